@@ -11,7 +11,7 @@ std::string CleanFieldValue(std::string_view value, FieldKind kind, std::string_
     if (kind == FieldKind::FreeText) out = LineBreaksToBlanks(out);
     size_t repaired = 0;
     for (char& ch : out) {
-        if (ch == kFieldEnd || (ch == kListLineEnd && kind != FieldKind::List)) {
+        if (ch == kFieldEnd) {
             ch = '?';
             ++repaired;
         } else if (ch == '\r' || ch == '\n') {
@@ -24,6 +24,25 @@ std::string CleanFieldValue(std::string_view value, FieldKind kind, std::string_
              " separator byte(s) replaced");
     return out;
 }
+
+namespace {
+std::string CleanListLine(std::string_view line, const RecordRepairNote& note) {
+    std::string out(line);
+    size_t repaired = 0;
+    for (char& ch : out) {
+        if (ch == kFieldEnd || ch == kListLineEnd) {
+            ch = '?';
+            ++repaired;
+        } else if (ch == '\r' || ch == '\n') {
+            ch = ' ';
+            ++repaired;
+        }
+    }
+    if (repaired > 0 && note)
+        note("List line: " + std::to_string(repaired) + " separator byte(s) replaced");
+    return out;
+}
+} // namespace
 
 std::vector<std::string_view> SplitRecordText(std::string_view text) {
     std::vector<std::string_view> lines;
@@ -46,7 +65,7 @@ std::vector<std::string_view> SplitRecordText(std::string_view text) {
 std::string ListFieldText(const std::vector<std::string>& lines, const RecordRepairNote& note) {
     std::string out;
     for (const auto& line : lines) {
-        out += CleanFieldValue(line, FieldKind::Plain, "List", "line", note);
+        out += CleanListLine(line, note);
         out += kListLineEnd;
     }
     return out;

@@ -1,8 +1,9 @@
 #pragma once
 // Helpers for the record texts that cross between the deliverables: every field followed by the byte
 // 0xFF, list fields made of lines each followed by the byte 0xFE, no header and no escaping.
-// Because nothing is escaped, a value must never hold a byte that ends a field or a line when read back;
-// the builders replace such bytes (0xFF and 0xFE by "?", CR and LF by a blank) and report which field.
+// Because nothing is escaped, a value must never hold a byte that ends a field when read back (0xFF, CR,
+// LF) and a list line never a 0xFE; the builders replace such bytes (0xFF and 0xFE by "?", CR and LF by a
+// blank) and report where. A 0xFE elsewhere is an ordinary letter and stays.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -20,9 +21,9 @@ using RecordRepairNote = std::function<void(const std::string& line)>;
 
 // How a field's value is made safe for the text form.
 enum class FieldKind : unsigned char {
-    Plain,    // any CR, LF, 0xFE or 0xFF is repaired and reported
-    FreeText, // CR and LF become blanks as a matter of course (LineBreaksToBlanks); 0xFE, 0xFF are repaired
-    List,     // lines joined by 0xFE are expected; CR, LF and 0xFF are repaired
+    Plain,    // any CR, LF or 0xFF is repaired and reported
+    FreeText, // CR and LF become blanks as a matter of course (LineBreaksToBlanks); 0xFF is repaired
+    List,     // lines joined by 0xFE (ListFieldText); CR, LF and 0xFF are repaired
 };
 
 // The value as the text form carries it. `record` and `field` name it in the repair note.

@@ -75,7 +75,7 @@ TEST(CharacterInfo, ListLinesAndFieldsNeverBreakTheRecord) {
 
     notes.clear();
     CharacterInfo toon = SampleToon();
-    toon.Titles = "0001 A\xFF" "B\xFE";  // a separator inside a list line that was joined by hand
+    toon.Titles = "0001 A\xFF" "B\xFE"; // a field separator inside a list that was joined by hand
     toon.Toon = "Al\nBo";
     const std::string text = CharacterToText(toon, note);
     EXPECT_EQ(notes.size(), 2u);

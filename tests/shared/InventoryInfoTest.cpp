@@ -83,12 +83,13 @@ TEST(InventoryInfo, BytesThatWouldBreakTheRecordAreReplacedAndReported) {
     struct Case {
         std::string InventoryInfo::*member;
         std::string value, sent;
+        size_t notes;
     };
     const Case cases[] = {
-        {&InventoryInfo::ItemName, "Sword\xFFof Doom", "Sword?of Doom"},
-        {&InventoryInfo::Creator, "Al\r\nBo", "Al  Bo"},
-        {&InventoryInfo::Description, "a\xFF\xFE" "b", "a??b"},
-        {&InventoryInfo::SpecialProps2, "\xFE", "?"},
+        {&InventoryInfo::ItemName, "Sword\xFFof Doom", "Sword?of Doom", 1},
+        {&InventoryInfo::Creator, "Al\r\nBo", "Al  Bo", 1},
+        {&InventoryInfo::Description, "a\xFF\r\xFE" "b", "a? \xFE" "b", 1},
+        {&InventoryInfo::ItemName, "\xDEorn \xFE", "\xDEorn \xFE", 0}, // a thorn is only a letter here
     };
     for (const auto& c : cases) {
         InventoryInfo item = NumberedItem();
@@ -96,8 +97,10 @@ TEST(InventoryInfo, BytesThatWouldBreakTheRecordAreReplacedAndReported) {
         std::vector<std::string> notes;
         const std::string text = ItemToText(item, [&](const std::string& l) { notes.push_back(l); });
         EXPECT_EQ(CountByte(text, '\xFF'), kItemFieldCount) << c.value;
-        ASSERT_EQ(notes.size(), 1u) << c.value;
-        EXPECT_NE(notes[0].find("Item field"), std::string::npos) << notes[0];
+        ASSERT_EQ(notes.size(), c.notes) << c.value;
+        if (c.notes) {
+            EXPECT_NE(notes[0].find("Item field"), std::string::npos) << notes[0];
+        }
         const auto back = TextToItem(text);
         ASSERT_TRUE(back);
         InventoryInfo expected = NumberedItem();
