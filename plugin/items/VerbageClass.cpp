@@ -4,6 +4,7 @@
 
 #include "plugin/items/ItemText.h"
 #include "plugin/items/VerbageTables.h"
+#include "shared/TextHelpers.h"
 
 namespace plimo {
 
@@ -31,11 +32,6 @@ std::string Lookup(std::span<const NumberedText> table, std::string_view number,
     if (n > 0) result = std::string(marker) + std::to_string(n);
     if (const auto* e = Find(table, n)) result = e->text;
     return result;
-}
-
-std::string PadOrCut(std::string text, std::size_t width) {
-    text.resize(width, ' ');
-    return text;
 }
 
 } // namespace
@@ -102,7 +98,7 @@ bool TVerbageClass::IsAugmentation(int64_t propertyNumber) const {
 
 std::string TVerbageClass::AugmentationName(std::string_view number) const {
     const int32_t n = ReadInteger(number);
-    std::string result = n <= 0 ? "NEW [" + std::string(TrimmedText(number)) + "]" : "New:$" + HexText(n, 3);
+    std::string result = n <= 0 ? "NEW [" + std::string(shared::Trim(number)) + "]" : "New:$" + HexText(n, 3);
     if (const auto* e = FindAugmentation(n)) result = e->name;
     return result;
 }
@@ -110,12 +106,12 @@ std::string TVerbageClass::AugmentationName(std::string_view number) const {
 std::string TVerbageClass::AugmentationText(std::string_view number) const {
     const auto* e = FindAugmentation(ReadInteger(number));
     if (e != nullptr && !e->description.empty()) return std::string(e->description);
-    return "NEW [" + std::string(TrimmedText(number)) + "]";
+    return "NEW [" + std::string(shared::Trim(number)) + "]";
 }
 
 std::string TVerbageClass::TitleText(std::string_view hexNumber) const {
     // Text that is not hexadecimal counts as 0, which is a title of its own.
-    const int32_t n = ParseHexWord(TrimmedText(hexNumber)).value_or(0);
+    const int32_t n = ParseHexWord(shared::Trim(hexNumber)).value_or(0);
     if (const auto* e = Find(vocabulary::TitleTable(), n)) return std::string(e->text);
     return "Title[" + std::string(hexNumber) + "]";
 }
@@ -128,7 +124,7 @@ std::string TVerbageClass::CoverageText(std::string_view flags) const {
     // Under-wear bits first; outer-wear bits only count when no under-wear bit is set.
     for (int i = 0; i < 6; ++i)
         if (n & (0x2 << i)) text += kParts[i];
-    if (!IsBlankText(text)) {
+    if (!shared::IsBlank(text)) {
         text = "UW: " + text;
     } else {
         for (int i = 0; i < 6; ++i)
@@ -152,19 +148,19 @@ std::string TVerbageClass::DamageTypeText(std::string_view flags) const {
     std::string text;
     for (const auto& t : kTypes)
         if (n & t.bit) text += t.word;
-    if (IsBlankText(text) && n > 0) text = " ?" + HexText(n, 4) + "? ";
+    if (shared::IsBlank(text) && n > 0) text = " ?" + HexText(n, 4) + "? ";
     return text;
 }
 
 std::string TVerbageClass::ObjectClassNumber(std::string_view name) const {
     for (const auto& e : vocabulary::ObjectClassTable())
-        if (SameTextIgnoringCase(e.text, name)) return std::to_string(e.number);
+        if (shared::SameText(e.text, name)) return std::to_string(e.number);
     return {};
 }
 
 std::string TVerbageClass::AugmentationLine(int64_t propertyNumber, int64_t value) const {
     const std::string id = std::to_string(propertyNumber);
-    return HexText(propertyNumber, 3) + "|" + std::to_string(value) + "|" + PadOrCut(AugmentationName(id), 20) +
+    return HexText(propertyNumber, 3) + "|" + std::to_string(value) + "|" + shared::PadRight(AugmentationName(id), 20) +
            "|" + AugmentationText(id);
 }
 
