@@ -278,7 +278,7 @@ bool TMaxStatsClass::Load() {
     bool read = false;
     for (int attempt = 0; attempt < kFileTries && !read; ++attempt) {
         if (attempt > 0) Wait();
-        read = table_.LoadFromFile(fileName_);
+        read = std::filesystem::is_regular_file(fileName_, ec) && table_.LoadFromFile(fileName_);
     }
     if (!read) {
         table_.Clear();
