@@ -30,7 +30,9 @@ int32_t ReadInteger(std::string_view text, int32_t fallback) {
     return ParseInteger(shared::Trim(text)).value_or(fallback);
 }
 
-double ReadDecimal(std::string_view text, double fallback) { return shared::ParseFloat(text).value_or(fallback); }
+double ReadDecimal(std::string_view text, double fallback) {
+    return shared::ParseFloat(text).value_or(fallback);
+}
 
 std::string HexText(int64_t value, int digits) {
     char buf[32];

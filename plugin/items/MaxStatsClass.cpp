@@ -17,15 +17,20 @@ namespace {
 constexpr double kZeroBelow = 0.0001;
 
 // The six values in table order, for loops over them.
-double MaxStatValues::* const kSlots[6] = {&MaxStatValues::DMWarMonster, &MaxStatValues::MODmeleeD,
-                                           &MaxStatValues::MODmagicD,    &MaxStatValues::ManaCBonus,
-                                           &MaxStatValues::MAXdamage,    &MaxStatValues::DamageBonus};
+double MaxStatValues::*const kSlots[6] = {&MaxStatValues::DMWarMonster, &MaxStatValues::MODmeleeD,
+                                          &MaxStatValues::MODmagicD,    &MaxStatValues::ManaCBonus,
+                                          &MaxStatValues::MAXdamage,    &MaxStatValues::DamageBonus};
 
-double& Slot(MaxStatValues& v, int i) { return v.*kSlots[i]; }
-double Slot(const MaxStatValues& v, int i) { return v.*kSlots[i]; }
+double& Slot(MaxStatValues& v, int i) {
+    return v.*kSlots[i];
+}
+double Slot(const MaxStatValues& v, int i) {
+    return v.*kSlots[i];
+}
 
 MaxStatValues Rounded(MaxStatValues v) {
-    for (int i = 0; i < 6; ++i) Slot(v, i) = RoundedStatValue(Slot(v, i));
+    for (int i = 0; i < 6; ++i)
+        Slot(v, i) = RoundedStatValue(Slot(v, i));
     return v;
 }
 
@@ -35,7 +40,9 @@ MaxStatValues AtLeastOne(MaxStatValues v) {
     return v;
 }
 
-double WholeHalfUp(double x) { return std::trunc(x + 0.5); }
+double WholeHalfUp(double x) {
+    return std::trunc(x + 0.5);
+}
 
 } // namespace
 
@@ -48,7 +55,8 @@ double RoundedStatValue(double value) {
 
 std::string MaxStatsEntryText(const MaxStatValues& values) {
     std::string text;
-    for (int i = 0; i < 6; ++i) text += GeneralNumberText(Slot(values, i)) + "|";
+    for (int i = 0; i < 6; ++i)
+        text += GeneralNumberText(Slot(values, i)) + "|";
     return text;
 }
 
@@ -56,7 +64,8 @@ MaxStatValues ReadMaxStatsEntry(std::string_view data) {
     const auto parts = shared::SplitText(data, "|");
     MaxStatValues v;
     for (int i = 0; i < 6; ++i)
-        Slot(v, i) = static_cast<std::size_t>(i) < parts.size() ? ReadDecimal(parts[static_cast<std::size_t>(i)]) : 0;
+        Slot(v, i) =
+            static_cast<std::size_t>(i) < parts.size() ? ReadDecimal(parts[static_cast<std::size_t>(i)]) : 0;
     return v;
 }
 
@@ -81,7 +90,8 @@ MaxStatsRow ParseMaxStatsUpdate(std::string_view payload) {
     row.Mastery = part(1);
     row.WieldReqAmount = ReadInteger(part(2));
     MaxStatValues v;
-    for (int i = 0; i < 6; ++i) Slot(v, i) = ReadDecimal(part(3 + static_cast<std::size_t>(i)));
+    for (int i = 0; i < 6; ++i)
+        Slot(v, i) = ReadDecimal(part(3 + static_cast<std::size_t>(i)));
     row.Max = StoredStatValues(v);
     return row;
 }
@@ -99,20 +109,26 @@ std::string MaxStatsTablePayload(const std::vector<MaxStatsRow>& rows) {
 std::vector<std::pair<std::string, std::string>> ParseMaxStatsTablePayload(std::string_view text) {
     const auto cut = text.find('\xFF');
     const auto keys = shared::SplitLines(text.substr(0, cut));
-    const auto data = cut == std::string_view::npos ? std::vector<std::string>() : shared::SplitLines(text.substr(cut + 1));
+    const auto data =
+        cut == std::string_view::npos ? std::vector<std::string>() : shared::SplitLines(text.substr(cut + 1));
     std::vector<std::pair<std::string, std::string>> entries;
-    for (std::size_t i = 0; i < keys.size(); ++i) entries.emplace_back(keys[i], i < data.size() ? data[i] : std::string());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        entries.emplace_back(keys[i], i < data.size() ? data[i] : std::string());
     return entries;
 }
 
-TMaxStatsClass::TMaxStatsClass(std::string fileName) : fileName_(std::move(fileName)) { table_.SetSorted(true); }
+TMaxStatsClass::TMaxStatsClass(std::string fileName) : fileName_(std::move(fileName)) {
+    table_.SetSorted(true);
+}
 
-void TMaxStatsClass::SetCurrent(double damageBonus, double maxDamage, double manaCBonus, double magicD, double meleeD,
-                                double dmWarMonster) {
+void TMaxStatsClass::SetCurrent(double damageBonus, double maxDamage, double manaCBonus, double magicD,
+                                double meleeD, double dmWarMonster) {
     current_ = StoredStatValues({dmWarMonster, meleeD, magicD, manaCBonus, maxDamage, damageBonus});
 }
 
-bool TMaxStatsClass::IsWeaponOrCaster(const ItemRecord& item) const { return !KeyOf(item).empty(); }
+bool TMaxStatsClass::IsWeaponOrCaster(const ItemRecord& item) const {
+    return !KeyOf(item).empty();
+}
 
 std::string TMaxStatsClass::KeyOf(const ItemRecord& item) const {
     const int32_t skill = ReadInteger(item.WeaponSkill);
@@ -120,7 +136,8 @@ std::string TMaxStatsClass::KeyOf(const ItemRecord& item) const {
     const bool caster = ReadInteger(item.ItemClass) == 31;
     if (!weapon && !caster) return {};
     std::string first = weapon ? "Weapon" : "Caster";
-    if (ReadInteger(item.WieldReqAttribute) > 0) first = verbage_.SkillText(shared::Trim(item.WieldReqAttribute));
+    if (ReadInteger(item.WieldReqAttribute) > 0)
+        first = verbage_.SkillText(shared::Trim(item.WieldReqAttribute));
     return first + "|" + item.Mastery + "|" + item.WieldReqAmount + "|";
 }
 
@@ -142,7 +159,8 @@ bool TMaxStatsClass::CheckMax(const ItemRecord& item, const MaxStatValues& value
     return changed;
 }
 
-bool TMaxStatsClass::Lookup(const ItemRecord& item, const MaxStatValues& values, MaxStatValues& best, bool save) {
+bool TMaxStatsClass::Lookup(const ItemRecord& item, const MaxStatValues& values, MaxStatValues& best,
+                            bool save) {
     current_ = Rounded(values);
     if (table_.Count() == 0) Load();
     const std::string key = KeyOf(item);
@@ -196,11 +214,11 @@ std::string TMaxStatsClass::MaxStatsText(const ItemRecord& item) {
     for (int i = 0; i < 6; ++i) {
         const double b = Slot(best, i);
         const double c = Slot(current_, i);
-        if (b == 1) continue;  // never seen above 1
+        if (b == 1) continue; // never seen above 1
         const double percent = std::trunc(c / b * 100);
         if (percent < 96) continue;
-        const std::string entry = " " + std::string(kNames[i]) + "(" + shared::FormatFloat(c, "000.00") + "/" +
-                                  shared::FormatFloat(b, "000.00") + ")";
+        const std::string entry = " " + std::string(kNames[i]) + "(" + shared::FormatFloat(c, "000.00") +
+                                  "/" + shared::FormatFloat(b, "000.00") + ")";
         (c == b ? atMax : near) += entry;
     }
 
@@ -252,7 +270,8 @@ int TMaxStatsClass::LoadFromCompanion(std::string_view text) {
     }
     Note(OnWTC, "Loaded MaxStats=" + std::to_string(table_.Count()));
     Save();
-    for (const auto& [key, d] : toSend) Send(key, d);
+    for (const auto& [key, d] : toSend)
+        Send(key, d);
     return table_.Count();
 }
 
@@ -262,7 +281,8 @@ std::vector<MaxStatsRow> TMaxStatsClass::ImportRows() {
     for (int i = 0; i < table_.Count(); ++i) {
         const auto parts = shared::SplitText(table_.Get(i), "|");
         auto part = [&](std::size_t p) { return p < parts.size() ? parts[p] : std::string(); };
-        rows.push_back({part(0), part(1), ReadInteger(part(2)), StoredStatValues(ReadMaxStatsEntry(table_.GetData(i)))});
+        rows.push_back(
+            {part(0), part(1), ReadInteger(part(2)), StoredStatValues(ReadMaxStatsEntry(table_.GetData(i)))});
     }
     return rows;
 }

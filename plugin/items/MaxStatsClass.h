@@ -18,12 +18,12 @@ namespace plimo {
 
 // The six statistics, in the order of a table entry's data.
 struct MaxStatValues {
-    double DMWarMonster = 0;  // damage against monsters
-    double MODmeleeD = 0;     // melee defence
-    double MODmagicD = 0;     // magic defence
-    double ManaCBonus = 0;    // mana conversion
-    double MAXdamage = 0;     // maximum damage
-    double DamageBonus = 0;   // damage bonus
+    double DMWarMonster = 0; // damage against monsters
+    double MODmeleeD = 0;    // melee defence
+    double MODmagicD = 0;    // magic defence
+    double ManaCBonus = 0;   // mana conversion
+    double MAXdamage = 0;    // maximum damage
+    double DamageBonus = 0;  // damage bonus
 
     bool operator==(const MaxStatValues&) const = default;
 };
@@ -43,7 +43,7 @@ MaxStatValues StoredStatValues(MaxStatValues values);
 
 // One entry as the companion's MAXSTATS table holds it.
 struct MaxStatsRow {
-    std::string WeaponSkill;  // the key's first part: "Weapon", "Caster" or a skill name
+    std::string WeaponSkill; // the key's first part: "Weapon", "Caster" or a skill name
     std::string Mastery;
     int32_t WieldReqAmount = 0;
     MaxStatValues Max;
@@ -125,7 +125,7 @@ private:
     shared::TPWStringListData table_;
     TVerbageClass verbage_;
     MaxStatValues current_;
-    bool unreadable_ = false;  // the file exists but the last Load could not read it
+    bool unreadable_ = false; // the file exists but the last Load could not read it
 };
 
 } // namespace plimo

@@ -17,7 +17,9 @@ constexpr double kFloor = 0.0001;
 using shared::FormatFloat;
 
 // A field as the labels show it: "NM" (a value the plugin could not read) shows as nothing.
-std::string Shown(const std::string& field) { return shared::SameText(shared::Trim(field), "NM") ? std::string() : field; }
+std::string Shown(const std::string& field) {
+    return shared::SameText(shared::Trim(field), "NM") ? std::string() : field;
+}
 
 // Compared as text against "0" (byte order), the way counts and levels are tested for presence.
 bool AboveZeroText(const std::string& field) {
@@ -25,11 +27,13 @@ bool AboveZeroText(const std::string& field) {
     return !shared::IsBlank(shown) && shown > std::string("0");
 }
 
-double Ratio(double value, double best) { return best > 0 ? value / best : 0; }
+double Ratio(double value, double best) {
+    return best > 0 ? value / best : 0;
+}
 
 // A strict conversion for the uber tests: the trimmed text must be a number.
 struct StrictNumbers {
-    std::string failure;  // the conversion's message once one failed
+    std::string failure; // the conversion's message once one failed
     std::optional<double> operator()(const std::string& text) {
         if (auto v = shared::ParseFloat(text)) return v;
         failure = "'" + text + "' is not a valid floating point value";
@@ -37,7 +41,9 @@ struct StrictNumbers {
     }
 };
 
-std::vector<std::string> Spells(const ItemRecord& item) { return shared::SplitText(item.SpellNames, ","); }
+std::vector<std::string> Spells(const ItemRecord& item) {
+    return shared::SplitText(item.SpellNames, ",");
+}
 
 std::string JoinSpells(const ItemRecord& item, bool (*take)(const std::string&)) {
     std::vector<std::string> picked;
@@ -116,7 +122,9 @@ double TUberGradeClass::Workmanship() const {
     return (w != 0 && divisor != 0) ? w / divisor : w;
 }
 
-double TUberGradeClass::AttackMod() const { return (ReadDecimal(InventoryRec.WeaponAttackMod) - 1) * 100; }
+double TUberGradeClass::AttackMod() const {
+    return (ReadDecimal(InventoryRec.WeaponAttackMod) - 1) * 100;
+}
 
 // ---- labels
 
@@ -125,7 +133,8 @@ std::string TUberGradeClass::LabelAL() const {
 }
 
 std::string TUberGradeClass::LabelTink() const {
-    return ReadInteger(InventoryRec.TinkerCount) > 0 ? " Tink(" + InventoryRec.TinkerCount + ")" : std::string();
+    return ReadInteger(InventoryRec.TinkerCount) > 0 ? " Tink(" + InventoryRec.TinkerCount + ")"
+                                                     : std::string();
 }
 
 std::string TUberGradeClass::LabelDMWarMonster() const {
@@ -211,14 +220,15 @@ bool TUberGradeClass::GetMaxStats(const ItemRecord& item) {
         SetMaxima({});
         return false;
     }
-    ClassMaxStats->SetCurrent(DamageBonus(), MAXdamage(), ManaCBonus(), MODmagicD(), MODmeleeD(), DMWarMonster());
+    ClassMaxStats->SetCurrent(DamageBonus(), MAXdamage(), ManaCBonus(), MODmagicD(), MODmeleeD(),
+                              DMWarMonster());
     if (!ClassMaxStats->IsTracked(InventoryRec)) {
         // Graded against its own kind's bests (read only), never against the last item's kind.
         const auto stored = ClassMaxStats->StoredMax(InventoryRec);
         MaxStatValues best = stored.value_or(MaxStatValues{});
         if (stored) {
-            for (double* v : {&best.DMWarMonster, &best.MODmeleeD, &best.MODmagicD, &best.ManaCBonus, &best.MAXdamage,
-                              &best.DamageBonus})
+            for (double* v : {&best.DMWarMonster, &best.MODmeleeD, &best.MODmagicD, &best.ManaCBonus,
+                              &best.MAXdamage, &best.DamageBonus})
                 *v = std::max(*v, 1.0);
         }
         SetMaxima(best);
@@ -283,26 +293,37 @@ std::string TUberGradeClass::MaxStatsText(const ItemRecord& item) {
     InventoryRec = item;
     imagineTinkered_ = false;
     if (ClassMaxStats == nullptr) return {};
-    ClassMaxStats->SetCurrent(DamageBonus(), MAXdamage(), ManaCBonus(), MODmagicD(), MODmeleeD(), DMWarMonster());
+    ClassMaxStats->SetCurrent(DamageBonus(), MAXdamage(), ManaCBonus(), MODmagicD(), MODmeleeD(),
+                              DMWarMonster());
     return ClassMaxStats->IsTracked(InventoryRec) ? ClassMaxStats->MaxStatsText(InventoryRec) : std::string();
 }
 
 // ---- classification
 
-bool TUberGradeClass::IsMajor(const ItemRecord& item) { return ContainsIgnoringCase(item.SpellNames, "MAJOR"); }
-bool TUberGradeClass::IsEpic(const ItemRecord& item) { return ContainsIgnoringCase(item.SpellNames, "EPIC "); }
+bool TUberGradeClass::IsMajor(const ItemRecord& item) {
+    return ContainsIgnoringCase(item.SpellNames, "MAJOR");
+}
+bool TUberGradeClass::IsEpic(const ItemRecord& item) {
+    return ContainsIgnoringCase(item.SpellNames, "EPIC ");
+}
 bool TUberGradeClass::IsLegendary(const ItemRecord& item) {
     return ContainsIgnoringCase(item.SpellNames, "Legendary ");
 }
-bool TUberGradeClass::IsCaster(const ItemRecord& item) { return shared::Trim(item.ItemType) == "31"; }
+bool TUberGradeClass::IsCaster(const ItemRecord& item) {
+    return shared::Trim(item.ItemType) == "31";
+}
 
 bool TUberGradeClass::IsWeapon(const ItemRecord& item) {
     const int32_t skill = ReadInteger(item.WeaponSkill);
     return skill == 41 || (skill >= 44 && skill <= 47);
 }
 
-bool TUberGradeClass::IsTinkered(const ItemRecord& item) { return ReadInteger(item.TinkerCount, -1) > 0; }
-bool TUberGradeClass::IsArmour(const ItemRecord& item) { return ReadInteger(item.ArmourLevel) > 0; }
+bool TUberGradeClass::IsTinkered(const ItemRecord& item) {
+    return ReadInteger(item.TinkerCount, -1) > 0;
+}
+bool TUberGradeClass::IsArmour(const ItemRecord& item) {
+    return ReadInteger(item.ArmourLevel) > 0;
+}
 
 bool TUberGradeClass::IsUberArmour(const ItemRecord& item) {
     const int64_t al = ReadInteger(item.ArmourLevel);
@@ -321,7 +342,9 @@ std::string TUberGradeClass::AetheriaColour(const ItemRecord& item) {
     return {};
 }
 
-bool TUberGradeClass::IsAetheria(const ItemRecord& item) { return !AetheriaColour(item).empty(); }
+bool TUberGradeClass::IsAetheria(const ItemRecord& item) {
+    return !AetheriaColour(item).empty();
+}
 bool TUberGradeClass::IsLevelledCloak(const ItemRecord& item) {
     return IsCloak(item) && ReadInteger(item.ItemLevelMax) > 2;
 }
@@ -331,7 +354,8 @@ bool TUberGradeClass::IsLevelledAetheria(const ItemRecord& item) {
 
 bool TUberGradeClass::IsAtMaximum() const {
     // The values in the form the table keeps its bests in, so a value equals the best it set.
-    MaxStatValues now = StoredStatValues({DMWarMonster(), MODmeleeD(), MODmagicD(), ManaCBonus(), MAXdamage(), DamageBonus()});
+    MaxStatValues now = StoredStatValues(
+        {DMWarMonster(), MODmeleeD(), MODmagicD(), ManaCBonus(), MAXdamage(), DamageBonus()});
     const std::pair<double, double> pairs[] = {
         {now.DMWarMonster, StatsMaxDMWarMonster}, {now.MODmeleeD, StatsMaxModMeleeD},
         {now.MODmagicD, StatsMaxModMagicD},       {now.ManaCBonus, StatsMaxManaCBonus},
@@ -449,8 +473,8 @@ std::pair<bool, std::string> TUberGradeClass::isUberWeapon(const ItemRecord& ite
 
 int TUberGradeClass::CountLvl6(const ItemRecord& item) {
     const auto spells = Spells(item);
-    return static_cast<int>(std::count_if(spells.begin(), spells.end(),
-                                          [](const std::string& s) { return shared::EndsWithText("VI", s); }));
+    return static_cast<int>(std::count_if(
+        spells.begin(), spells.end(), [](const std::string& s) { return shared::EndsWithText("VI", s); }));
 }
 
 int TUberGradeClass::CountLvl8(const ItemRecord& item) {
@@ -473,7 +497,8 @@ int TUberGradeClass::CountLvl7Plus(const ItemRecord& item) {
         // Only a numeral as the last word marks a levelled spell; words inside the name that begin
         // with I or V ("Invulnerability", "Vision") do not.
         const auto blank = name.rfind(' ');
-        const std::string_view last = blank == std::string::npos ? std::string_view() : std::string_view(name).substr(blank + 1);
+        const std::string_view last =
+            blank == std::string::npos ? std::string_view() : std::string_view(name).substr(blank + 1);
         if (std::find(std::begin(kNumerals), std::end(kNumerals), last) != std::end(kNumerals)) continue;
         ++count;
     }
@@ -481,7 +506,8 @@ int TUberGradeClass::CountLvl7Plus(const ItemRecord& item) {
 }
 
 std::string TUberGradeClass::ListMajors(const ItemRecord& item) {
-    return JoinSpells(item, [](const std::string& s) { return shared::UpperAscii(s).find("MAJOR") != std::string::npos; });
+    return JoinSpells(
+        item, [](const std::string& s) { return shared::UpperAscii(s).find("MAJOR") != std::string::npos; });
 }
 
 std::string TUberGradeClass::ListEpics(const ItemRecord& item) {
@@ -530,23 +556,30 @@ std::string TUberGradeClass::UberInfoText(ItemRecord& item) {
     };
 
     if (grade > 0) {
-        const std::string before[] = {
-            FormatFloat(DamageWeighted * 100, "##0.#"), FormatFloat(MeleeDWeighted * 100, "##0.#"),
-            FormatFloat(MagicDWeighted * 100, "##00.#"), FormatFloat(ManaCWeighted * 100, "##00.#"),
-            FormatFloat(DamageMax, "##0.#"),            FormatFloat(MODmeleeD(), "##0.#"),
-            FormatFloat(MODmagicD(), "##0.#"),          FormatFloat(ManaCBonus(), "##0.#")};
+        const std::string before[] = {FormatFloat(DamageWeighted * 100, "##0.#"),
+                                      FormatFloat(MeleeDWeighted * 100, "##0.#"),
+                                      FormatFloat(MagicDWeighted * 100, "##00.#"),
+                                      FormatFloat(ManaCWeighted * 100, "##00.#"),
+                                      FormatFloat(DamageMax, "##0.#"),
+                                      FormatFloat(MODmeleeD(), "##0.#"),
+                                      FormatFloat(MODmagicD(), "##0.#"),
+                                      FormatFloat(ManaCBonus(), "##0.#")};
         ComputeGrade(true);
-        const std::string after[] = {
-            FormatFloat(DamageWeighted * 100, "##0.#"), FormatFloat(MeleeDWeighted * 100, "##0.#"),
-            FormatFloat(MagicDWeighted * 100, "##0.#"), FormatFloat(ManaCWeighted * 100, "##0.#"),
-            FormatFloat(DamageMax, "##0.#"),            FormatFloat(MODmeleeD(), "##0.#"),
-            FormatFloat(MODmagicD(), "##0.#"),          FormatFloat(ManaCBonus(), "##0.#")};
-        static constexpr std::string_view kTitles[] = {" DM% ", " MeD% ", " MaD% ", " MC% ",
-                                                       " Damage ", " MeD ", " MaD ", " Mc "};
+        const std::string after[] = {FormatFloat(DamageWeighted * 100, "##0.#"),
+                                     FormatFloat(MeleeDWeighted * 100, "##0.#"),
+                                     FormatFloat(MagicDWeighted * 100, "##0.#"),
+                                     FormatFloat(ManaCWeighted * 100, "##0.#"),
+                                     FormatFloat(DamageMax, "##0.#"),
+                                     FormatFloat(MODmeleeD(), "##0.#"),
+                                     FormatFloat(MODmagicD(), "##0.#"),
+                                     FormatFloat(ManaCBonus(), "##0.#")};
+        static constexpr std::string_view kTitles[] = {" DM% ",    " MeD% ", " MaD% ", " MC% ",
+                                                       " Damage ", " MeD ",  " MaD ",  " Mc "};
         text = tier + kindLabels + (IsLevelledCloak(r) ? "(Cloak)" : "");
         text += ItemNameText(r, false) + "(" + FormatFloat(Workmanship(), "##") + ")" + " Grade% " +
                 FormatFloat(grade, "##0.#");
-        for (int i = 0; i < 8; ++i) text += std::string(kTitles[i]) + before[i] + "(" + after[i] + ")";
+        for (int i = 0; i < 8; ++i)
+            text += std::string(kTitles[i]) + before[i] + "(" + after[i] + ")";
         appendLists();
         appendCounts();
     } else {
@@ -581,8 +614,8 @@ std::string TUberGradeClass::IdentifyInfoText(ItemRecord& item) {
     const std::string link = ItemNameText(r, true);
     std::string d;
     if (IsCaster(r))
-        d = link + LabelWorkmanShip() + " " + LabelDMWarMonster() + LabelTink() + " " + LabelMeD() + LabelMaD() +
-            LabelMiD() + LabelMc() + LabelWield();
+        d = link + LabelWorkmanShip() + " " + LabelDMWarMonster() + LabelTink() + " " + LabelMeD() +
+            LabelMaD() + LabelMiD() + LabelMc() + LabelWield();
     if (IsWeapon(r))
         d = link + LabelWorkmanShip() + " " + LabelDMWarMonster() + LabelTink() + " " + LabelDamageBonus() +
             LabelAttackMod() + LabelDmg() + " " + Shown(r.WeaponDamageType) + " " + LabelMeD() + LabelMaD() +
@@ -593,10 +626,12 @@ std::string TUberGradeClass::IdentifyInfoText(ItemRecord& item) {
         d = link + " " + r.ItemLevel + "/" + r.ItemLevelMax + " " + set;
     }
     if (IsAetheria(r)) d = link + " " + AetheriaColour(r) + " " + r.ItemLevel + "/" + r.ItemLevelMax + " ";
-    if (IsArmour(r)) d = link + LabelWorkmanShip() + LabelAL() + " " + LabelDMWarMonster() + LabelTink() + " " + LabelWield();
+    if (IsArmour(r))
+        d = link + LabelWorkmanShip() + LabelAL() + " " + LabelDMWarMonster() + LabelTink() + " " +
+            LabelWield();
     if (shared::IsBlank(d))
-        d = link + LabelWorkmanShip() + LabelAL() + " " + LabelDMWarMonster() + LabelTink() + " " + LabelMeD() +
-            LabelMaD() + LabelMiD() + LabelMc() + LabelWield();
+        d = link + LabelWorkmanShip() + LabelAL() + " " + LabelDMWarMonster() + LabelTink() + " " +
+            LabelMeD() + LabelMaD() + LabelMiD() + LabelMc() + LabelWield();
     text += " " + d;
 
     std::string activation;
@@ -621,9 +656,9 @@ std::string TUberGradeClass::IdentifyInfoText(ItemRecord& item) {
     }
     if (IsArmour(r)) {
         auto prot = [](const std::string& v) { return FormatFloat(ReadDecimal(v), "##.##"); };
-        text += " S[" + prot(r.ProtSlashing) + "]" + ",P[" + prot(r.ProtPiercing) + "]" + ",B[" + prot(r.ProtBludgeon) +
-                "]" + ",F[" + prot(r.ProtFire) + "]" + ",C[ " + prot(r.ProtCold) + "]" + ",A[" + prot(r.ProtAcid) + "]" +
-                ",E[" + prot(r.ProtElectrical) + "]";
+        text += " S[" + prot(r.ProtSlashing) + "]" + ",P[" + prot(r.ProtPiercing) + "]" + ",B[" +
+                prot(r.ProtBludgeon) + "]" + ",F[" + prot(r.ProtFire) + "]" + ",C[ " + prot(r.ProtCold) +
+                "]" + ",A[" + prot(r.ProtAcid) + "]" + ",E[" + prot(r.ProtElectrical) + "]";
     }
     return text;
 }

@@ -23,15 +23,16 @@ public:
     using TProcedurewtc = std::function<void(const std::string&)>;
     using TProcedureLog = std::function<void(const std::string&)>;
 
-    TProcedurewtc OnWTC;  // notes meant for the chat window; unset drops them
-    TProcedureLog OnLog;  // notes meant for the log
-    ItemRecord InventoryRec;  // the record under judgement; every operation copies its item here first
-    bool MakeGreenEnabled = true;  // item names in the identify text become chat links
+    TProcedurewtc OnWTC;          // notes meant for the chat window; unset drops them
+    TProcedureLog OnLog;          // notes meant for the log
+    ItemRecord InventoryRec;      // the record under judgement; every operation copies its item here first
+    bool MakeGreenEnabled = true; // item names in the identify text become chat links
     TVerbageClass* ClassVerbage = nullptr;
     TMaxStatsClass* ClassMaxStats = nullptr;
 
     // The parts of the last grade.
-    double DamageWeighted = 0, ManaCWeighted = 0, MeleeDWeighted = 0, MagicDWeighted = 0, WorkManShipWeighted = 0;
+    double DamageWeighted = 0, ManaCWeighted = 0, MeleeDWeighted = 0, MagicDWeighted = 0,
+           WorkManShipWeighted = 0;
     double DamageMax = 0;
     // The bests of the item's kind as the last GetMaxStats left them (0: the kind has none).
     double StatsMaxDMWarMonster = 0, StatsMaxModMeleeD = 0, StatsMaxModMagicD = 0, StatsMaxManaCBonus = 0,
@@ -89,7 +90,7 @@ public:
     static bool IsArmour(const ItemRecord& item);
     static bool IsUberArmour(const ItemRecord& item);
     static bool IsCloak(const ItemRecord& item);
-    static std::string AetheriaColour(const ItemRecord& item);  // "Blue", "Yellow", "Red" or empty
+    static std::string AetheriaColour(const ItemRecord& item); // "Blue", "Yellow", "Red" or empty
     static bool IsAetheria(const ItemRecord& item);
     static bool IsLevelledCloak(const ItemRecord& item);
     static bool IsLevelledAetheria(const ItemRecord& item);

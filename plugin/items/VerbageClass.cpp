@@ -143,7 +143,7 @@ std::string TVerbageClass::DamageTypeText(std::string_view flags) const {
         int32_t bit;
         std::string_view word;
     } kTypes[] = {{0x1, "DMSlash "}, {0x2, "DMPierce "}, {0x4, "DMBludge "}, {0x8, "DMCold "},
-                  {0x10, "DMFire "}, {0x20, "DMAcid "},  {0x40, "DMElect "},  {0x400, "Nether"}};
+                  {0x10, "DMFire "}, {0x20, "DMAcid "},  {0x40, "DMElect "}, {0x400, "Nether"}};
     const int32_t n = ReadInteger(flags);
     std::string text;
     for (const auto& t : kTypes)
@@ -160,8 +160,8 @@ std::string TVerbageClass::ObjectClassNumber(std::string_view name) const {
 
 std::string TVerbageClass::AugmentationLine(int64_t propertyNumber, int64_t value) const {
     const std::string id = std::to_string(propertyNumber);
-    return HexText(propertyNumber, 3) + "|" + std::to_string(value) + "|" + shared::PadRight(AugmentationName(id), 20) +
-           "|" + AugmentationText(id);
+    return HexText(propertyNumber, 3) + "|" + std::to_string(value) + "|" +
+           shared::PadRight(AugmentationName(id), 20) + "|" + AugmentationText(id);
 }
 
 std::string TVerbageClass::TitleLine(int64_t titleId) const {

@@ -13,11 +13,11 @@ class TVerbageClass {
 public:
     // Lookups of a decimal number (the text trimmed; 0 when it is not a number). The result is empty
     // for 0 and below, the marker for an unknown number above 0, else the table's text.
-    std::string SlayerText(std::string_view number) const;     // marker "New Slayer:" + number
-    std::string RaceText(std::string_view number) const;       // marker "New Race:" + number
-    std::string MasteryText(std::string_view number) const;    // marker "New:" + number
-    std::string MaterialText(std::string_view number) const;   // marker "New:" + number
-    std::string SkillText(std::string_view number) const;      // marker "New:" + number
+    std::string SlayerText(std::string_view number) const;   // marker "New Slayer:" + number
+    std::string RaceText(std::string_view number) const;     // marker "New Race:" + number
+    std::string MasteryText(std::string_view number) const;  // marker "New:" + number
+    std::string MaterialText(std::string_view number) const; // marker "New:" + number
+    std::string SkillText(std::string_view number) const;    // marker "New:" + number
 
     // "ATV[" + the input as given + "]?" for every number but the known attributes.
     std::string AttributeText(std::string_view number) const;

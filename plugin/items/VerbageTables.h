@@ -14,14 +14,14 @@ struct NumberedText {
 struct AugmentationEntry {
     int id;
     std::string_view name;
-    std::string_view description;  // empty: the game gave no description
-    bool isAugmentation;           // listed among the character's augmentations
+    std::string_view description; // empty: the game gave no description
+    bool isAugmentation;          // listed among the character's augmentations
 };
 
 std::span<const NumberedText> SlayerTable();
 std::span<const NumberedText> RaceTable();
 std::span<const NumberedText> MasteryTable();
-std::span<const NumberedText> ObjectClassTable();  // number = position from 0
+std::span<const NumberedText> ObjectClassTable(); // number = position from 0
 std::span<const NumberedText> MaterialTable();
 std::span<const NumberedText> SkillTable();
 std::span<const NumberedText> AttributeTable();

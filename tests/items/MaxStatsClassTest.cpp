@@ -117,7 +117,8 @@ TEST_F(MaxStatsFixture, FirstItemOfAKindIsANewMaxSentOnce) {
     EXPECT_EQ(testsupport::ReadAll(file), "Weapon|Sword|250|\r\n0|12|5.5|0|50|0|\r\n");
 
     // The same item again is at the maximum, not new, and nothing is sent.
-    EXPECT_EQ(Text(Sword(), 50, 12, 5.5), "Iron Sword Max:  MeD(012.00/012.00) MaD(005.50/005.50) Dmg(050.00/050.00)");
+    EXPECT_EQ(Text(Sword(), 50, 12, 5.5),
+              "Iron Sword Max:  MeD(012.00/012.00) MaD(005.50/005.50) Dmg(050.00/050.00)");
     EXPECT_EQ(sent.size(), 1u);
 }
 
@@ -135,13 +136,13 @@ TEST_F(MaxStatsFixture, RaisedBestIsSavedAndSentOnce) {
 TEST_F(MaxStatsFixture, NearMaxListsInOrderFromNinetySixPercent) {
     Text(Sword(), 50, 40);
     EXPECT_EQ(Text(Sword(), 48, 39), "Iron Sword  Near Max:  MeD(039.00/040.00) Dmg(048.00/050.00)");
-    EXPECT_EQ(Text(Sword(), 47.95, 40), "Iron Sword Max:  MeD(040.00/040.00)");  // 95.9 % of 50 is not near
+    EXPECT_EQ(Text(Sword(), 47.95, 40), "Iron Sword Max:  MeD(040.00/040.00)"); // 95.9 % of 50 is not near
     EXPECT_EQ(Text(Sword(), 50, 38), "Iron Sword Max:  Dmg(050.00/050.00)");
     EXPECT_EQ(Text(Sword(), 10, 10), "");
 }
 
 TEST_F(MaxStatsFixture, BestOfOneAndTinkeredItemsShowNothing) {
-    EXPECT_EQ(Text(Sword(), 1, 0.5), "");  // bests of 1 are never listed
+    EXPECT_EQ(Text(Sword(), 1, 0.5), ""); // bests of 1 are never listed
     ItemRecord tinkered = Sword();
     tinkered.TinkerCount = "2";
     EXPECT_EQ(Text(tinkered, 80, 40), "");
@@ -152,10 +153,11 @@ TEST_F(MaxStatsFixture, BestOfOneAndTinkeredItemsShowNothing) {
 // A best that went through the file or the companion's single-precision column comes back as a
 // slightly different double; the item that set it must still be at the maximum, not near it or new.
 TEST_F(MaxStatsFixture, ValuesAreComparedInTheirStoredForm) {
-    const double magicD = (1.175 - 1) * 100;  // 17.499999999999993
+    const double magicD = (1.175 - 1) * 100; // 17.499999999999993
     Text(Sword(), 22.7, 0, magicD);
     sent.clear();
-    stats.LoadFromCompanion("Weapon|Sword|250|\r\n\xFF" "0|0|17.5|0|22.7000007629395|0|\r\n");
+    stats.LoadFromCompanion("Weapon|Sword|250|\r\n\xFF"
+                            "0|0|17.5|0|22.7000007629395|0|\r\n");
     sent.clear();
     TMaxStatsClass reread(file);
     Wire(reread);
@@ -165,8 +167,8 @@ TEST_F(MaxStatsFixture, ValuesAreComparedInTheirStoredForm) {
 }
 
 TEST_F(MaxStatsFixture, CompanionTableMergesKeepingTheHigherValue) {
-    Text(Sword(), 60, 30);  // local: Weapon|Sword|250| dmg 60 meleeD 30
-    Text(Wand(), 0, 20);    // local only: Caster||180|
+    Text(Sword(), 60, 30); // local: Weapon|Sword|250| dmg 60 meleeD 30
+    Text(Wand(), 0, 20);   // local only: Caster||180|
     sent.clear();
     const std::string companion = plimo::MaxStatsTablePayload({
         {"Weapon", "Sword", 250, {0, 35, 0, 0, 55, 0}},
@@ -182,7 +184,8 @@ TEST_F(MaxStatsFixture, CompanionTableMergesKeepingTheHigherValue) {
     EXPECT_EQ(t.Get(2), "Weapon|Sword|250|");
     EXPECT_EQ(t.GetData(2), "0|35|0|0|60|0|");
     // What the companion lacked or held lower goes back to it.
-    EXPECT_EQ(sent, (std::vector<std::string>{"Caster||180|0|20|0|0|0|0|", "Weapon|Sword|250|0|35|0|0|60|0|"}));
+    EXPECT_EQ(sent,
+              (std::vector<std::string>{"Caster||180|0|20|0|0|0|0|", "Weapon|Sword|250|0|35|0|0|60|0|"}));
     TMaxStatsClass reread(file);
     reread.Load();
     EXPECT_EQ(reread.Table().Count(), 3);
@@ -196,7 +199,7 @@ TEST_F(MaxStatsFixture, OldLayoutFileIsDropped) {
 }
 
 TEST_F(MaxStatsFixture, FileFailuresAreRetriedABoundedNumberOfTimes) {
-    std::filesystem::create_directory(file);  // a folder where the file should be: unreadable, unwritable
+    std::filesystem::create_directory(file); // a folder where the file should be: unreadable, unwritable
     EXPECT_FALSE(stats.Load());
     EXPECT_EQ(waits, TMaxStatsClass::kFileTries - 1);
     // A file that could not be read is not overwritten with a table that lacks its entries.
@@ -222,9 +225,12 @@ TEST(MaxStatsPayloads, BothDirections) {
     EXPECT_EQ(row.WieldReqAmount, 180);
     EXPECT_EQ(row.Max, (MaxStatValues{8, 0, 3.25, 4, 0, 0}));
 
-    const std::string table = plimo::MaxStatsTablePayload({{"Weapon", "Sword", 250, {0, 35, 0, 0, 22.7000007629395, 0}}});
-    EXPECT_EQ(table, "Weapon|Sword|250|\r\n\xFF" "0|35|0|0|22.7|0|\r\n");
-    const auto entries = plimo::ParseMaxStatsTablePayload("A|1|\r\nB|2|\r\n\xFF" "1|\r\n");
+    const std::string table =
+        plimo::MaxStatsTablePayload({{"Weapon", "Sword", 250, {0, 35, 0, 0, 22.7000007629395, 0}}});
+    EXPECT_EQ(table, "Weapon|Sword|250|\r\n\xFF"
+                     "0|35|0|0|22.7|0|\r\n");
+    const auto entries = plimo::ParseMaxStatsTablePayload("A|1|\r\nB|2|\r\n\xFF"
+                                                          "1|\r\n");
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0], (std::pair<std::string, std::string>{"A|1|", "1|"}));
     EXPECT_EQ(entries[1], (std::pair<std::string, std::string>{"B|2|", ""}));

@@ -29,7 +29,8 @@ TEST(UberGradeGolden, TextsOfEveryKind) {
         {"caster", itemfixtures::Caster,
          "(Epic)(Caster)Ebony Wand(7) Grade% 74 DM% 87.5(100) MeD% 83.3(100) MaD% 80(80) MC% 83.3(100)"
          " Damage 17.5(30) MeD 15(25) MaD 12(12) Mc 5(15) Epic Focus Major Willpower VI's 1 VII+'s 1",
-         "(Major)(Epic)(Caster) <Tell:IIDString:110011:Ebony Wand>Ebony Wand<\\Tell>(7)  FB [14]  MeD(15) MaD(12)"
+         "(Major)(Epic)(Caster) <Tell:IIDString:110011:Ebony Wand>Ebony Wand<\\Tell>(7)  FB [14]  MeD(15) "
+         "MaD(12)"
          " MiD(10) Mc(5) Wield WarMagic(180) Value(12000) BU(50) Major Willpower Spells 1(VIs)  1(VIIs)"
          " Epic Focus,Major Willpower,Hieromancer's Boon,Spirit Drinker Self VI",
          "073.98"},
@@ -37,7 +38,8 @@ TEST(UberGradeGolden, TextsOfEveryKind) {
          "(Legendary)Iron Sword(8) Grade% 73.5 DM% 95(100) MeD% 90(100) MaD% 77.8(77.8) MC% 00(100)"
          " Damage 57(67) MeD 18(28) MaD 14(14) Mc 0(10) Legendary Blood Thirst VI's 2",
          "(Legendary) [Crippling Blow ] <Tell:IIDString:110011:Iron Sword>Iron Sword<\\Tell>(8)   atk(15)"
-         " dmg(34.2-57) Slashing Piercing   MeD(18) MaD(14) Wield Heavy(370) Value(15000) BU(450) Spells 2(VIs) "
+         " dmg(34.2-57) Slashing Piercing   MeD(18) MaD(14) Wield Heavy(370) Value(15000) BU(450) Spells "
+         "2(VIs) "
          " Legendary Blood Thirst,Blood Drinker Self VI,Heart Seeker Self VI",
          "073.51"},
         {"missile", itemfixtures::Missile,
@@ -47,17 +49,21 @@ TEST(UberGradeGolden, TextsOfEveryKind) {
          " Wield Missile(375) Value(9000) BU(300)",
          "042.19"},
         {"armour", itemfixtures::Armour,
-         "(Legendary)(Armour) Steel Celdon Breastplate Legendary Impenetrability Epic Invulnerability Major Strength",
+         "(Legendary)(Armour) Steel Celdon Breastplate Legendary Impenetrability Epic Invulnerability Major "
+         "Strength",
          "(Major)(Epic)(Legendary)(Armour) <Tell:IIDString:110011:Steel Celdon Breastplate>Steel Celdon"
-         " Breastplate<\\Tell>(10) AL(612)  Tink(3)  Activation  Rank(2) Lore(150)Viamontian BU(900) Major Strength"
+         " Breastplate<\\Tell>(10) AL(612)  Tink(3)  Activation  Rank(2) Lore(150)Viamontian BU(900) Major "
+         "Strength"
          " Spells Major Strength,Epic Invulnerability,Legendary Impenetrability"
          " S[1.4],P[1],B[.8],F[.6],C[ .4],A[1],E[.45]",
          "000.00"},
         {"cloak", itemfixtures::Cloak, "",
-         "(Cloak) <Tell:IIDString:110011:Satin Cloak>Satin Cloak<\\Tell> 3/5 Weave of War Magic[81] Value(5000) BU(75)",
+         "(Cloak) <Tell:IIDString:110011:Satin Cloak>Satin Cloak<\\Tell> 3/5 Weave of War Magic[81] "
+         "Value(5000) BU(75)",
          "000.00"},
         {"aetheria", itemfixtures::Aetheria, "",
-         "(Aetheria) <Tell:IIDString:110011:Coalesced Aetheria>Coalesced Aetheria<\\Tell> Red 2/5  Value(20000) BU(10)",
+         "(Aetheria) <Tell:IIDString:110011:Coalesced Aetheria>Coalesced Aetheria<\\Tell> Red 2/5  "
+         "Value(20000) BU(10)",
          "000.00"},
     };
     for (const auto& c : cases) {
@@ -80,7 +86,8 @@ TEST(UberGradeTexts, PlainNameWithoutLinks) {
     Grading g;
     g.grade.MakeGreenEnabled = false;
     ItemRecord cloak = itemfixtures::Cloak();
-    EXPECT_EQ(g.grade.IdentifyInfoText(cloak), "(Cloak) Satin Cloak 3/5 Weave of War Magic[81] Value(5000) BU(75)");
+    EXPECT_EQ(g.grade.IdentifyInfoText(cloak),
+              "(Cloak) Satin Cloak 3/5 Weave of War Magic[81] Value(5000) BU(75)");
 }
 
 struct ValueCase {
@@ -148,7 +155,8 @@ TEST(UberGradeValues, Formulas) {
              r.WorkmanshipDivisor = "6";
          },
          false, &TUberGradeClass::Workmanship, 7.5},
-        {"attack modifier", [](ItemRecord& r) { r.WeaponAttackMod = "1.2"; }, false, &TUberGradeClass::AttackMod, 20},
+        {"attack modifier", [](ItemRecord& r) { r.WeaponAttackMod = "1.2"; }, false,
+         &TUberGradeClass::AttackMod, 20},
     };
     for (const auto& c : cases) {
         Grading g;
@@ -173,8 +181,8 @@ TEST(UberGradeLabels, Cases) {
         {"armour level 0", [](ItemRecord& r) { r.ArmourLevel = "0"; }, &TUberGradeClass::LabelAL, ""},
         {"armour level empty", [](ItemRecord& r) { r.ArmourLevel = ""; }, &TUberGradeClass::LabelAL, ""},
         {"armour level negative", [](ItemRecord& r) { r.ArmourLevel = "-5"; }, &TUberGradeClass::LabelAL, ""},
-        {"armour level compared as text", [](ItemRecord& r) { r.ArmourLevel = "00"; }, &TUberGradeClass::LabelAL,
-         " AL(00)"},
+        {"armour level compared as text", [](ItemRecord& r) { r.ArmourLevel = "00"; },
+         &TUberGradeClass::LabelAL, " AL(00)"},
         {"armour level not read", [](ItemRecord& r) { r.ArmourLevel = "NM"; }, &TUberGradeClass::LabelAL, ""},
         {"tinkers", [](ItemRecord& r) { r.TinkerCount = "4"; }, &TUberGradeClass::LabelTink, " Tink(4)"},
         {"no tinkers", [](ItemRecord& r) { r.TinkerCount = "NM"; }, &TUberGradeClass::LabelTink, ""},
@@ -190,42 +198,54 @@ TEST(UberGradeLabels, Cases) {
              r.DMWarType = "112";
          },
          &TUberGradeClass::LabelDMWarMonster, " LB AB FB [13]"},
-        {"no damage against monsters", [](ItemRecord& r) { r.DMWarType = "3"; }, &TUberGradeClass::LabelDMWarMonster,
-         ""},
-        {"workmanship", [](ItemRecord& r) { r.Workmanship = "8.125"; }, &TUberGradeClass::LabelWorkmanShip, "(8.13)"},
-        {"wield level", [](ItemRecord& r) {
+        {"no damage against monsters", [](ItemRecord& r) { r.DMWarType = "3"; },
+         &TUberGradeClass::LabelDMWarMonster, ""},
+        {"workmanship", [](ItemRecord& r) { r.Workmanship = "8.125"; }, &TUberGradeClass::LabelWorkmanShip,
+         "(8.13)"},
+        {"wield level",
+         [](ItemRecord& r) {
              r.WieldReqAmount = "150";
              r.WieldReqType = "7";
-         }, &TUberGradeClass::LabelWield, " Wield Level(150)"},
-        {"wield trained", [](ItemRecord& r) {
+         },
+         &TUberGradeClass::LabelWield, " Wield Level(150)"},
+        {"wield trained",
+         [](ItemRecord& r) {
              r.WieldReqAmount = "2";
              r.WieldReqType = "8";
              r.WieldReqName = "WarMagic";
-         }, &TUberGradeClass::LabelWield, " Wield Trained WarMagic(2)"},
-        {"wield skill name not read", [](ItemRecord& r) {
+         },
+         &TUberGradeClass::LabelWield, " Wield Trained WarMagic(2)"},
+        {"wield skill name not read",
+         [](ItemRecord& r) {
              r.WieldReqAmount = "300";
              r.WieldReqType = "2";
              r.WieldReqAttribute = "46";
              r.WieldReqName = "NM";
-         }, &TUberGradeClass::LabelWield, " Wield Finesse(300)"},
+         },
+         &TUberGradeClass::LabelWield, " Wield Finesse(300)"},
         {"no wield", [](ItemRecord& r) { r.WieldReqAmount = "0"; }, &TUberGradeClass::LabelWield, ""},
-        {"damage range", [](ItemRecord& r) {
+        {"damage range",
+         [](ItemRecord& r) {
              r.WeaponDamage = "40";
              r.WeaponVariance = "0.33";
-         }, &TUberGradeClass::LabelDmg, " dmg(26.8-40)"},
-        {"magic defence", [](ItemRecord& r) { r.MagicD = "1.125"; }, &TUberGradeClass::LabelMaD, " MaD(12.5)"},
+         },
+         &TUberGradeClass::LabelDmg, " dmg(26.8-40)"},
+        {"magic defence", [](ItemRecord& r) { r.MagicD = "1.125"; }, &TUberGradeClass::LabelMaD,
+         " MaD(12.5)"},
         {"magic defence absent", [](ItemRecord& r) { r.MagicD = "NM"; }, &TUberGradeClass::LabelMaD, ""},
         {"melee defence", [](ItemRecord& r) { r.MeleeD = "1.2"; }, &TUberGradeClass::LabelMeD, " MeD(20)"},
         {"missile defence", [](ItemRecord& r) { r.MissleD = "1.05"; }, &TUberGradeClass::LabelMiD, " MiD(5)"},
-        {"mana conversion", [](ItemRecord& r) { r.ManaCMod = "0.045"; }, &TUberGradeClass::LabelMc, " Mc(4.5)"},
-        {"imbue", [](ItemRecord& r) { r.Imbue = "Armor Render "; }, &TUberGradeClass::LabelImbue, " [Armor Render ]"},
+        {"mana conversion", [](ItemRecord& r) { r.ManaCMod = "0.045"; }, &TUberGradeClass::LabelMc,
+         " Mc(4.5)"},
+        {"imbue", [](ItemRecord& r) { r.Imbue = "Armor Render "; }, &TUberGradeClass::LabelImbue,
+         " [Armor Render ]"},
         {"imbue not read", [](ItemRecord& r) { r.Imbue = "NM"; }, &TUberGradeClass::LabelImbue, ""},
-        {"damage bonus", [](ItemRecord& r) { r.WeaponDamageBonus = "1.22"; }, &TUberGradeClass::LabelDamageBonus,
-         " DM(22)"},
-        {"attack modifier", [](ItemRecord& r) { r.WeaponAttackMod = "1.18"; }, &TUberGradeClass::LabelAttackMod,
-         " atk(18)"},
-        {"attack modifier below 1 %", [](ItemRecord& r) { r.WeaponAttackMod = "1.005"; }, &TUberGradeClass::LabelAttackMod,
-         ""},
+        {"damage bonus", [](ItemRecord& r) { r.WeaponDamageBonus = "1.22"; },
+         &TUberGradeClass::LabelDamageBonus, " DM(22)"},
+        {"attack modifier", [](ItemRecord& r) { r.WeaponAttackMod = "1.18"; },
+         &TUberGradeClass::LabelAttackMod, " atk(18)"},
+        {"attack modifier below 1 %", [](ItemRecord& r) { r.WeaponAttackMod = "1.005"; },
+         &TUberGradeClass::LabelAttackMod, ""},
     };
     for (const auto& c : cases) {
         Grading g;
@@ -257,7 +277,7 @@ TEST(UberGradeClassification, Tests) {
     EXPECT_TRUE(TUberGradeClass::IsEpic(r));
     EXPECT_FALSE(TUberGradeClass::IsLegendary(r));
     r.ArmourLevel = "201";
-    r.Workmanship = "NM";  // counts as 100: never uber
+    r.Workmanship = "NM"; // counts as 100: never uber
     EXPECT_FALSE(TUberGradeClass::IsUberArmour(r));
     r.ArmourLevel = "600";
     r.Workmanship = "10";
@@ -272,7 +292,8 @@ TEST(UberGradeClassification, Tests) {
     cloak.ItemLevelMax = "2";
     EXPECT_FALSE(TUberGradeClass::IsLevelledCloak(cloak));
     ItemRecord a = itemfixtures::Aetheria();
-    for (auto [slots, colour] : {std::pair{"268435456", "Blue"}, {"536870912", "Yellow"}, {"1073741824", "Red"}, {"4", ""}}) {
+    for (auto [slots, colour] :
+         {std::pair{"268435456", "Blue"}, {"536870912", "Yellow"}, {"1073741824", "Red"}, {"4", ""}}) {
         a.EquipableSlots = slots;
         EXPECT_EQ(TUberGradeClass::AetheriaColour(a), colour);
     }
@@ -283,8 +304,9 @@ TEST(UberGradeClassification, Tests) {
 
 TEST(UberGradeSpells, CountsAndLists) {
     ItemRecord r;
-    r.SpellNames = "Hieromancer's Boon,Blood Drinker Self VI,Strength Other VII,Major Strength,Incantation of Focus,"
-                   "Might of the Virindi,Invulnerability Self I,Spirit of Izexi,Epic Swift Hunter,Legendary Defender";
+    r.SpellNames =
+        "Hieromancer's Boon,Blood Drinker Self VI,Strength Other VII,Major Strength,Incantation of Focus,"
+        "Might of the Virindi,Invulnerability Self I,Spirit of Izexi,Epic Swift Hunter,Legendary Defender";
     EXPECT_EQ(TUberGradeClass::CountLvl6(r), 1);
     EXPECT_EQ(TUberGradeClass::CountLvl8(r), 1);
     // Counted: the three names whose last word is no numeral, even with words beginning with I or V.
@@ -339,7 +361,7 @@ TEST(UberGradeMends, GradeWithoutMaximaIsZero) {
 TEST(UberGradeMends, UntrackedItemsUseTheirOwnKind) {
     Grading g;
     ItemRecord wand = itemfixtures::Caster();
-    g.grade.UberInfoText(wand);  // leaves the caster's bests behind
+    g.grade.UberInfoText(wand); // leaves the caster's bests behind
     ItemRecord sword = itemfixtures::Melee();
     g.grade.InventoryRec = sword;
     const double untinkered = g.grade.ComputeGrade(false);
@@ -349,7 +371,7 @@ TEST(UberGradeMends, UntrackedItemsUseTheirOwnKind) {
     g.grade.InventoryRec = sword;
     EXPECT_DOUBLE_EQ(g.grade.ComputeGrade(false), untinkered);
     EXPECT_DOUBLE_EQ(g.grade.StatsMaxMaxDamage, 60);
-    EXPECT_EQ(g.stats.Table().Count(), 3);  // looked up, not created
+    EXPECT_EQ(g.stats.Table().Count(), 3); // looked up, not created
 }
 
 // "+" marks an item at a real best: the imagined tinkers of the grade line do not count, and a value
@@ -360,7 +382,7 @@ TEST(UberGradeMends, PlusLabelOnlyAtARealMaximum) {
     EXPECT_NE(g.grade.UberInfoText(wand).find("(Caster)"), std::string::npos);
 
     ItemRecord best = itemfixtures::Caster();
-    best.MagicD = "1.175";  // 17.499999999999993 against a stored 17.5
+    best.MagicD = "1.175"; // 17.499999999999993 against a stored 17.5
     plimo::TMaxStatsClass& stats = g.stats;
     stats.LoadFromCompanion(plimo::MaxStatsTablePayload({{"WarMagic", "", 180, {16, 18, 17.5, 6, 0, 0}}}));
     EXPECT_NE(g.grade.UberInfoText(best).find("(Caster+)"), std::string::npos);
@@ -397,7 +419,7 @@ TEST(UberGradeNotes, UberTestsReportWhatTheyCannotRead) {
     wand.MeleeD = "high";
     EXPECT_FALSE(g.grade.isUberCaster(wand).first);
     wand = itemfixtures::Caster();
-    wand.DMWarMonster = "x";  // the defence test already set the flag
+    wand.DMWarMonster = "x"; // the defence test already set the flag
     EXPECT_EQ(g.grade.isUberCaster(wand), (std::pair<bool, std::string>{true, ""}));
     EXPECT_EQ(notes, (std::vector<std::string>{
                          "** IsUberCaster Id this please. I have a NM for a vaule.",

@@ -22,9 +22,10 @@ TEST(VerbageTables, SizesAndOrder) {
     EXPECT_EQ(LootSetTable().size(), 71u);
     EXPECT_EQ(TitleTable().size(), 759u);
     EXPECT_EQ(AugmentationTable().size(), 45u);
-    for (auto table : {SlayerTable(), RaceTable(), MasteryTable(), MaterialTable(), SkillTable(), LootSetTable(),
-                       TitleTable()})
-        for (std::size_t i = 1; i < table.size(); ++i) EXPECT_LT(table[i - 1].number, table[i].number);
+    for (auto table : {SlayerTable(), RaceTable(), MasteryTable(), MaterialTable(), SkillTable(),
+                       LootSetTable(), TitleTable()})
+        for (std::size_t i = 1; i < table.size(); ++i)
+            EXPECT_LT(table[i - 1].number, table[i].number);
     EXPECT_EQ(TitleTable().back().number, 780);
     EXPECT_EQ(TitleTable().back().text, "Hive Queenslayer");
 }
@@ -82,18 +83,21 @@ TEST(VerbageClass, LookupsAndTheirMarkers) {
         {"object class unknown", &TVerbageClass::ObjectClassNumber, "All", ""},
     };
     TVerbageClass v;
-    for (const auto& c : cases) EXPECT_EQ((v.*c.lookup)(c.input), c.expected) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ((v.*c.lookup)(c.input), c.expected) << c.what;
 }
 
 TEST(VerbageClass, IsAugmentation) {
     TVerbageClass v;
-    for (int id : {239, 281, 322, 353, 354, 355, 0, -1}) EXPECT_FALSE(v.IsAugmentation(id)) << id;
-    for (int id : {218, 300, 326}) EXPECT_TRUE(v.IsAugmentation(id)) << id;
+    for (int id : {239, 281, 322, 353, 354, 355, 0, -1})
+        EXPECT_FALSE(v.IsAugmentation(id)) << id;
+    for (int id : {218, 300, 326})
+        EXPECT_TRUE(v.IsAugmentation(id)) << id;
 }
 
 TEST(VerbageClass, WieldReqText) {
     TVerbageClass v;
-    EXPECT_FALSE(v.WieldReqText("0", "8", "34").has_value());  // the caller keeps its text
+    EXPECT_FALSE(v.WieldReqText("0", "8", "34").has_value()); // the caller keeps its text
     EXPECT_FALSE(v.WieldReqText("NM", "2", "34").has_value());
     EXPECT_EQ(v.WieldReqText("2", "8", "34"), "Trained WarMagic");
     EXPECT_EQ(v.WieldReqText("3", "8", "34"), "Speced WarMagic");
@@ -109,8 +113,8 @@ TEST(VerbageClass, WieldReqText) {
 TEST(VerbageClass, AugmentationAndTitleLines) {
     TVerbageClass v;
     EXPECT_EQ(v.AugmentationLine(300, 1), "12C|1|AugMasterSteelCircle|+10 Weapon Skills");
-    EXPECT_EQ(v.AugmentationLine(218, 2), "0DA|2|AugReinforcemnetLuga|+5 innate Strength");  // name cut to 20
-    EXPECT_EQ(v.AugmentationLine(326, 5), "146|5|JackOfAllTrades     |+5 All Skills");     // padded to 20
+    EXPECT_EQ(v.AugmentationLine(218, 2), "0DA|2|AugReinforcemnetLuga|+5 innate Strength"); // name cut to 20
+    EXPECT_EQ(v.AugmentationLine(326, 5), "146|5|JackOfAllTrades     |+5 All Skills");      // padded to 20
     EXPECT_EQ(v.TitleLine(1), "0001|Adventurer");
     EXPECT_EQ(v.TitleLine(161), "00A1|Title[00A1]");
 }

@@ -20,14 +20,14 @@ namespace {
 
 struct Entry {
     long number = 0;
-    std::vector<std::string> fields;  // text, then description and flag for augmentations
+    std::vector<std::string> fields; // text, then description and flag for augmentations
 };
 
 // Table name in the data file -> the accessor it becomes.
 const std::vector<std::pair<std::string, std::string>> kTables = {
-    {"slayer", "SlayerTable"},     {"race", "RaceTable"},       {"mastery", "MasteryTable"},
+    {"slayer", "SlayerTable"},           {"race", "RaceTable"},         {"mastery", "MasteryTable"},
     {"objectclass", "ObjectClassTable"}, {"material", "MaterialTable"}, {"skill", "SkillTable"},
-    {"attribute", "AttributeTable"}, {"lootset", "LootSetTable"}, {"title", "TitleTable"},
+    {"attribute", "AttributeTable"},     {"lootset", "LootSetTable"},   {"title", "TitleTable"},
 };
 
 std::vector<std::string> SplitTabs(const std::string& line) {
@@ -49,7 +49,7 @@ std::string Literal(const std::string& text) {
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7f || c == '?') {  // '?' too: no trigraph can form
+        } else if (c < 0x20 || c >= 0x7f || c == '?') { // '?' too: no trigraph can form
             char buf[8];
             std::snprintf(buf, sizeof buf, "\\%03o", c);
             out += buf;
@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
         const std::string& table = parts[0];
         const bool isAug = table == "augmentation";
         bool known = isAug;
-        for (const auto& t : kTables) known = known || t.first == table;
+        for (const auto& t : kTables)
+            known = known || t.first == table;
         if (!known) Fail(inName, lineNo, "unknown table '" + table + "'");
         if (parts.size() != (isAug ? 5u : 3u)) Fail(inName, lineNo, "wrong number of fields");
         if (isAug && parts[4] != "yes" && parts[4] != "no") Fail(inName, lineNo, "flag must be yes or no");
@@ -112,14 +113,16 @@ int main(int argc, char** argv) {
     }
 
     std::ostringstream out;
-    out << "// Generated from " << "Vocabulary.tsv by GenerateVerbageTables; do not edit.\n"
+    out << "// Generated from "
+        << "Vocabulary.tsv by GenerateVerbageTables; do not edit.\n"
         << "#include \"plugin/items/VerbageTables.h\"\n\n"
         << "namespace plimo::vocabulary {\n\nnamespace {\n\n";
     for (const auto& [name, accessor] : kTables) {
         const auto& list = tables[name];
         if (list.empty()) Fail(inName, lineNo, "table '" + name + "' is empty");
         out << "constexpr NumberedText k" << accessor << "[] = {\n";
-        for (const auto& e : list) out << "    {" << e.number << ", " << Literal(e.fields[0]) << "},\n";
+        for (const auto& e : list)
+            out << "    {" << e.number << ", " << Literal(e.fields[0]) << "},\n";
         out << "};\n\n";
     }
     if (augmentations.empty()) Fail(inName, lineNo, "augmentation table is empty");
