@@ -295,8 +295,10 @@ bool TMaxStatsClass::Load() {
         unreadable_ = false;
         return true;
     }
+    // A file that already failed gets one try per load, so every later lookup does not wait again.
+    const int tries = unreadable_ ? 1 : kFileTries;
     bool read = false;
-    for (int attempt = 0; attempt < kFileTries && !read; ++attempt) {
+    for (int attempt = 0; attempt < tries && !read; ++attempt) {
         if (attempt > 0) Wait();
         read = std::filesystem::is_regular_file(fileName_, ec) && table_.LoadFromFile(fileName_);
     }

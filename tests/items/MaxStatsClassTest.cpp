@@ -207,6 +207,7 @@ TEST_F(MaxStatsFixture, FileFailuresAreRetriedABoundedNumberOfTimes) {
     EXPECT_EQ(Text(Sword(), 50, 40), "Iron Sword NEW MAX!!!:  MeD(040.00/040.00) Dmg(050.00/050.00)");
     EXPECT_TRUE(std::filesystem::is_directory(file));
     EXPECT_FALSE(log.empty());
+    EXPECT_EQ(waits, 0);  // later loads of a file that failed try once
 
     std::filesystem::remove(file);
     TMaxStatsClass unwritable(dir.File("missing/MaxStats.dat"));
