@@ -12,7 +12,7 @@
 #include "companion/core/db/FbStatement.h"
 #include "companion/core/db/FbTransaction.h"
 #include "companion/core/db/SqlTableModel.h"
-#include "tests/companion/DbTestSupport.h"
+#include "tests/companion/support/DbTestSupport.h"
 
 using namespace lodemere;
 using namespace lodemere::db;

@@ -6,7 +6,7 @@
 #include "companion/core/db/FbTransaction.h"
 #include "companion/core/db/NamedParameters.h"
 #include "companion/core/db/ValueText.h"
-#include "tests/companion/DbTestSupport.h"
+#include "tests/companion/support/DbTestSupport.h"
 
 using namespace lodemere::db;
 

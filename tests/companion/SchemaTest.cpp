@@ -8,7 +8,7 @@
 #include "companion/core/db/FbScript.h"
 #include "companion/core/db/FbStatement.h"
 #include "companion/core/db/FbTransaction.h"
-#include "tests/companion/DbTestSupport.h"
+#include "tests/companion/support/DbTestSupport.h"
 
 using namespace lodemere;
 using namespace lodemere::db;

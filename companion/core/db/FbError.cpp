@@ -8,6 +8,7 @@ namespace {
 constexpr std::intptr_t kLostConnection = 335544741;  // connection lost to database
 constexpr std::intptr_t kNetReadError = 335544726;     // error reading data from the connection
 constexpr std::intptr_t kNetWriteError = 335544727;    // error writing data to the connection
+constexpr std::intptr_t kAttachmentShutdown = 335544856;  // the server ended this attachment
 } // namespace
 
 FbError::FbError(const std::string& text, std::vector<std::intptr_t> codes)
@@ -18,7 +19,7 @@ bool FbError::Has(std::intptr_t code) const {
 }
 
 bool FbError::IsConnectionLost() const {
-    return Has(kLostConnection) || Has(kNetReadError) || Has(kNetWriteError);
+    return Has(kLostConnection) || Has(kNetReadError) || Has(kNetWriteError) || Has(kAttachmentShutdown);
 }
 
 } // namespace lodemere::db

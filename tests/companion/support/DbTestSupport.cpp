@@ -1,4 +1,4 @@
-#include "tests/companion/DbTestSupport.h"
+#include "tests/companion/support/DbTestSupport.h"
 
 #include <gtest/gtest.h>
 
