@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <optional>
+
 #include "companion/core/CompanionSettings.h"
 #include "companion/core/DMFB.h"
 #include "companion/core/DatabaseSchema.h"
@@ -58,8 +60,26 @@ TEST(VersionText, ComparesPartsAsNumbers) {
     EXPECT_GT(CompareVersionTexts("2.0.0.1b", "2.0.0.1a"), 0);
 }
 
+// Puts the named environment variables back as they were when it goes.
+struct SavedEnv {
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    explicit SavedEnv(std::initializer_list<const char*> names) {
+        for (const char* n : names) {
+            const char* v = std::getenv(n);
+            saved.emplace_back(n, v ? std::optional<std::string>(v) : std::nullopt);
+        }
+    }
+    ~SavedEnv() {
+        for (const auto& [n, v] : saved) {
+            if (v) setenv(n.c_str(), v->c_str(), 1);
+            else unsetenv(n.c_str());
+        }
+    }
+};
+
 TEST(CompanionSettings, HomeFolderResolution) {
     testsupport::TempDir dir;
+    SavedEnv env{"LODEMERE_HOME", "XDG_DATA_HOME", "HOME"};
     setenv("LODEMERE_HOME", "/env/home", 1);
     setenv("XDG_DATA_HOME", "/xdg", 1);
     EXPECT_EQ(ResolveHomeFolder({"lodemere", "--home", "/arg"}), "/arg");
