@@ -104,8 +104,13 @@ FbStatement::FbStatement(FbTransaction& transaction, const std::string& sql)
         statement_ = nullptr;
         throw;
     }
-    if (input_.fields.size() != positions_.size())
+    if (input_.fields.size() != positions_.size()) {
+        input_.Release();
+        output_->Release();
+        statement_->release();
+        statement_ = nullptr;
         throw FbError("parameter count does not match the statement text: " + sql);
+    }
     ClearParameters();
 }
 
