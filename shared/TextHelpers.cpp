@@ -315,6 +315,8 @@ std::string IntToText(int64_t value) { return std::to_string(value); }
 // ---- files
 
 bool TryReadFileToText(const std::string& fileName, std::string& text) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(fileName, ec)) return false;
     std::ifstream in(fileName, std::ios::binary);
     if (!in) return false;
     std::ostringstream buffer;

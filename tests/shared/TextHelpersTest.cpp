@@ -114,6 +114,9 @@ TEST(Files, AtomicWriteReadAndMask) {
     ASSERT_TRUE(WriteTextToFile(file, "new"));
     EXPECT_EQ(ReadFileToText(file), "new");
     EXPECT_EQ(ReadFileToText(dir.File("missing")), "");
+    std::string out = "unchanged";
+    EXPECT_FALSE(TryReadFileToText(dir.Path().string(), out)); // a folder is no file
+    EXPECT_EQ(out, "unchanged");
     EXPECT_FALSE(WriteTextToFile(dir.File("no/such/folder/f"), "x"));
     WriteTextToFile(dir.File("b.TXT"), "");
     std::filesystem::create_directory(dir.Path() / "c.txt");

@@ -1,0 +1,372 @@
+#include "sim/ItemFactory.h"
+
+#include <cmath>
+
+namespace acsim {
+
+namespace k = plimo::decal::keys;
+
+namespace {
+// Object classes of the game.
+constexpr int kMelee = 1, kArmour = 2, kClothing = 3, kJewelry = 4, kFood = 6, kMisc = 8, kMissile = 9,
+              kContainer = 10, kGem = 11, kKey = 13, kCaster = 31, kSalvage = 39, kScroll = 42;
+
+struct Material {
+    int id;
+    const char* name;
+};
+constexpr Material kMetals[] = {{57, "Steel"}, {58, "Iron"}, {61, "Silver"}, {55, "Copper"}, {53, "Bronze"}, {56, "Gold"}};
+constexpr Material kWoods[] = {{73, "Oak"}, {74, "Teak"}, {75, "Mahogany"}, {76, "Pine"}, {77, "Ebony"}};
+constexpr Material kGems[] = {{10, "Amber"}, {13, "Black Opal"}, {21, "Diamond"}, {24, "Emerald"}, {34, "Peridot"},
+                              {37, "Ruby"}, {38, "Sapphire"}, {44, "White Sapphire"}, {46, "Yellow Topaz"}};
+constexpr Material kCloths[] = {{5, "Linen"}, {6, "Satin"}, {7, "Silk"}, {8, "Velvet"}, {9, "Wool"}, {2, "Leather"}};
+
+constexpr int kWeaponSpells[] = {2096, 2101, 2116, 1616, 2110, 4395};
+constexpr int kArmourSpells[] = {2104, 2112, 2103, 2095, 2108, 4391};
+constexpr int kCasterSpells[] = {2105, 2117, 2058, 2062, 3199, 4400};
+} // namespace
+
+void ItemFactory::Common(SimObject& o, int workmanship, int value, int burden) {
+    o.longs[k::Value] = value;
+    o.longs[k::Burden] = burden;
+    o.longs[k::Icon] = 0x6000000 + Int(0x1000, 0x7FFF);
+    o.longs[0xD000016] = 0x2000000 + Int(0x100, 0xFFF); // model
+    o.longs[k::StackCount] = 1;
+    o.longs[k::StackMax] = 1;
+    o.identify.ints[5] = burden;
+    o.identify.ints[19] = value;
+    if (workmanship > 0) {
+        o.longs[105] = workmanship;
+        o.identify.ints[105] = workmanship;
+    }
+    o.hasIdData = false;
+}
+
+void ItemFactory::AddSpells(SimObject& o, int count) {
+    const int* pool = kWeaponSpells;
+    if (o.objectClass == kArmour || o.objectClass == kClothing || o.objectClass == kJewelry) pool = kArmourSpells;
+    if (o.objectClass == kCaster) pool = kCasterSpells;
+    for (int i = 0; i < count; ++i) {
+        const int32_t spell = pool[(i + Int(0, 5)) % 6];
+        bool seen = false;
+        for (auto s : o.spellIds) seen = seen || s == spell;
+        if (seen) continue;
+        o.spellIds.push_back(spell);
+        o.identify.spells.push_back({spell, 0});
+    }
+    const int spellcraft = 150 + 25 * static_cast<int>(o.spellIds.size()) + Int(0, 60);
+    o.longs[106] = spellcraft;
+    o.identify.ints[106] = spellcraft;
+    const int mana = 400 + 300 * static_cast<int>(o.spellIds.size());
+    o.longs[108] = mana;
+    o.identify.ints[108] = mana;
+    o.identify.ints[107] = mana - Int(0, mana / 3);
+    o.identify.floats[5] = -0.05 * (1 + Int(0, 5));
+    const int lore = 100 + Int(0, 200);
+    o.longs[109] = lore;
+    o.identify.ints[109] = lore;
+}
+
+std::unique_ptr<SimObject> ItemFactory::Make(ItemKind kind) {
+    auto o = std::make_unique<SimObject>();
+    const int work = Int(1, 10);
+    switch (kind) {
+    case ItemKind::MeleeWeapon: {
+        static const char* kinds[] = {"Sword", "Broad Sword", "Axe", "War Axe", "Mace", "Spear", "Dagger", "Katar", "Staff"};
+        const auto& m = Pick(kMetals);
+        o->name = std::string(m.name) + " " + Pick(kinds);
+        o->objectClass = kMelee;
+        Common(*o, work, 1500 + work * 900 + Int(0, 5000), 150 + Int(0, 500));
+        o->longs[131] = m.id;
+        o->identify.ints[131] = m.id;
+        const int skill = Pick<int, 4>({44, 45, 46, 52}); // heavy, light, finesse, two-handed
+        const int damageType = Pick<int, 5>({1, 2, 4, 1 | 2, 16});
+        const int speed = Int(20, 60);
+        const double damage = Int(20, 65);
+        const double attack = 1.0 + Int(0, 20) / 100.0;
+        const double meleeD = 1.0 + Int(0, 22) / 100.0;
+        const double variance = Int(20, 70) / 100.0;
+        o->longs[0xD000020] = skill;
+        o->longs[0xD000021] = damageType;
+        o->longs[0xD00001F] = speed;
+        o->longs[0xA00000E] = static_cast<int64_t>(damage);
+        o->doubles[0xA00000C] = attack;
+        o->doubles[0xA00000B] = variance;
+        o->doubles[29] = meleeD;
+        o->longs[k::EquipableSlots] = 0x100000;
+        o->identify.floats[29] = meleeD;
+        o->identify.floats[150] = 1.0 + Int(0, 12) / 100.0;
+        o->identify.floats[149] = 1.0 + Int(0, 12) / 100.0;
+        o->identify.weapon = {{"weapType", damageType}, {"weapSpeed", speed}, {"weapSkill", skill},
+                              {"weapDamage", damage}, {"weapModifier", 1.0 + Int(0, 30) / 100.0},
+                              {"weapPower", 0},       {"weapAttack", attack}};
+        const int wield = Pick<int, 5>({0, 250, 300, 350, 400});
+        if (wield > 0) {
+            o->longs[158] = 2;
+            o->longs[159] = skill;
+            o->longs[160] = wield;
+            o->identify.ints[158] = 2;
+            o->identify.ints[160] = wield;
+        }
+        if (Int(0, 3) == 0) o->identify.ints[179] = 1 << Int(0, 2); // an imbue now and then
+        o->identify.ints[353] = Int(1, 11);
+        AddSpells(*o, Int(0, 4));
+        break;
+    }
+    case ItemKind::MissileWeapon: {
+        static const char* kinds[] = {"Longbow", "Shortbow", "Crossbow", "Heavy Crossbow", "Atlatl", "Yumi"};
+        const auto& w = Pick(kWoods);
+        o->name = std::string(w.name) + " " + Pick(kinds);
+        o->objectClass = kMissile;
+        Common(*o, work, 2000 + work * 800 + Int(0, 4000), 300 + Int(0, 600));
+        o->longs[131] = w.id;
+        o->identify.ints[131] = w.id;
+        const double modifier = 1.0 + Int(100, 210) / 100.0;
+        const int elemental = Pick<int, 4>({0, 0, 12, 18});
+        o->longs[0xD000020] = 47;
+        o->longs[0xD00001F] = Int(30, 70);
+        o->doubles[0xA00000D] = Int(50, 90);
+        o->longs[0xA00000E] = static_cast<int64_t>(std::round(modifier * 100));
+        o->doubles[29] = 1.0 + Int(0, 18) / 100.0;
+        o->identify.floats[29] = o->doubles[29];
+        o->identify.weapon = {{"weapType", 0}, {"weapSpeed", static_cast<double>(o->longs[0xD00001F])},
+                              {"weapSkill", 47}, {"weapDamage", 0}, {"weapModifier", modifier},
+                              {"weapPower", o->doubles[0xA00000D]}, {"weapAttack", 1.0}};
+        if (elemental > 0) {
+            o->identify.ints[204] = elemental;
+            o->identify.ints[45] = Pick<int, 4>({8, 16, 32, 64});
+        }
+        o->identify.ints[353] = Int(8, 10);
+        o->longs[k::EquipableSlots] = 0x400000;
+        AddSpells(*o, Int(0, 3));
+        break;
+    }
+    case ItemKind::Caster: {
+        static const char* kinds[] = {"Orb", "Wand", "Staff", "Scepter", "Baton"};
+        const auto& g = Pick(kGems);
+        o->name = std::string(g.name) + " " + Pick(kinds);
+        o->objectClass = kCaster;
+        Common(*o, work, 3000 + work * 1000 + Int(0, 6000), 50 + Int(0, 150));
+        o->longs[131] = g.id;
+        o->identify.ints[131] = g.id;
+        const double manaC = Int(0, 12) / 100.0;
+        const double meleeD = 1.0 + Int(0, 15) / 100.0;
+        const double elemental = 1.0 + Int(0, 12) / 100.0;
+        o->doubles[144] = manaC;
+        o->doubles[29] = meleeD;
+        o->identify.floats[144] = manaC;
+        o->identify.floats[29] = meleeD;
+        o->identify.floats[150] = 1.0 + Int(0, 15) / 100.0;
+        o->identify.floats[152] = elemental;
+        o->identify.ints[45] = Pick<int, 5>({0, 8, 16, 32, 64});
+        o->longs[0xD000020] = 34;
+        o->longs[k::EquipableSlots] = 0x1000000;
+        AddSpells(*o, Int(1, 5));
+        break;
+    }
+    case ItemKind::Armour: {
+        static const char* kinds[] = {"Breastplate", "Helm", "Gauntlets", "Sollerets", "Girth", "Pauldrons", "Tassets", "Greaves"};
+        static const int coverage[] = {0x200, 0x1, 0x8000, 0x10000, 0x800, 0x1000, 0x400, 0x2000};
+        const int which = Int(0, 7);
+        const auto& m = Pick(kMetals);
+        o->name = std::string(m.name) + " " + kinds[which];
+        o->objectClass = kArmour;
+        Common(*o, work, 1200 + work * 700 + Int(0, 3000), 200 + Int(0, 900));
+        o->longs[131] = m.id;
+        o->identify.ints[131] = m.id;
+        const int al = Int(150, 320);
+        o->longs[28] = al;
+        o->identify.ints[28] = al;
+        o->longs[k::Coverage] = coverage[which];
+        o->longs[k::EquipableSlots] = coverage[which];
+        static const char* prots[] = {"protSlashing", "protPiercing", "protBludgeoning", "protCold", "protFire", "protAcid", "protLightning"};
+        static const int worldKeys[] = {0xA000000, 0xA000001, 0xA000002, 0xA000006, 0xA000005, 0xA000003, 0xA000004};
+        for (int i = 0; i < 7; ++i) {
+            const double f = Int(40, 200) / 100.0;
+            o->identify.protection[prots[i]] = f;
+            o->doubles[worldKeys[i]] = f;
+        }
+        const int wield = Pick<int, 3>({0, 150, 180});
+        if (wield > 0) {
+            o->longs[158] = 7;
+            o->longs[160] = wield;
+            o->identify.ints[158] = 7;
+            o->identify.ints[160] = wield;
+        }
+        AddSpells(*o, Int(0, 4));
+        break;
+    }
+    case ItemKind::Cloak: {
+        const auto& c = Pick(kCloths);
+        o->name = std::string(c.name) + " Cloak";
+        o->objectClass = kClothing;
+        Common(*o, work, 5000 + Int(0, 5000), 150);
+        o->longs[131] = c.id;
+        o->identify.ints[131] = c.id;
+        o->longs[k::EquipableSlots] = 0x8000000;
+        o->identify.ints[319] = 5;
+        o->identify.int64s[4] = static_cast<int64_t>(Int(0, 31)) * 1000000000LL;
+        o->identify.ints[352] = Int(1, 5); // cloak proc
+        AddSpells(*o, 1);
+        break;
+    }
+    case ItemKind::Aetheria: {
+        static const char* colours[] = {"Blue", "Yellow", "Red"};
+        const int colour = Int(0, 2);
+        o->name = std::string(colours[colour]) + " Aetheria";
+        o->objectClass = kJewelry;
+        Common(*o, 0, 10000 + Int(0, 20000), 50);
+        o->longs[k::EquipableSlots] = 0x10000000 << colour;
+        o->identify.ints[319] = 5;
+        o->identify.int64s[4] = static_cast<int64_t>(Int(0, 31)) * 1000000000LL;
+        o->identify.ints[322] = Int(1, 5); // aetheria set
+        AddSpells(*o, 1);
+        break;
+    }
+    case ItemKind::Jewelry: {
+        static const char* kinds[] = {"Ring", "Bracelet", "Necklace", "Amulet"};
+        const auto& g = Pick(kGems);
+        o->name = std::string(g.name) + " " + Pick(kinds);
+        o->objectClass = kJewelry;
+        Common(*o, work, 800 + work * 500 + Int(0, 2000), 30);
+        o->longs[131] = g.id;
+        o->identify.ints[131] = g.id;
+        o->longs[k::EquipableSlots] = Pick<int, 3>({0x40000, 0x20000, 0x8000});
+        AddSpells(*o, Int(1, 3));
+        break;
+    }
+    case ItemKind::Salvage: {
+        static const Material materials[] = {{57, "Steel"}, {24, "Emerald"}, {73, "Oak"}, {5, "Linen"}, {44, "White Sapphire"}, {61, "Silver"}};
+        const auto& m = Pick(materials);
+        o->name = std::string("Salvaged ") + m.name;
+        o->objectClass = kSalvage;
+        const int units = Int(10, 100);
+        Common(*o, work, units * 15, units);
+        o->longs[131] = m.id;
+        o->identify.ints[131] = m.id;
+        o->identify.ints[170] = Int(1, 10);
+        o->longs[91] = 100;
+        o->longs[92] = 100 - units;
+        o->identify.ints[91] = 100;
+        o->identify.ints[92] = units;
+        break;
+    }
+    case ItemKind::Key: {
+        static const char* kinds[] = {"Legendary Key", "Mana Forge Key", "Aged Legendary Key", "Black Coral Key"};
+        o->name = Pick(kinds);
+        o->objectClass = kKey;
+        Common(*o, 0, 100, 5);
+        o->longs[193] = Int(1, 3);
+        o->longs[91] = 1;
+        o->longs[92] = 0;
+        break;
+    }
+    case ItemKind::Food: {
+        static const char* kinds[] = {"Apple", "Bread", "Mana Potion", "Health Potion", "Stamina Elixir"};
+        o->name = Pick(kinds);
+        o->objectClass = kFood;
+        const int stack = Int(1, 25);
+        Common(*o, 0, 20 * stack, 5 * stack);
+        o->longs[k::StackCount] = stack;
+        o->longs[k::StackMax] = 100;
+        o->identify.ints[11] = stack;
+        break;
+    }
+    case ItemKind::Gem: {
+        const auto& g = Pick(kGems);
+        o->name = g.name;
+        o->objectClass = kGem;
+        Common(*o, Int(1, 10), 500 + Int(0, 1500), 10);
+        break;
+    }
+    case ItemKind::Scroll: {
+        o->name = "Scroll of Strength Self VI";
+        o->objectClass = kScroll;
+        Common(*o, 0, 1000, 5);
+        break;
+    }
+    case ItemKind::Trinket: {
+        o->name = "Compass of the Wayfarer";
+        o->objectClass = kJewelry;
+        Common(*o, work, 6000, 20);
+        o->identify.ints[179] = 1 << 13;
+        o->longs[k::EquipableSlots] = 0x4000000;
+        AddSpells(*o, 1);
+        break;
+    }
+    case ItemKind::Pack: return MakePack();
+    }
+    if (o->objectClass == kMelee || o->objectClass == kArmour || o->objectClass == kMissile || o->objectClass == kCaster) {
+        if (Int(0, 4) == 0) {
+            const int tinks = Int(1, 8);
+            o->longs[171] = tinks;
+            o->identify.ints[171] = tinks;
+            o->identify.strings[39] = "Smith Bertan";
+        }
+        o->identify.strings[16] = "A well made piece.";
+    }
+    return o;
+}
+
+std::unique_ptr<SimObject> ItemFactory::MakeVaried() {
+    static const ItemKind mix[] = {ItemKind::MeleeWeapon, ItemKind::MeleeWeapon, ItemKind::MissileWeapon, ItemKind::Caster,
+                                   ItemKind::Caster,      ItemKind::Armour,      ItemKind::Armour,        ItemKind::Armour,
+                                   ItemKind::Jewelry,     ItemKind::Salvage,     ItemKind::Salvage,       ItemKind::Key,
+                                   ItemKind::Food,        ItemKind::Gem,         ItemKind::Cloak,         ItemKind::Aetheria,
+                                   ItemKind::Scroll,      ItemKind::Trinket};
+    return Make(Pick(mix));
+}
+
+std::unique_ptr<SimObject> ItemFactory::MakePack(const std::string& name) {
+    auto o = std::make_unique<SimObject>();
+    o->name = name;
+    o->objectClass = kContainer;
+    o->longs[k::Value] = 50;
+    o->longs[k::Burden] = 60;
+    o->longs[k::Icon] = 0x6001C9C;
+    o->longs[6] = 24; // items it holds
+    o->hasIdData = false;
+    return o;
+}
+
+std::unique_ptr<SimObject> ItemFactory::MakeStorage(const std::string& name) {
+    auto o = std::make_unique<SimObject>();
+    o->name = name;
+    o->objectClass = kContainer;
+    o->longs[6] = 120;
+    o->strings[0xB000000] = "A storage chest.";
+    o->hasIdData = false;
+    return o;
+}
+
+std::unique_ptr<SimObject> ItemFactory::MakeHook(const std::string& name) {
+    auto o = std::make_unique<SimObject>();
+    o->name = name;
+    o->objectClass = kContainer;
+    o->longs[6] = 1;
+    o->hasIdData = false;
+    return o;
+}
+
+std::unique_ptr<SimObject> ItemFactory::MakeCreature(const std::string& name, int objectClass) {
+    auto o = std::make_unique<SimObject>();
+    o->name = name;
+    o->objectClass = objectClass;
+    o->identifiable = true;
+    o->hasIdData = false;
+    return o;
+}
+
+ItemKind ItemFactory::KindFromName(const std::string& name) {
+    static const std::pair<const char*, ItemKind> names[] = {
+        {"melee", ItemKind::MeleeWeapon}, {"missile", ItemKind::MissileWeapon}, {"caster", ItemKind::Caster},
+        {"armour", ItemKind::Armour},     {"armor", ItemKind::Armour},          {"cloak", ItemKind::Cloak},
+        {"aetheria", ItemKind::Aetheria}, {"jewelry", ItemKind::Jewelry},       {"salvage", ItemKind::Salvage},
+        {"key", ItemKind::Key},           {"food", ItemKind::Food},             {"pack", ItemKind::Pack},
+        {"gem", ItemKind::Gem},           {"scroll", ItemKind::Scroll},         {"trinket", ItemKind::Trinket}};
+    for (const auto& [n, kind] : names)
+        if (name == n) return kind;
+    return ItemKind::MeleeWeapon;
+}
+
+} // namespace acsim

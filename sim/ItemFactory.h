@@ -1,0 +1,41 @@
+#pragma once
+// Makes items whose property values make sense for the game: weapons, casters, armour, jewellery,
+// salvage, keys, consumables and packs, with their world values and their identify answers.
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "sim/SimWorld.h"
+
+namespace acsim {
+
+enum class ItemKind { MeleeWeapon, MissileWeapon, Caster, Armour, Cloak, Aetheria, Jewelry, Salvage, Key, Food, Pack, Gem, Scroll, Trinket };
+
+class ItemFactory {
+public:
+    explicit ItemFactory(uint32_t seed) : rng_(seed) {}
+
+    std::unique_ptr<SimObject> Make(ItemKind kind);
+    // A varied item: mostly gear, then salvage, keys and consumables.
+    std::unique_ptr<SimObject> MakeVaried();
+    static std::unique_ptr<SimObject> MakePack(const std::string& name = "Pack");
+    static std::unique_ptr<SimObject> MakeStorage(const std::string& name = "Storage");
+    static std::unique_ptr<SimObject> MakeHook(const std::string& name);
+    static std::unique_ptr<SimObject> MakeCreature(const std::string& name, int objectClass);
+    static ItemKind KindFromName(const std::string& name);
+
+private:
+    int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+    double Real(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng_); }
+    template <typename T, size_t N>
+    const T& Pick(const T (&items)[N]) {
+        return items[static_cast<size_t>(Int(0, static_cast<int>(N) - 1))];
+    }
+    void Common(SimObject& o, int workmanship, int value, int burden);
+    void AddSpells(SimObject& o, int count);
+
+    std::mt19937 rng_;
+};
+
+} // namespace acsim

@@ -1,0 +1,317 @@
+#include "sim/Scenario.h"
+
+#include <cctype>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+
+#include "sim/ItemFactory.h"
+
+namespace acsim {
+
+using nlohmann::json;
+namespace k = plimo::decal::keys;
+
+namespace {
+int64_t Number(const json& v) {
+    if (v.is_number_integer()) return v.get<int64_t>();
+    if (v.is_number_unsigned()) return static_cast<int64_t>(v.get<uint64_t>());
+    if (v.is_number_float()) return static_cast<int64_t>(v.get<double>());
+    if (v.is_string()) {
+        const std::string s = v.get<std::string>();
+        size_t used = 0;
+        const long long n = std::stoll(s, &used, 0);
+        if (used != s.size()) throw std::runtime_error("not a number: " + s);
+        return n;
+    }
+    throw std::runtime_error("a number was expected, found " + v.dump());
+}
+
+int32_t Id(const json& v) { return static_cast<int32_t>(static_cast<uint32_t>(Number(v))); }
+
+int32_t Key(const std::string& s) { return static_cast<int32_t>(std::stoll(s, nullptr, 0)); }
+
+void ReadIdentify(const json& j, IdentifyData& d) {
+    auto ints = [&](const char* name, std::map<int32_t, int64_t>& out) {
+        if (j.contains(name))
+            for (const auto& [key, value] : j.at(name).items()) out[Key(key)] = Number(value);
+    };
+    ints("ints", d.ints);
+    ints("flags", d.intFlags);
+    ints("resources", d.resources);
+    ints("int64s", d.int64s);
+    if (j.contains("floats"))
+        for (const auto& [key, value] : j.at("floats").items()) d.floats[Key(key)] = value.get<double>();
+    if (j.contains("strings"))
+        for (const auto& [key, value] : j.at("strings").items()) d.strings[Key(key)] = value.get<std::string>();
+    if (j.contains("spells"))
+        for (const auto& s : j.at("spells")) {
+            if (s.is_array()) d.spells.push_back({Id(s.at(0)), s.size() > 1 ? Number(s.at(1)) : 0});
+            else d.spells.push_back({Id(s), 0});
+        }
+    if (j.contains("weapon"))
+        for (const auto& [key, value] : j.at("weapon").items()) d.weapon[key] = value.get<double>();
+    if (j.contains("protection"))
+        for (const auto& [key, value] : j.at("protection").items()) d.protection[key] = value.get<double>();
+}
+
+// One object from its description; "kind" makes a generated item that the other fields then adjust.
+std::unique_ptr<SimObject> ReadObject(const json& j, ItemFactory& factory) {
+    std::unique_ptr<SimObject> o;
+    const std::string type = j.value("type", "");
+    if (type == "storage") o = ItemFactory::MakeStorage(j.value("name", "Storage"));
+    else if (type == "hook") o = ItemFactory::MakeHook(j.value("name", "Wall Hook"));
+    else if (type == "pack") o = ItemFactory::MakePack(j.value("name", "Pack"));
+    else if (j.contains("kind")) o = factory.Make(ItemFactory::KindFromName(j.at("kind").get<std::string>()));
+    else {
+        o = std::make_unique<SimObject>();
+        o->hasIdData = false;
+    }
+    if (j.contains("id")) o->id = Id(j.at("id"));
+    if (j.contains("name")) o->name = j.at("name").get<std::string>();
+    if (j.contains("class")) o->objectClass = static_cast<int>(Number(j.at("class")));
+    if (j.contains("longs"))
+        for (const auto& [key, value] : j.at("longs").items()) o->longs[Key(key)] = Number(value);
+    if (j.contains("doubles"))
+        for (const auto& [key, value] : j.at("doubles").items()) o->doubles[Key(key)] = value.get<double>();
+    if (j.contains("strings"))
+        for (const auto& [key, value] : j.at("strings").items()) o->strings[Key(key)] = value.get<std::string>();
+    if (j.contains("spellIds"))
+        for (const auto& s : j.at("spellIds")) o->spellIds.push_back(Id(s));
+    if (j.contains("identify")) ReadIdentify(j.at("identify"), o->identify);
+    if (j.contains("identifiable")) o->identifiable = j.at("identifiable").get<bool>();
+    if (j.contains("landcell")) o->landcell = Id(j.at("landcell"));
+    o->x = j.value("x", o->x);
+    o->y = j.value("y", o->y);
+    return o;
+}
+
+void AddContents(SimWorld& world, ItemFactory& factory, const json& items, int32_t container) {
+    int slot = static_cast<int>(world.Contents(container).size());
+    for (const auto& entry : items) {
+        const int count = entry.value("count", 1);
+        for (int i = 0; i < count; ++i) {
+            auto o = (entry.contains("kind") && entry.at("kind") == "varied") ? factory.MakeVaried() : ReadObject(entry, factory);
+            o->container = container;
+            o->slot = slot++;
+            if (count > 1) o->id = 0; // generated copies get ids of their own
+            world.AddObject(std::move(o));
+        }
+    }
+}
+
+SimCharacter ReadCharacter(const json& j, const std::string& account) {
+    SimCharacter c;
+    c.name = j.at("name").get<std::string>();
+    c.account = account;
+    if (j.contains("id")) c.id = Id(j.at("id"));
+    c.level = j.value("level", 50);
+    c.totalXp = j.value("totalXp", static_cast<int64_t>(c.level) * c.level * 1000000);
+    c.race = j.value("race", c.race);
+    c.gender = j.value("gender", c.gender);
+    c.monarch = j.value("monarch", "");
+    c.patron = j.value("patron", "");
+    c.allegiance = j.value("allegiance", "");
+    c.rank = j.value("rank", 0);
+    c.followers = j.value("followers", 0);
+    c.birth = j.value("birth", 1420070400);
+    c.age = j.value("age", 3600 * 24 * 40);
+    c.deaths = j.value("deaths", 0);
+    if (j.contains("attributes")) {
+        int i = 1;
+        for (const auto& a : j.at("attributes")) {
+            if (i > 6) break;
+            c.attributesBase[i] = static_cast<int>(Number(a));
+            c.attributesBuffed[i] = c.attributesBase[i] + 30;
+            ++i;
+        }
+    }
+    if (j.contains("vitals")) {
+        int i = 1;
+        for (const auto& v : j.at("vitals")) {
+            if (i > 3) break;
+            c.vitalMax[i] = c.vitalCurrent[i] = static_cast<int>(Number(v));
+            ++i;
+        }
+    }
+    if (j.contains("skills"))
+        for (const auto& s : j.at("skills"))
+            c.skills.push_back({static_cast<int32_t>(Number(s.at("id"))), s.value("name", ""), s.value("base", 100),
+                                s.value("buffed", s.value("base", 100) + 40), s.value("training", 2)});
+    if (j.contains("intProperties"))
+        for (const auto& [key, value] : j.at("intProperties").items()) c.intProperties[Key(key)] = Number(value);
+    if (j.contains("knownSpells"))
+        for (const auto& s : j.at("knownSpells")) c.knownSpells.push_back(Id(s));
+    if (j.contains("landcell")) c.landcell = Id(j.at("landcell"));
+    c.x = j.value("x", c.x);
+    c.y = j.value("y", c.y);
+    return c;
+}
+} // namespace
+
+Scenario LoadScenario(const std::string& jsonText, SimGame& game) {
+    json root;
+    try {
+        root = json::parse(jsonText);
+    } catch (const json::exception& e) {
+        throw std::runtime_error(std::string("scenario is not valid JSON: ") + e.what());
+    }
+    try {
+        Scenario scenario;
+        SimWorld& world = game.World();
+        scenario.name = root.value("name", "scenario");
+        world.server = root.value("server", world.server);
+        ItemFactory factory(static_cast<uint32_t>(root.value("seed", 1)));
+        if (root.contains("timing")) {
+            const auto& t = root.at("timing");
+            auto& timing = game.Timing();
+            timing.identify = t.value("identifyMs", timing.identify);
+            timing.loginPortal = t.value("loginPortalMs", timing.loginPortal);
+            timing.nameReady = t.value("nameReadyMs", timing.nameReady);
+            timing.move = t.value("moveMs", timing.move);
+        }
+        if (root.contains("spells"))
+            for (const auto& s : root.at("spells")) {
+                plimo::decal::SpellInfo info;
+                info.id = Id(s.at("id"));
+                info.name = s.value("name", "");
+                info.description = s.value("description", "");
+                info.school = s.value("school", "Item Enchantment");
+                info.difficulty = s.value("difficulty", 300);
+                info.family = s.value("family", 0);
+                info.manaCost = s.value("mana", 50);
+                info.duration = s.value("duration", 3600.0);
+                info.flags = s.value("flags", 0);
+                info.generation = s.value("generation", 7);
+                info.type = s.value("type", 1);
+                info.speed = s.value("speed", 1);
+                world.spells[info.id] = info;
+            }
+        if (root.contains("accounts"))
+            for (const auto& a : root.at("accounts")) {
+                const std::string account = a.at("name").get<std::string>();
+                world.Account(account);
+                for (const auto& cj : a.at("characters")) {
+                    SimCharacter& c = world.AddCharacter(ReadCharacter(cj, account));
+                    if (cj.contains("packs"))
+                        for (const auto& pj : cj.at("packs")) {
+                            auto pack = ItemFactory::MakePack(pj.value("name", "Pack"));
+                            if (pj.contains("id")) pack->id = Id(pj.at("id"));
+                            pack->container = c.id;
+                            pack->slot = static_cast<int>(world.Contents(c.id).size());
+                            const int32_t packId = world.AddObject(std::move(pack)).id;
+                            c.packs.push_back(packId);
+                            if (pj.contains("items")) AddContents(world, factory, pj.at("items"), packId);
+                        }
+                    if (cj.contains("items")) AddContents(world, factory, cj.at("items"), c.id);
+                    if (cj.contains("equipped"))
+                        for (const auto& ej : cj.at("equipped")) {
+                            auto o = ReadObject(ej, factory);
+                            o->wielder = c.id;
+                            o->container = c.id;
+                            o->equippedMask = static_cast<int32_t>(ej.contains("slot") ? Number(ej.at("slot"))
+                                                                                        : o->Long(k::EquipableSlots, 1));
+                            world.AddObject(std::move(o));
+                        }
+                }
+            }
+        if (root.contains("objects"))
+            for (const auto& oj : root.at("objects")) {
+                auto o = ReadObject(oj, factory);
+                const int32_t id = world.AddObject(std::move(o)).id;
+                if (oj.contains("items")) AddContents(world, factory, oj.at("items"), id);
+            }
+        const std::string slotKey = root.value("slotKey", "current");
+        game.SetContainerSlotKey(slotKey == "legacy" ? k::SlotLegacy : k::Slot);
+        if (root.contains("script"))
+            for (const auto& sj : root.at("script")) {
+                ScriptStep step;
+                step.atSeconds = sj.value("at", 0.0);
+                step.action = sj.at("do").get<std::string>();
+                step.text = sj.value("text", "");
+                step.target = sj.value("target", sj.value("character", sj.value("item", sj.value("control", ""))));
+                step.kind = sj.value("kind", "");
+                if (sj.contains("number")) step.number = Number(sj.at("number"));
+                step.index = sj.value("index", 0);
+                scenario.script.push_back(step);
+            }
+        return scenario;
+    } catch (const json::exception& e) {
+        throw std::runtime_error(std::string("scenario: ") + e.what());
+    } catch (const std::invalid_argument& e) {
+        throw std::runtime_error(std::string("scenario: bad number: ") + e.what());
+    }
+}
+
+Scenario LoadScenarioFile(const std::string& file, SimGame& game) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read scenario " + file);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return LoadScenario(text.str(), game);
+}
+
+namespace {
+// An item named in a script: a number is an id, else the first carried item of that name.
+int32_t FindItem(SimGame& game, const std::string& ref) {
+    if (!ref.empty() && (std::isdigit(static_cast<unsigned char>(ref[0])) || ref[0] == '-')) return static_cast<int32_t>(std::stoll(ref, nullptr, 0));
+    if (game.Current() != nullptr)
+        for (auto* o : game.World().CarriedBy(*game.Current()))
+            if (o->name == ref) return o->id;
+    for (auto* o : game.World().AllObjects())
+        if (o->name == ref) return o->id;
+    return 0;
+}
+} // namespace
+
+void RunStep(const ScriptStep& step, SimGame& game) {
+    const std::string& a = step.action;
+    if (a == "login") game.Login(step.target);
+    else if (a == "logout") game.Logout();
+    else if (a == "show") game.ShowSelectionScreen(step.target);
+    else if (a == "say") game.Say(step.text);
+    else if (a == "chat") game.ChatLine(step.text, static_cast<int>(step.number));
+    else if (a == "status") game.StatusLine(step.text);
+    else if (a == "give") {
+        ItemFactory factory(static_cast<uint32_t>(game.Clock().ElapsedMs()));
+        auto item = factory.Make(ItemFactory::KindFromName(step.kind.empty() ? "melee" : step.kind));
+        if (!step.text.empty()) item->name = step.text;
+        game.GiveToCharacter(std::move(item));
+    } else if (a == "move") {
+        const int32_t id = FindItem(game, step.target);
+        int32_t container = static_cast<int32_t>(step.number);
+        if (container == 0 && game.Current()) {
+            const auto& packs = game.Current()->packs;
+            container = step.index >= 1 && step.index <= static_cast<int>(packs.size())
+                            ? packs[static_cast<size_t>(step.index - 1)]
+                            : game.Current()->id;
+        }
+        game.MoveObject(id, container, 0);
+    } else if (a == "drop") game.RemoveFromCharacter(FindItem(game, step.target), 0);
+    else if (a == "stack") game.SetStack(FindItem(game, step.target), step.number);
+    else if (a == "open") game.OpenContainer(FindItem(game, step.target));
+    else if (a == "select") game.Select(FindItem(game, step.target));
+    else if (a == "click") game.ClickButton(step.target);
+    else if (a == "toggle") game.ToggleCheckbox(step.target);
+    else if (a == "choose") game.ChooseChoice(step.target, step.index);
+    else if (a == "type") game.TypeInto(step.target, step.text);
+    else if (a == "key") game.PressKey(static_cast<uintptr_t>(step.number), step.index != 0);
+    else if (a == "wait") {
+    } else throw std::runtime_error("unknown script action: " + a);
+}
+
+void ScheduleScript(const Scenario& scenario, SimGame& game) {
+    for (const auto& step : scenario.script) {
+        const auto delay = static_cast<uint64_t>(step.atSeconds * 1000.0);
+        game.Sched().After(delay, [step, &game] {
+            try {
+                RunStep(step, game);
+            } catch (const std::exception& e) {
+                game.Rec().Add({game.Clock().ElapsedMs(), "window", std::string("script step failed: ") + e.what(), 0, 0, 0, 0});
+            }
+        });
+    }
+}
+
+} // namespace acsim

@@ -1,0 +1,35 @@
+#pragma once
+// Scenarios: a world (accounts, characters, items, chests, hooks, creatures, spells) and a timed script of
+// the player's actions, read from JSON.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/SimGame.h"
+
+namespace acsim {
+
+struct ScriptStep {
+    double atSeconds = 0;
+    std::string action; // login, logout, say, chat, status, give, move, drop, stack, open, click, toggle, choose,
+                        // type, key, select, wait, show
+    std::string text, target, kind;
+    int64_t number = 0;
+    int index = 0;
+};
+
+struct Scenario {
+    std::string name;
+    std::vector<ScriptStep> script;
+};
+
+// Reads the scenario into the game's world; throws std::runtime_error with the reason on bad input.
+Scenario LoadScenario(const std::string& jsonText, SimGame& game);
+Scenario LoadScenarioFile(const std::string& file, SimGame& game);
+
+// Queues every step of the script on the game's virtual time (relative to now).
+void ScheduleScript(const Scenario& scenario, SimGame& game);
+// Runs one step now.
+void RunStep(const ScriptStep& step, SimGame& game);
+
+} // namespace acsim

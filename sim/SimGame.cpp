@@ -1,0 +1,979 @@
+#include "sim/SimGame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "plugin/PluginEntry.h"
+#include "plugin/host/decal/GameMessages.h"
+#include "sim/Bitmap.h"
+#include "sim/SimServices.h"
+
+namespace acsim {
+
+using plimo::decal::IMessage2;
+using plimo::decal::MessageMember;
+namespace msg = plimo::decal::msg;
+namespace k = plimo::decal::keys;
+
+// ---------------------------------------------------------------- plugin library
+
+PluginLibrary::PluginLibrary(const std::string& path) : path_(path) {
+    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle_ == nullptr) throw std::runtime_error(std::string("cannot load plugin: ") + dlerror());
+    create_ = dlsym(handle_, plimo::kCreateSymbol);
+    destroy_ = dlsym(handle_, plimo::kDestroySymbol);
+    register_ = dlsym(handle_, plimo::kRegisterSymbol);
+    unregister_ = dlsym(handle_, plimo::kUnregisterSymbol);
+    if (create_ == nullptr || destroy_ == nullptr) {
+        dlclose(handle_);
+        handle_ = nullptr;
+        throw std::runtime_error("the plugin library has no plugin entry points: " + path);
+    }
+}
+
+PluginLibrary::~PluginLibrary() {
+    // The library stays loaded for the life of the process, as a plug-in host keeps it: its timers and
+    // process-wide state may outlive every plugin object.
+}
+
+plimo::decal::IPlugin2* PluginLibrary::Create() { return reinterpret_cast<PlimoCreatePluginFn>(create_)(); }
+
+void PluginLibrary::Destroy(plimo::decal::IPlugin2* plugin) { reinterpret_cast<PlimoDestroyPluginFn>(destroy_)(plugin); }
+
+int PluginLibrary::Register(const std::string& iniFile) {
+    if (register_ == nullptr) return -1;
+    return reinterpret_cast<PlimoRegisterFn>(register_)(iniFile.c_str(), path_.c_str());
+}
+
+int PluginLibrary::Unregister(const std::string& iniFile) {
+    if (unregister_ == nullptr) return -1;
+    return reinterpret_cast<PlimoUnregisterFn>(unregister_)(iniFile.c_str());
+}
+
+// ---------------------------------------------------------------- services
+
+SimGame::Services::Services(SimGame& game)
+    : game_(game), world_(std::make_unique<WorldServiceImpl>(game)), echo_(std::make_unique<EchoServiceImpl>()),
+      stats_(std::make_unique<StatsServiceImpl>(game)), spells_(std::make_unique<SpellServiceImpl>(game)),
+      d3d_(std::make_unique<D3DImpl>(game)), render_(std::make_unique<RenderImpl>(game)), hooks_(std::make_unique<HooksImpl>(game)),
+      system_(std::make_unique<SystemImpl>(game)), site_(std::make_unique<SiteImpl>(game, *this)) {}
+
+SimGame::Services::~Services() = default;
+
+plimo::decal::IPluginSite2& SimGame::Services::Site2() { return *site_; }
+
+void SimGame::Services::DropSinks() {
+    world_->sinks.Clear();
+    echo_->sinks.Clear();
+    hooks_->sinks.Clear();
+    render_->sinks.Clear();
+    messageSinks.clear();
+}
+
+size_t SimGame::Services::SinkCount() const {
+    return world_->sinks.Size() + echo_->sinks.Size() + hooks_->sinks.Size() + render_->sinks.Size();
+}
+
+namespace {
+bool VisibleTo(SimWorld& world, const SimObject& o, const SimCharacter* current) {
+    for (const auto& c : world.Characters()) {
+        if (current != nullptr && c->id == current->id) continue;
+        if (world.IsCarriedBy(o, *c)) return false;
+    }
+    return true;
+}
+} // namespace
+
+plimo::decal::IWorldObject* SimGame::Services::WorldServiceImpl::Object(int32_t id) {
+    SimObject* o = game_.world_.Object(id);
+    if (o == nullptr || game_.screen_ != Screen::InGame || !VisibleTo(game_.world_, *o, game_.current_)) return nullptr;
+    return o;
+}
+
+std::vector<plimo::decal::IWorldObject*> SimGame::Services::WorldServiceImpl::Inventory(const std::string& name) {
+    std::vector<plimo::decal::IWorldObject*> out;
+    if (game_.current_ == nullptr || game_.screen_ != Screen::InGame) return out;
+    for (auto* o : game_.world_.CarriedBy(*game_.current_))
+        if (name.empty() || o->name == name) out.push_back(o);
+    return out;
+}
+
+std::vector<plimo::decal::IWorldObject*> SimGame::Services::WorldServiceImpl::All(const std::string& name) {
+    std::vector<plimo::decal::IWorldObject*> out;
+    if (game_.screen_ != Screen::InGame) return out;
+    for (auto* o : game_.world_.AllObjects())
+        if ((name.empty() || o->name == name) && VisibleTo(game_.world_, *o, game_.current_)) out.push_back(o);
+    return out;
+}
+
+std::vector<plimo::decal::IWorldObject*> SimGame::Services::WorldServiceImpl::ByContainer(int32_t containerId) {
+    std::vector<plimo::decal::IWorldObject*> out;
+    for (auto* o : game_.world_.Contents(containerId))
+        if (VisibleTo(game_.world_, *o, game_.current_)) out.push_back(o);
+    return out;
+}
+
+double SimGame::Services::WorldServiceImpl::Distance(int32_t a, int32_t b) {
+    auto position = [&](int32_t id, double& x, double& y) {
+        if (game_.current_ && id == game_.current_->id) {
+            x = game_.current_->x;
+            y = game_.current_->y;
+            return true;
+        }
+        const SimObject* o = game_.world_.Object(id);
+        if (o == nullptr) return false;
+        x = o->x;
+        y = o->y;
+        return true;
+    };
+    double ax = 0, ay = 0, bx = 0, by = 0;
+    if (!position(a, ax, ay) || !position(b, bx, by)) return -1;
+    return std::hypot(ax - bx, ay - by) / 240.0;
+}
+
+int32_t SimGame::Services::StatsServiceImpl::CharacterId() const { return C() ? C()->id : 0; }
+
+std::string SimGame::Services::StatsServiceImpl::Name() const {
+    if (!C() || !game_.nameReady_) return "LoginNotComplete";
+    return C()->name;
+}
+
+std::string SimGame::Services::StatsServiceImpl::Server() const { return game_.world_.server; }
+
+std::vector<std::string> SimGame::Services::StatsServiceImpl::AccountCharacters() const {
+    if (!C()) return {};
+    for (const auto& a : game_.world_.Accounts())
+        if (a.name == C()->account) return a.characters;
+    return {};
+}
+
+std::vector<plimo::decal::SkillInfo> SimGame::Services::StatsServiceImpl::Skills() const {
+    std::vector<plimo::decal::SkillInfo> out;
+    if (!C()) return out;
+    for (const auto& s : C()->skills) out.push_back({s.id, s.name, s.base, s.buffed, s.training});
+    return out;
+}
+
+int SimGame::Services::StatsServiceImpl::Burden() const {
+    if (!C()) return 0;
+    int total = 0;
+    for (auto* o : game_.world_.CarriedBy(*game_.current_)) total += static_cast<int>(o->Long(k::Burden));
+    return total;
+}
+
+int SimGame::Services::StatsServiceImpl::BurdenPercent() const {
+    if (!C()) return 0;
+    const int capacity = 150 * C()->attributesBuffed[1]; // strength carries 150 units a point
+    return capacity > 0 ? Burden() * 100 / capacity : 0;
+}
+
+int64_t SimGame::Services::StatsServiceImpl::IntProperty(int32_t key, int64_t fallback) const {
+    if (!C()) return fallback;
+    const auto it = C()->intProperties.find(key);
+    return it == C()->intProperties.end() ? fallback : it->second;
+}
+
+std::optional<plimo::decal::SpellInfo> SimGame::Services::SpellServiceImpl::ById(int32_t id) const {
+    const auto it = game_.world_.spells.find(id);
+    if (it == game_.world_.spells.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<plimo::decal::SpellInfo> SimGame::Services::SpellServiceImpl::ByName(const std::string& name) const {
+    for (const auto& [id, s] : game_.world_.spells)
+        if (s.name == name) return s;
+    return std::nullopt;
+}
+
+std::vector<int32_t> SimGame::Services::SpellServiceImpl::AllIds() const {
+    std::vector<int32_t> out;
+    for (const auto& [id, s] : game_.world_.spells) out.push_back(id);
+    return out;
+}
+
+int SimGame::Services::D3DImpl::MarkObject(int32_t objectId, const std::string& shape, uint32_t colour, double scale) {
+    const int h = next_++;
+    markers[h] = "object " + std::to_string(objectId) + " " + shape;
+    game_.recorder_.Add({game_.clock_.ElapsedMs(), "marker", markers[h], static_cast<int>(colour), objectId,
+                         static_cast<int32_t>(scale * 100), h});
+    return h;
+}
+
+int SimGame::Services::D3DImpl::MarkObjectWithText(int32_t objectId, const std::string& text, uint32_t colour) {
+    const int h = next_++;
+    markers[h] = "text " + std::to_string(objectId) + " " + text;
+    game_.recorder_.Add({game_.clock_.ElapsedMs(), "marker", markers[h], static_cast<int>(colour), objectId, 0, h});
+    return h;
+}
+
+int SimGame::Services::D3DImpl::MarkCoordinates(double ns, double ew, double z, const std::string& shape, uint32_t colour) {
+    const int h = next_++;
+    std::ostringstream text;
+    text << "coords " << ns << " " << ew << " " << z << " " << shape;
+    markers[h] = text.str();
+    game_.recorder_.Add({game_.clock_.ElapsedMs(), "marker", markers[h], static_cast<int>(colour), 0, 0, h});
+    return h;
+}
+
+void SimGame::Services::D3DImpl::Remove(int handle) {
+    if (markers.erase(handle) > 0) game_.recorder_.Add({game_.clock_.ElapsedMs(), "marker", "remove", 0, 0, 0, handle});
+}
+
+void SimHud::Draw(const std::string& what) {
+    if (rendering_) frame_.push_back(what);
+    rec_.Add({const_cast<Scheduler&>(sched_).Clock().ElapsedMs(), "hud", what, 0, 0, 0, 0});
+}
+
+void SimHud::BeginRender() {
+    rendering_ = true;
+    frame_.clear();
+}
+
+void SimHud::EndRender() {
+    rendering_ = false;
+    lastFrame = frame_;
+}
+
+void SimHud::Fill(const plimo::decal::Rect& r, uint32_t colour) {
+    Draw("fill " + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+         std::to_string(r.bottom) + " " + std::to_string(colour));
+}
+
+void SimHud::DrawText(const plimo::decal::Rect&, const std::string& text, uint32_t, const std::string&, int) { Draw(text); }
+
+void SimHud::DrawPicture(const plimo::decal::Rect&, const std::string& bitmapBytes, int) {
+    Draw("picture " + std::to_string(bitmapBytes.size()));
+}
+
+plimo::decal::IHud* SimGame::Services::RenderImpl::CreateHud(const plimo::decal::Rect& r) {
+    huds.push_back(std::make_unique<SimHud>(game_.recorder_, game_.sched_, r));
+    return huds.back().get();
+}
+
+void SimGame::Services::RenderImpl::RemoveHud(plimo::decal::IHud* hud) {
+    huds.erase(std::remove_if(huds.begin(), huds.end(), [&](const auto& h) { return h.get() == hud; }), huds.end());
+}
+
+void SimGame::Services::RenderImpl::LoseDevice() {
+    sinks.Each([](plimo::decal::IRenderEvents& s) { s.OnDeviceLost(); });
+}
+
+void SimGame::Services::HooksImpl::Action(const std::string& text, int32_t a, int32_t b, int32_t c) {
+    game_.recorder_.Add({game_.clock_.ElapsedMs(), "action", text, 0, a, b, c});
+}
+
+void SimGame::Services::HooksImpl::AddChatText(const std::string& text, int colour, int window) {
+    game_.recorder_.Add({game_.clock_.ElapsedMs(), "chat", text, colour, window, 0, 0});
+}
+
+void SimGame::Services::HooksImpl::InvokeChatParser(const std::string& text) {
+    game_.recorder_.Add({game_.clock_.ElapsedMs(), "command", text, 0, 0, 0, 0});
+    const std::string lower = [&] {
+        std::string l = text;
+        for (char& ch : l) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return l;
+    }();
+    if (lower == "/logout" || lower == "@logout" || lower.rfind("/logout ", 0) == 0) {
+        game_.Logout();
+    } else if (lower.rfind("/tell ", 0) == 0 || lower.rfind("/t ", 0) == 0) {
+        const auto space = text.find(' ');
+        const auto comma = text.find(',', space);
+        if (comma != std::string::npos)
+            game_.Chat("You tell " + text.substr(space + 1, comma - space - 1) + ", \"" + text.substr(comma + 1) + "\"", 4,
+                       true);
+    } else if (!text.empty() && text[0] != '/' && text[0] != '@') {
+        game_.Chat("You say, \"" + text + "\"", 2, true);
+    }
+}
+
+void SimGame::Services::HooksImpl::SetIdleTime(int seconds) {
+    game_.idleTimeout_ = seconds;
+    Action("idle " + std::to_string(seconds), seconds);
+}
+
+void SimGame::Services::HooksImpl::Logout() {
+    Action("logout");
+    game_.Logout();
+}
+
+void SimGame::Services::HooksImpl::SetCombatMode(int mode) {
+    game_.combatMode_ = mode;
+    Action("combat " + std::to_string(mode), mode);
+}
+
+void SimGame::Services::HooksImpl::FaceHeading(double heading) { Action("face " + std::to_string(static_cast<int>(heading))); }
+
+int32_t SimGame::Services::HooksImpl::Landcell() const { return game_.current_ ? game_.current_->landcell : 0; }
+double SimGame::Services::HooksImpl::LocationX() const { return game_.current_ ? game_.current_->x : 0; }
+double SimGame::Services::HooksImpl::LocationY() const { return game_.current_ ? game_.current_->y : 0; }
+
+void SimGame::Services::HooksImpl::MoveItem(int32_t objectId, int32_t containerId, int slot, bool stack) {
+    Action("move", objectId, containerId, slot);
+    (void)stack;
+    game_.sched_.After(game_.timing_.move, [g = &game_, objectId, containerId, slot] { g->DoMove(objectId, containerId, slot); });
+}
+
+void SimGame::Services::HooksImpl::MoveItemEx(int32_t objectId, int32_t destinationId) {
+    Action("moveex", objectId, destinationId);
+    game_.sched_.After(game_.timing_.move, [g = &game_, objectId, destinationId] {
+        g->DoMove(objectId, destinationId, g->NextSlot(destinationId));
+    });
+}
+
+void SimGame::Services::HooksImpl::UseItem(int32_t objectId, int useState) {
+    Action("use", objectId, useState);
+    SimObject* o = game_.world_.Object(objectId);
+    if (o && o->objectClass == plimo::decal::object_class::Container)
+        game_.sched_.After(game_.timing_.move, [g = &game_, objectId] { g->OpenContainer(objectId); });
+}
+
+void SimGame::Services::HooksImpl::UseItemOnItem(int32_t objectId, int32_t targetId) { Action("useon", objectId, targetId); }
+
+void SimGame::Services::HooksImpl::GiveItem(int32_t objectId, int32_t targetId) {
+    Action("give", objectId, targetId);
+    game_.sched_.After(game_.timing_.move, [g = &game_, objectId, targetId] { g->RemoveFromCharacter(objectId, targetId); });
+}
+
+void SimGame::Services::HooksImpl::DropItem(int32_t objectId) {
+    Action("drop", objectId);
+    game_.sched_.After(game_.timing_.move, [g = &game_, objectId] { g->RemoveFromCharacter(objectId, 0); });
+}
+
+void SimGame::Services::HooksImpl::CastSpell(int32_t spellId, int32_t targetId) {
+    Action("cast", spellId, targetId);
+    game_.busy_ = 1;
+    game_.sched_.After(game_.timing_.cast, [g = &game_, spellId, targetId] {
+        g->busy_ = 0;
+        const auto it = g->world_.spells.find(spellId);
+        const std::string name = it == g->world_.spells.end() ? "Unknown Spell" : it->second.name;
+        std::string target = "yourself";
+        if (const SimObject* t = g->world_.Object(targetId)) target = t->name;
+        g->ChatLine("You cast " + name + " on " + target, 17);
+    });
+}
+
+void SimGame::Services::HooksImpl::RequestIdentify(int32_t objectId) {
+    Action("identify", objectId);
+    game_.sched_.After(game_.timing_.identify, [g = &game_, objectId] { g->SendIdentifyAnswer(objectId); });
+}
+
+bool SimGame::Services::HooksImpl::IsValidObject(int32_t objectId) const {
+    const SimObject* o = game_.world_.Object(objectId);
+    return o != nullptr && game_.screen_ == Screen::InGame && VisibleTo(game_.world_, *o, game_.current_);
+}
+
+void SimGame::Services::HooksImpl::SelectItem(int32_t objectId) {
+    game_.selection_ = objectId;
+    Action("select", objectId);
+}
+
+int SimGame::Services::SystemImpl::SetTimer(int intervalMs, std::function<void()> callback) {
+    const int id = game_.sched_.Every(static_cast<uint64_t>(std::max(intervalMs, 1)), std::move(callback));
+    timers_.push_back(id);
+    return id;
+}
+
+void SimGame::Services::SystemImpl::SetTimerInterval(int id, int intervalMs) {
+    game_.sched_.SetInterval(id, static_cast<uint64_t>(std::max(intervalMs, 1)));
+}
+
+void SimGame::Services::SystemImpl::KillTimer(int id) { game_.sched_.Cancel(id); }
+
+void SimGame::Services::SystemImpl::WaitWithMessages(int ms) { game_.sched_.RunFor(static_cast<uint64_t>(std::max(ms, 0))); }
+
+intptr_t SimGame::Services::SystemImpl::GameWindow() const { return game_.screen_ == Screen::Closed ? 0 : kGameWindow; }
+
+intptr_t SimGame::Services::SystemImpl::FindWindowByTitle(const std::string& title) const {
+    return title == "Asheron's Call" ? GameWindow() : 0;
+}
+
+bool SimGame::Services::SystemImpl::ClientToScreen(intptr_t window, plimo::decal::Point& point) const {
+    if (window != kGameWindow || game_.screen_ == Screen::Closed) return false;
+    point.x += clientOrigin.x;
+    point.y += clientOrigin.y;
+    return true;
+}
+
+bool SimGame::Services::SystemImpl::BringToFront(intptr_t window) {
+    game_.recorder_.Add({game_.clock_.ElapsedMs(), "window", "front", 0, static_cast<int32_t>(window), 0, 0});
+    return window == kGameWindow && game_.screen_ != Screen::Closed;
+}
+
+void SimGame::Services::SystemImpl::FocusGameWindow() {
+    game_.recorder_.Add({game_.clock_.ElapsedMs(), "window", "focus", 0, 0, 0, 0});
+}
+
+void SimGame::Services::SystemImpl::MouseMoveAbsolute(int x, int y) {
+    const auto screen = ScreenSize();
+    game_.mouseX_ = static_cast<int>(std::lround(static_cast<double>(x) * screen.x / 65535.0)) - clientOrigin.x;
+    game_.mouseY_ = static_cast<int>(std::lround(static_cast<double>(y) * screen.y / 65535.0)) - clientOrigin.y;
+    game_.recorder_.Add({game_.clock_.ElapsedMs(), "input", "mousemove", 0, game_.mouseX_, game_.mouseY_, 0});
+}
+
+void SimGame::Services::SystemImpl::MouseLeftClick() {
+    game_.recorder_.Add({game_.clock_.ElapsedMs(), "input", "click", 0, game_.mouseX_, game_.mouseY_, 0});
+    game_.HandleClick(game_.mouseX_, game_.mouseY_);
+}
+
+void SimGame::Services::SystemImpl::KeyPress(int virtualKey, bool shift) {
+    game_.recorder_.Add({game_.clock_.ElapsedMs(), "input", "key", 0, virtualKey, shift ? 1 : 0, 0});
+}
+
+std::string SimGame::Services::SystemImpl::CaptureRect(int left, int top, int right, int bottom) {
+    return game_.Capture(left, top, right, bottom);
+}
+
+void SimGame::Services::SystemImpl::Beep() { game_.recorder_.Add({game_.clock_.ElapsedMs(), "sound", "beep", 0, 0, 0, 0}); }
+
+bool SimGame::Services::SystemImpl::PlaySoundFile(const std::string& file) {
+    game_.recorder_.Add({game_.clock_.ElapsedMs(), "sound", "play " + file, 0, 0, 0, 0});
+    return std::filesystem::exists(file);
+}
+
+void SimGame::Services::SystemImpl::StopSound() { game_.recorder_.Add({game_.clock_.ElapsedMs(), "sound", "stop", 0, 0, 0, 0}); }
+
+void SimGame::Services::SystemImpl::PostClose(intptr_t window) {
+    game_.recorder_.Add({game_.clock_.ElapsedMs(), "window", "close", 0, static_cast<int32_t>(window), 0, 0});
+    if (window == kGameWindow) game_.sched_.After(10, [g = &game_] { g->Shutdown(); });
+}
+
+void SimGame::Services::SystemImpl::PostQuit() {
+    quitPosted = true;
+    game_.recorder_.Add({game_.clock_.ElapsedMs(), "window", "quit", 0, 0, 0, 0});
+}
+
+void* SimGame::Services::SiteImpl::Object(const std::string& path) {
+    if (std::find(services_.failingServices.begin(), services_.failingServices.end(), path) !=
+        services_.failingServices.end())
+        return nullptr;
+    namespace s = plimo::decal::service;
+    if (path == s::World) return static_cast<plimo::decal::IWorld*>(&services_.World());
+    if (path == s::Echo) return static_cast<plimo::decal::IEcho2*>(&services_.Echo());
+    if (path == s::CharacterStats) return static_cast<plimo::decal::ICharacterStats*>(services_.stats_.get());
+    if (path == s::Spells) return static_cast<plimo::decal::ISpells*>(services_.spells_.get());
+    if (path == s::D3D) return static_cast<plimo::decal::ID3DService*>(services_.d3d_.get());
+    if (path == s::Render) return static_cast<plimo::decal::IRenderService*>(&services_.RenderSvc());
+    return nullptr;
+}
+
+plimo::decal::IACHooks* SimGame::Services::SiteImpl::Hooks() { return &services_.GameHooks(); }
+
+intptr_t SimGame::Services::SiteImpl::GameWindow() { return services_.Sys().GameWindow(); }
+
+void SimGame::Services::SiteImpl::RegisterSinks(plimo::decal::IWindowsMessageSink* sink) {
+    if (std::find(services_.messageSinks.begin(), services_.messageSinks.end(), sink) == services_.messageSinks.end())
+        services_.messageSinks.push_back(sink);
+}
+
+namespace {
+class SimInputBuffer final : public plimo::decal::IInputBuffer {
+public:
+    SimInputBuffer(Recorder& rec, VirtualClock& clock) : rec_(rec), clock_(clock) {}
+    void Add(const std::string& keys) override { queued_ += keys; }
+    void Delay(int ms) override { queued_ += "{delay " + std::to_string(ms) + "}"; }
+    void Run() override {
+        rec_.Add({clock_.ElapsedMs(), "input", "keys " + queued_, 0, 0, 0, 0});
+        queued_.clear();
+    }
+    void Clear() override { queued_.clear(); }
+
+private:
+    Recorder& rec_;
+    VirtualClock& clock_;
+    std::string queued_;
+};
+} // namespace
+
+std::unique_ptr<plimo::decal::IInputBuffer> SimGame::Services::SiteImpl::CreateInputBuffer(const std::string& classId) {
+    if (classId != plimo::decal::service::InputBufferClassId) return nullptr;
+    return std::make_unique<SimInputBuffer>(game_.recorder_, game_.clock_);
+}
+
+plimo::decal::IHostSystem& SimGame::Services::SiteImpl::System() { return services_.Sys(); }
+
+plimo::decal::IView* SimGame::Services::SiteImpl::LoadView(const std::string& xml) {
+    try {
+        game_.view_ = std::make_unique<SimView>(xml);
+        return game_.view_.get();
+    } catch (const std::exception& e) {
+        game_.recorder_.Add({game_.clock_.ElapsedMs(), "window", std::string("view load failed: ") + e.what(), 0, 0, 0, 0});
+        return nullptr;
+    }
+}
+
+void SimGame::Services::SiteImpl::ReleaseView(plimo::decal::IView* view) {
+    if (view != nullptr && view == game_.view_.get()) game_.view_.reset();
+}
+
+// ---------------------------------------------------------------- the game
+
+SimGame::SimGame() : sched_(clock_), services_(std::make_unique<Services>(*this)) {}
+
+SimGame::~SimGame() {
+    try {
+        StopPlugin();
+    } catch (...) {
+    }
+}
+
+void SimGame::UsePlugin(const std::string& libraryPath, const std::string& pluginFolder) {
+    namespace fs = std::filesystem;
+    fs::create_directories(pluginFolder);
+    pluginFolder_ = fs::absolute(pluginFolder).string();
+    // The plugin lives in its folder as the host knows it; a link keeps the built file where it is.
+    const fs::path placed = fs::path(pluginFolder_) / fs::path(libraryPath).filename();
+    std::error_code ec;
+    if (fs::absolute(libraryPath) != placed) {
+        fs::remove(placed, ec);
+        fs::create_symlink(fs::absolute(libraryPath), placed, ec);
+        if (ec) fs::copy_file(libraryPath, placed, fs::copy_options::overwrite_existing);
+    }
+    library_ = std::make_unique<PluginLibrary>(placed.string());
+    registryFile_ = (fs::path(pluginFolder_) / "DecalPlugins.ini").string();
+    library_->Register(registryFile_);
+    factory_ = nullptr;
+}
+
+void SimGame::UsePluginFactory(std::function<std::unique_ptr<plimo::decal::IPlugin2>()> factory,
+                               const std::string& pluginFolder) {
+    std::filesystem::create_directories(pluginFolder);
+    pluginFolder_ = std::filesystem::absolute(pluginFolder).string();
+    registryFile_ = (std::filesystem::path(pluginFolder_) / "DecalPlugins.ini").string();
+    factory_ = std::move(factory);
+    library_.reset();
+}
+
+void SimGame::SetContainerSlotKey(int32_t key) {
+    services_->Sys().slotKey = key;
+    for (auto* o : world_.AllObjects()) o->slotKey = key;
+}
+
+std::vector<std::string> SimGame::RegisteredPlugins() const {
+    std::vector<std::string> out;
+    std::ifstream in(registryFile_);
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty() && line[0] == '{') out.push_back(line);
+    return out;
+}
+
+plimo::decal::IMessage2 SimGame::GameEvent(int64_t event) const {
+    IMessage2 m(msg::GameEvent);
+    m.Set("character", current_ ? current_->id : 0);
+    m.Set("sequence", static_cast<int64_t>(sequence_));
+    m.Set("event", event);
+    return m;
+}
+
+void SimGame::SendServer(const IMessage2& message) {
+    ++sequence_;
+    services_->Echo().sinks.Each([&](plimo::decal::IEchoEvents& s) { s.OnEchoServer(message); });
+}
+
+void SimGame::ShowSelectionScreen(const std::string& account) {
+    account_ = account;
+    screen_ = Screen::Selection;
+    selectedSlot_ = 0;
+    recorder_.Add({clock_.ElapsedMs(), "window", "selection screen " + account, 0, 0, 0, 0});
+}
+
+void SimGame::Login(const std::string& character) {
+    SimCharacter* c = world_.Character(character);
+    if (c == nullptr) throw std::runtime_error("no character named " + character);
+    if (plugin_ != nullptr) StopPlugin();
+    current_ = c;
+    account_ = c->account;
+    openedContainer_ = 0;
+    selection_ = 0;
+    combatMode_ = 1;
+    screen_ = Screen::InGame;
+    recorder_.Add({clock_.ElapsedMs(), "window", "login " + character, 0, c->id, 0, 0});
+    StartPlugin();
+    RunLoginSequence();
+}
+
+void SimGame::StartPlugin() {
+    statsReady_ = false;
+    nameReady_ = false;
+    if (factory_) {
+        ownedPlugin_ = factory_();
+        plugin_ = ownedPlugin_.get();
+    } else if (library_) {
+        plugin_ = library_->Create();
+    }
+    if (plugin_ != nullptr) plugin_->Initialize(&services_->Site2());
+}
+
+void SimGame::StopPlugin() {
+    for (int id : loginEvents_) sched_.Cancel(id);
+    loginEvents_.clear();
+    if (plugin_ == nullptr) return;
+    plimo::decal::IPlugin2* plugin = plugin_;
+    plugin_ = nullptr;
+    plugin->Terminate();
+    const size_t left = services_->SinkCount();
+    if (left > 0)
+        recorder_.Add({clock_.ElapsedMs(), "window", "sinks left after Terminate: " + std::to_string(left), 0, 0, 0, 0});
+    services_->DropSinks();
+    if (ownedPlugin_) ownedPlugin_.reset();
+    else if (library_) library_->Destroy(plugin);
+}
+
+void SimGame::RunLoginSequence() {
+    loginEvents_.push_back(sched_.After(timing_.loginEvent, [this] {
+        statsReady_ = true;
+        SendLoginCharacter();
+        for (auto* o : world_.CarriedBy(*current_)) SendCreateObject(*o);
+        for (int32_t pack : current_->packs) SendContainerContents(pack);
+    }));
+    loginEvents_.push_back(sched_.After(timing_.loginEvent + timing_.loginPortal, [this] {
+        IMessage2 m(msg::ObjectMovement);
+        m.Set("object", current_->id);
+        m.Set("portalType", msg::LoginPortalType);
+        m.Set("loginPortals", msg::LoginPortals);
+        SendServer(m);
+    }));
+    loginEvents_.push_back(sched_.After(timing_.loginEvent + timing_.nameReady, [this] { nameReady_ = true; }));
+}
+
+void SimGame::SendLoginCharacter() {
+    IMessage2 m = GameEvent(msg::event::LoginCharacter);
+    MessageMember props;
+    props.Set("flags", 0x10 | 0x01);
+    MessageMember dwords;
+    for (const auto& [key, value] : current_->intProperties) {
+        MessageMember d;
+        d.Set("key", key);
+        d.Set("value", value);
+        dwords.Append(std::move(d));
+    }
+    props.Set("dwordCount", static_cast<int64_t>(dwords.Count()));
+    props.Set("dwords", std::move(dwords));
+    MessageMember strings;
+    MessageMember nameEntry;
+    nameEntry.Set("key", 1);
+    nameEntry.Set("value", current_->name);
+    strings.Append(std::move(nameEntry));
+    props.Set("stringCount", static_cast<int64_t>(strings.Count()));
+    props.Set("strings", std::move(strings));
+    m.Set("properties", std::move(props));
+
+    MessageMember inventory;
+    for (auto* o : world_.Contents(current_->id)) {
+        MessageMember e;
+        e.Set("object", o->id);
+        e.Set("type", o->objectClass == plimo::decal::object_class::Container ? 1 : 0);
+        inventory.Append(std::move(e));
+    }
+    m.Set("inventoryCount", static_cast<int64_t>(inventory.Count()));
+    m.Set("inventory", std::move(inventory));
+    MessageMember equipped;
+    for (auto* o : world_.WornBy(*current_)) {
+        MessageMember e;
+        e.Set("object", o->id);
+        e.Set("slot", o->equippedMask);
+        e.Set("priority", 0);
+        equipped.Append(std::move(e));
+    }
+    m.Set("equippedCount", static_cast<int64_t>(equipped.Count()));
+    m.Set("equipped", std::move(equipped));
+    SendServer(m);
+}
+
+void SimGame::SendCreateObject(const SimObject& o) {
+    services_->World().sinks.Each([&](plimo::decal::IWorldEvents& s) { s.OnCreateObject(const_cast<SimObject&>(o)); });
+    IMessage2 m(msg::ObjectCreated);
+    m.Set("object", o.id);
+    m.Set("model", o.Long(0xD000016));
+    const bool isItem = o.objectClass != plimo::decal::object_class::Monster &&
+                        o.objectClass != plimo::decal::object_class::Player;
+    m.Set("flags1", isItem ? 0x4000 : 0);
+    MessageMember game;
+    game.Set("name", o.name);
+    game.Set("type", o.objectClass);
+    game.Set("container", o.container);
+    game.Set("value", o.Long(k::Value));
+    m.Set("game", std::move(game));
+    SendServer(m);
+}
+
+void SimGame::SendContainerContents(int32_t container) {
+    IMessage2 m = GameEvent(msg::event::ContainerContents);
+    m.Set("container", container);
+    MessageMember items;
+    for (auto* o : world_.Contents(container)) {
+        MessageMember e;
+        e.Set("item", o->id);
+        e.Set("type", o->objectClass == plimo::decal::object_class::Container ? 1 : 0);
+        items.Append(std::move(e));
+    }
+    m.Set("itemCount", static_cast<int64_t>(items.Count()));
+    m.Set("items", std::move(items));
+    SendServer(m);
+}
+
+namespace {
+template <typename Map>
+void PutList(MessageMember& m, const char* countName, const char* listName, const Map& values) {
+    MessageMember list;
+    for (const auto& [key, value] : values) {
+        MessageMember e;
+        e.Set("key", key);
+        e.Set("value", value);
+        list.Append(std::move(e));
+    }
+    m.Set(countName, static_cast<int64_t>(list.Count()));
+    m.Set(listName, std::move(list));
+}
+
+MessageMember Block(const std::map<std::string, double>& values) {
+    MessageMember block;
+    for (const auto& [name, value] : values) {
+        const bool whole = std::floor(value) == value && name != "weapAttack" && name != "weapModifier" &&
+                           name.rfind("prot", 0) != 0;
+        if (whole) block.Set(name, static_cast<int64_t>(value));
+        else block.Set(name, value);
+    }
+    return block;
+}
+} // namespace
+
+void SimGame::SendIdentifyAnswer(int32_t id) {
+    if (screen_ != Screen::InGame || current_ == nullptr) return;
+    SimObject* o = world_.Object(id);
+    // The game never answers for an object the client does not hold.
+    if (o == nullptr || !o->identifiable || !VisibleTo(world_, *o, current_)) return;
+    o->hasIdData = true;
+    const IdentifyData& d = o->identify;
+    IMessage2 m = GameEvent(msg::event::IdentifyAnswer);
+    m.Set("object", id);
+    m.Set("flags", 0);
+    m.Set("success", 1);
+    PutList(m, "intCount", "ints", d.ints);
+    PutList(m, "flagCount", "intFlags", d.intFlags);
+    MessageMember spells;
+    for (const auto& [spell, flags] : d.spells) {
+        MessageMember e;
+        e.Set("spell", spell);
+        e.Set("flags", flags);
+        spells.Append(std::move(e));
+    }
+    m.Set("spellCount", static_cast<int64_t>(spells.Count()));
+    m.Set("spells", std::move(spells));
+    PutList(m, "resourceCount", "resources", d.resources);
+    PutList(m, "floatCount", "floats", d.floats);
+    PutList(m, "int64Count", "int64s", d.int64s);
+    PutList(m, "stringCount", "strings", d.strings);
+    if (!d.weapon.empty()) m.Set("weapon", Block(d.weapon));
+    if (!d.protection.empty()) m.Set("protection", Block(d.protection));
+    SendServer(m);
+}
+
+int SimGame::NextSlot(int32_t container) {
+    int slot = 0;
+    for (auto* o : world_.Contents(container)) slot = std::max(slot, o->slot + 1);
+    return slot;
+}
+
+void SimGame::DoMove(int32_t id, int32_t container, int slot) {
+    SimObject* o = world_.Object(id);
+    if (o == nullptr || current_ == nullptr) return;
+    const bool toCharacter = container == current_->id ||
+                             std::find(current_->packs.begin(), current_->packs.end(), container) != current_->packs.end();
+    SimObject* target = world_.Object(container);
+    if (!toCharacter && target == nullptr) return;
+    // Make room: items at or after the slot move up one, then the container's slots are renumbered.
+    const int32_t from = o->container;
+    o->wielder = 0;
+    o->equippedMask = 0;
+    o->container = container;
+    auto contents = world_.Contents(container);
+    contents.erase(std::remove(contents.begin(), contents.end(), o), contents.end());
+    const size_t at = std::min(static_cast<size_t>(std::max(slot, 0)), contents.size());
+    contents.insert(contents.begin() + static_cast<std::ptrdiff_t>(at), o);
+    for (size_t i = 0; i < contents.size(); ++i) contents[i]->slot = static_cast<int>(i);
+    if (from != container) {
+        auto old = world_.Contents(from);
+        for (size_t i = 0; i < old.size(); ++i) old[i]->slot = static_cast<int>(i);
+    }
+    IMessage2 m = GameEvent(msg::event::ObjectPlaced);
+    m.Set("item", id);
+    m.Set("container", container);
+    m.Set("slot", o->slot);
+    m.Set("type", o->objectClass == plimo::decal::object_class::Container ? 1 : 0);
+    SendServer(m);
+    services_->World().sinks.Each([&](plimo::decal::IWorldEvents& s) { s.OnChangeObject(*o, 1); });
+}
+
+void SimGame::MoveObject(int32_t id, int32_t container, int slot) { DoMove(id, container, slot); }
+
+void SimGame::RemoveFromCharacter(int32_t id, int32_t newContainer) {
+    SimObject* o = world_.Object(id);
+    if (o == nullptr) return;
+    ObjectLeft(*o, newContainer);
+}
+
+void SimGame::ObjectLeft(SimObject& o, int32_t newContainer) {
+    const int32_t from = o.container;
+    o.wielder = 0;
+    o.equippedMask = 0;
+    o.container = newContainer;
+    if (newContainer == 0 && current_ != nullptr) {
+        o.landcell = current_->landcell;
+        o.x = current_->x;
+        o.y = current_->y;
+    }
+    auto old = world_.Contents(from);
+    for (size_t i = 0; i < old.size(); ++i) old[i]->slot = static_cast<int>(i);
+    services_->World().sinks.Each([&](plimo::decal::IWorldEvents& s) { s.OnChangeObject(o, 1); });
+    // Handed to another character, it leaves the client's view.
+    if (newContainer != 0 && world_.CharacterById(newContainer) != nullptr)
+        services_->World().sinks.Each([&](plimo::decal::IWorldEvents& s) { s.OnReleaseObject(o); });
+}
+
+SimObject& SimGame::GiveToCharacter(std::unique_ptr<SimObject> item, int32_t container) {
+    if (current_ == nullptr) throw std::runtime_error("no character is logged in");
+    if (container == 0) container = current_->id;
+    item->container = container;
+    item->slot = NextSlot(container);
+    item->slotKey = services_->Sys().slotKey;
+    SimObject& o = world_.AddObject(std::move(item));
+    SendCreateObject(o);
+    IMessage2 m = GameEvent(msg::event::ObjectPlaced);
+    m.Set("item", o.id);
+    m.Set("container", container);
+    m.Set("slot", o.slot);
+    m.Set("type", 0);
+    SendServer(m);
+    services_->World().sinks.Each([&](plimo::decal::IWorldEvents& s) { s.OnChangeObject(o, 1); });
+    return o;
+}
+
+void SimGame::SetStack(int32_t id, int64_t stack) {
+    SimObject* o = world_.Object(id);
+    if (o == nullptr) return;
+    const int64_t old = o->Long(k::StackCount, 1);
+    const int64_t unitValue = old > 0 ? o->Long(k::Value) / old : o->Long(k::Value);
+    o->longs[k::StackCount] = stack;
+    o->longs[k::Value] = unitValue * stack;
+    services_->World().sinks.Each([&](plimo::decal::IWorldEvents& s) { s.OnChangeObject(*o, 0); });
+}
+
+void SimGame::OpenContainer(int32_t id) {
+    openedContainer_ = id;
+    if (SimObject* o = world_.Object(id))
+        for (auto* item : world_.Contents(o->id)) SendCreateObject(*item);
+    SendContainerContents(id);
+}
+
+void SimGame::Chat(const std::string& text, int colour, bool throughIntercept) {
+    bool eat = false;
+    if (throughIntercept)
+        services_->GameHooks().sinks.Each(
+            [&](plimo::decal::IHooksEvents& s) { s.OnChatTextIntercept(text, colour, 0, eat); });
+    if (!eat) recorder_.Add({clock_.ElapsedMs(), "gamechat", text, colour, 0, 0, 0});
+}
+
+void SimGame::Logout() {
+    if (screen_ != Screen::InGame) return;
+    Chat("Logging off...", 0, true);
+    sched_.After(timing_.logoutTerminate, [this] {
+        StopPlugin();
+        current_ = nullptr;
+        statsReady_ = false;
+        ShowSelectionScreen(account_);
+    });
+}
+
+void SimGame::Shutdown() {
+    StopPlugin();
+    current_ = nullptr;
+    screen_ = Screen::Closed;
+    recorder_.Add({clock_.ElapsedMs(), "window", "client closed", 0, 0, 0, 0});
+}
+
+void SimGame::Say(const std::string& text) {
+    bool eat = false;
+    recorder_.Add({clock_.ElapsedMs(), "typed", text, 0, 0, 0, 0});
+    services_->GameHooks().sinks.Each([&](plimo::decal::IHooksEvents& s) { s.OnChatParserIntercept(text, eat); });
+    if (eat) return;
+    services_->GameHooks().InvokeChatParser(text);
+}
+
+void SimGame::ChatLine(const std::string& text, int colour) { Chat(text, colour, true); }
+
+void SimGame::StatusLine(const std::string& text) {
+    bool eat = false;
+    services_->GameHooks().sinks.Each([&](plimo::decal::IHooksEvents& s) { s.OnStatusTextIntercept(text, eat); });
+    if (!eat) recorder_.Add({clock_.ElapsedMs(), "status", text, 0, 0, 0, 0});
+}
+
+void SimGame::ClickChat(const std::string& text, int32_t id) {
+    bool eat = false;
+    services_->GameHooks().sinks.Each([&](plimo::decal::IHooksEvents& s) { s.OnChatClickIntercept(text, id, eat); });
+}
+
+void SimGame::Select(int32_t id) { selection_ = id; }
+
+void SimGame::PressKey(uintptr_t virtualKey, bool shift) {
+    // The key-down reaches every registered sink before the game; shift is carried in lParam's top bit here.
+    auto sinks = services_->messageSinks;
+    for (auto* s : sinks) {
+        bool eat = false;
+        s->WindowMessage(kGameWindow, plimo::decal::wm::KeyDown, virtualKey, shift ? static_cast<intptr_t>(1) << 30 : 0, eat);
+        s->WindowMessageEnd();
+    }
+    recorder_.Add({clock_.ElapsedMs(), "input", "keydown", 0, static_cast<int32_t>(virtualKey), shift ? 1 : 0, 0});
+}
+
+namespace {
+template <typename T>
+T& Need(SimView* view, const std::string& name) {
+    if (view == nullptr) throw std::runtime_error("no view is loaded");
+    auto* c = dynamic_cast<T*>(view->Find(name));
+    if (c == nullptr) throw std::runtime_error("no control of that kind named " + name);
+    return *c;
+}
+} // namespace
+
+void SimGame::ClickButton(const std::string& name) { Need<SimPushButton>(view_.get(), name).Click(); }
+void SimGame::ToggleCheckbox(const std::string& name) { Need<SimCheckbox>(view_.get(), name).Toggle(); }
+void SimGame::ChooseChoice(const std::string& name, int index) { Need<SimChoice>(view_.get(), name).Choose(index); }
+void SimGame::TypeInto(const std::string& name, const std::string& text) { Need<SimEdit>(view_.get(), name).Type(text); }
+
+std::string SimGame::Capture(int left, int top, int right, int bottom) const {
+    if (screen_ == Screen::Closed) return {};
+    const int w = right - left, h = bottom - top;
+    const uint32_t seed = static_cast<uint32_t>(left * 7919 + top * 104729 + w * 31 + h) ^
+                          (screen_ == Screen::Selection ? 0x5E1EC7u : static_cast<uint32_t>(clock_.ElapsedMs() / 1000));
+    // The selection screen's logo area reads the same every time; the plugin recognises it by its checksum.
+    if (screen_ == Screen::Selection && left == 70 && top == 10 && right == 150 && bottom == 60)
+        return MakeBitmapWithCrc(w, h, seed, 0x4AE8A4ADu);
+    return MakeBitmap(w, h, seed);
+}
+
+void SimGame::HandleClick(int clientX, int clientY) {
+    if (screen_ != Screen::Selection) return;
+    // The selection screen: character slots in a column, and the enter-game button below.
+    constexpr int kListX = 120, kFirstY = 230, kSlotHeight = 28;
+    if (std::abs(clientX - 340) <= 40 && std::abs(clientY - 390) <= 15) {
+        const SimAccount* account = nullptr;
+        for (const auto& a : world_.Accounts())
+            if (a.name == account_) account = &a;
+        if (account == nullptr || selectedSlot_ < 1 || selectedSlot_ > static_cast<int>(account->characters.size())) return;
+        const std::string name = account->characters[static_cast<size_t>(selectedSlot_ - 1)];
+        sched_.After(1000, [this, name] { Login(name); });
+        return;
+    }
+    if (std::abs(clientX - kListX) <= 100 && clientY >= kFirstY - kSlotHeight / 2) {
+        const int n = (clientY - (kFirstY - kSlotHeight / 2)) / kSlotHeight + 1;
+        if (n >= 1 && n <= 11) selectedSlot_ = n;
+    }
+}
+
+} // namespace acsim

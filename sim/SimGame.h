@@ -1,0 +1,176 @@
+#pragma once
+// The simulated game client and plug-in host. It plays the world (login, identify answers, moves, gives,
+// chat, casting, log out, the character-selection screen) on virtual time, offers the host's services to
+// the plugin, and records everything the plugin does.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plugin/host/decal/PluginSite.h"
+#include "sim/Recorder.h"
+#include "sim/Scheduler.h"
+#include "sim/SimView.h"
+#include "sim/SimWorld.h"
+
+namespace acsim {
+
+// Loads a plugin library and makes plugin objects from it.
+class PluginLibrary {
+public:
+    // Throws std::runtime_error when the library or its entry points cannot be loaded.
+    explicit PluginLibrary(const std::string& path);
+    ~PluginLibrary();
+    PluginLibrary(const PluginLibrary&) = delete;
+    PluginLibrary& operator=(const PluginLibrary&) = delete;
+
+    plimo::decal::IPlugin2* Create();
+    void Destroy(plimo::decal::IPlugin2* plugin);
+    // Writes the plugin's class id and file into the host's INI file through the plugin's own entry point.
+    int Register(const std::string& iniFile);
+    int Unregister(const std::string& iniFile);
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+    void* handle_ = nullptr;
+    void* create_ = nullptr;
+    void* destroy_ = nullptr;
+    void* register_ = nullptr;
+    void* unregister_ = nullptr;
+};
+
+// How long the game takes for things, in virtual milliseconds.
+struct GameTiming {
+    uint64_t loginEvent = 200;     // login character event after the plugin starts
+    uint64_t loginPortal = 1500;   // the login portal after that
+    uint64_t nameReady = 2500;     // until the character name stops reading "LoginNotComplete"
+    uint64_t identify = 300;       // identify answer latency
+    uint64_t move = 150;           // a move's answer
+    uint64_t logoutTerminate = 800; // from "Logging off..." to the host's Terminate
+    uint64_t cast = 1500;
+};
+
+class SimGame {
+public:
+    enum class Screen { Closed, Selection, InGame };
+
+    SimGame();
+    ~SimGame();
+    SimGame(const SimGame&) = delete;
+    SimGame& operator=(const SimGame&) = delete;
+
+    SimWorld& World() { return world_; }
+    Scheduler& Sched() { return sched_; }
+    VirtualClock& Clock() { return clock_; }
+    Recorder& Rec() { return recorder_; }
+    GameTiming& Timing() { return timing_; }
+    Screen CurrentScreen() const { return screen_; }
+    SimCharacter* Current() { return current_; }
+    SimView* View() { return view_.get(); }
+    const std::string& PluginFolder() const { return pluginFolder_; }
+
+    // The plugin every login starts, either from a library or made by a factory (tests).
+    void UsePlugin(const std::string& libraryPath, const std::string& pluginFolder);
+    void UsePluginFactory(std::function<std::unique_ptr<plimo::decal::IPlugin2>()> factory,
+                          const std::string& pluginFolder);
+    void SetContainerSlotKey(int32_t key);
+
+    // Shows the account's selection screen.
+    void ShowSelectionScreen(const std::string& account);
+    // Logs the character in: the plugin starts and the game's login sequence runs on virtual time.
+    void Login(const std::string& character);
+    // The player logs out (the game's "Logging off..." line, then the host terminates the plugin).
+    void Logout();
+    // Stops the plugin at once (closing the client).
+    void Shutdown();
+
+    // The player's actions.
+    void Say(const std::string& text);                       // typed into chat, through the parser intercept
+    void ChatLine(const std::string& text, int colour = 0);  // a line the game shows
+    void StatusLine(const std::string& text);
+    void ClickChat(const std::string& text, int32_t id = 0);
+    void Select(int32_t id);
+    void PressKey(uintptr_t virtualKey, bool shift);
+    void ClickButton(const std::string& name);
+    void ToggleCheckbox(const std::string& name);
+    void ChooseChoice(const std::string& name, int index);
+    void TypeInto(const std::string& name, const std::string& text);
+
+    // World changes from outside the character (another player hands something over and the like).
+    SimObject& GiveToCharacter(std::unique_ptr<SimObject> item, int32_t container = 0);
+    void MoveObject(int32_t id, int32_t container, int slot);
+    void RemoveFromCharacter(int32_t id, int32_t newContainer);
+    void SetStack(int32_t id, int64_t stack);
+    void OpenContainer(int32_t id);
+    void SendServer(const plimo::decal::IMessage2& message);
+
+    // Runs virtual time.
+    void Run(uint64_t ms) { sched_.RunFor(ms); }
+    bool RunUntil(const std::function<bool()>& cond, uint64_t limitMs) { return sched_.RunUntil(cond, limitMs); }
+
+    // What a screen capture of the client rectangle gives (a bitmap file's bytes).
+    std::string Capture(int left, int top, int right, int bottom) const;
+    // The selection screen slot last clicked (1-based), 0 for none.
+    int SelectedSlot() const { return selectedSlot_; }
+    int32_t OpenedContainer() const { return openedContainer_; }
+    int CombatMode() const { return combatMode_; }
+    int32_t Selection() const { return selection_; }
+    bool PluginRunning() const { return plugin_ != nullptr; }
+    std::vector<std::string> RegisteredPlugins() const;
+
+    // Pieces of the host, reachable for tests.
+    class Services;
+    Services& Host() { return *services_; }
+
+private:
+    friend class Services;
+    void StartPlugin();
+    void StopPlugin();
+    void RunLoginSequence();
+    void SendLoginCharacter();
+    void SendContainerContents(int32_t container);
+    void SendCreateObject(const SimObject& o);
+    void SendIdentifyAnswer(int32_t id);
+    void DoMove(int32_t id, int32_t container, int slot);
+    void ObjectLeft(SimObject& o, int32_t newContainer);
+    void HandleClick(int clientX, int clientY);
+    void Chat(const std::string& text, int colour, bool throughIntercept);
+    int NextSlot(int32_t container);
+    plimo::decal::IMessage2 GameEvent(int64_t event) const;
+
+    VirtualClock clock_;
+    Scheduler sched_;
+    SimWorld world_;
+    Recorder recorder_;
+    GameTiming timing_;
+    std::unique_ptr<Services> services_;
+
+    std::unique_ptr<PluginLibrary> library_;
+    std::function<std::unique_ptr<plimo::decal::IPlugin2>()> factory_;
+    std::unique_ptr<plimo::decal::IPlugin2> ownedPlugin_;
+    plimo::decal::IPlugin2* plugin_ = nullptr;
+    std::string pluginFolder_;
+    std::string registryFile_;
+
+    Screen screen_ = Screen::Closed;
+    std::string account_;
+    SimCharacter* current_ = nullptr;
+    bool statsReady_ = false;  // the character id is known to the stats service
+    bool nameReady_ = false;   // the name no longer reads "LoginNotComplete"
+    int selectedSlot_ = 0;
+    int32_t openedContainer_ = 0;
+    int32_t selection_ = 0;
+    int selectedStack_ = 0;
+    int combatMode_ = 1;
+    int busy_ = 0;
+    int idleTimeout_ = 0;
+    uint32_t sequence_ = 1;
+    std::unique_ptr<SimView> view_;
+    std::vector<int> loginEvents_;
+    int mouseX_ = 0, mouseY_ = 0;
+};
+
+} // namespace acsim

@@ -1,0 +1,127 @@
+#include "sim/SimWorld.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace acsim {
+
+namespace k = plimo::decal::keys;
+
+int64_t SimObject::Long(int32_t key, int64_t fallback) const {
+    if (key == k::Container) return container;
+    if (key == slotKey) return slot;
+    if (key == k::EquippedSlots) return equippedMask;
+    if (key == k::Landcell) return landcell;
+    const auto it = longs.find(key);
+    return it == longs.end() ? fallback : it->second;
+}
+
+bool SimObject::HasLong(int32_t key) const {
+    return key == k::Container || key == slotKey || key == k::EquippedSlots || longs.count(key) != 0;
+}
+
+double SimObject::Double(int32_t key, double fallback) const {
+    const auto it = doubles.find(key);
+    return it == doubles.end() ? fallback : it->second;
+}
+
+std::string SimObject::String(int32_t key, const std::string& fallback) const {
+    if (key == 1) return name;
+    const auto it = strings.find(key);
+    return it == strings.end() ? fallback : it->second;
+}
+
+bool SimObject::Bool(int32_t key, bool fallback) const {
+    const auto it = bools.find(key);
+    return it == bools.end() ? fallback : it->second;
+}
+
+SimObject& SimWorld::AddObject(std::unique_ptr<SimObject> object) {
+    if (object->id == 0) object->id = NewId();
+    ReserveIds(object->id);
+    const int32_t id = object->id;
+    auto& slot = objects_[id];
+    slot = std::move(object);
+    return *slot;
+}
+
+SimObject* SimWorld::Object(int32_t id) {
+    const auto it = objects_.find(id);
+    return it == objects_.end() ? nullptr : it->second.get();
+}
+
+const SimObject* SimWorld::Object(int32_t id) const {
+    const auto it = objects_.find(id);
+    return it == objects_.end() ? nullptr : it->second.get();
+}
+
+void SimWorld::RemoveObject(int32_t id) { objects_.erase(id); }
+
+SimCharacter& SimWorld::AddCharacter(SimCharacter c) {
+    if (c.id == 0) c.id = NewId();
+    ReserveIds(c.id);
+    characters_.push_back(std::make_unique<SimCharacter>(std::move(c)));
+    SimCharacter& added = *characters_.back();
+    auto& account = Account(added.account);
+    if (std::find(account.characters.begin(), account.characters.end(), added.name) == account.characters.end())
+        account.characters.push_back(added.name);
+    return added;
+}
+
+SimCharacter* SimWorld::Character(const std::string& name) {
+    for (auto& c : characters_)
+        if (c->name == name) return c.get();
+    return nullptr;
+}
+
+SimCharacter* SimWorld::CharacterById(int32_t id) {
+    for (auto& c : characters_)
+        if (c->id == id) return c.get();
+    return nullptr;
+}
+
+SimAccount& SimWorld::Account(const std::string& name) {
+    for (auto& a : accounts_)
+        if (a.name == name) return a;
+    accounts_.push_back(SimAccount{name, {}});
+    return accounts_.back();
+}
+
+std::vector<SimObject*> SimWorld::Contents(int32_t id) {
+    std::vector<SimObject*> out;
+    for (auto& [oid, o] : objects_)
+        if (o->container == id && o->wielder == 0) out.push_back(o.get());
+    std::stable_sort(out.begin(), out.end(), [](const SimObject* a, const SimObject* b) { return a->slot < b->slot; });
+    return out;
+}
+
+bool SimWorld::IsCarriedBy(const SimObject& o, const SimCharacter& c) const {
+    if (o.wielder == c.id) return true;
+    if (o.container == c.id) return true;
+    return std::find(c.packs.begin(), c.packs.end(), o.container) != c.packs.end();
+}
+
+std::vector<SimObject*> SimWorld::CarriedBy(const SimCharacter& c) {
+    std::vector<SimObject*> out;
+    for (auto* o : Contents(c.id)) out.push_back(o);
+    for (int32_t pack : c.packs)
+        for (auto* o : Contents(pack)) out.push_back(o);
+    for (auto* o : WornBy(c)) out.push_back(o);
+    return out;
+}
+
+std::vector<SimObject*> SimWorld::WornBy(const SimCharacter& c) {
+    std::vector<SimObject*> out;
+    for (auto& [id, o] : objects_)
+        if (o->wielder == c.id) out.push_back(o.get());
+    return out;
+}
+
+std::vector<SimObject*> SimWorld::AllObjects() {
+    std::vector<SimObject*> out;
+    out.reserve(objects_.size());
+    for (auto& [id, o] : objects_) out.push_back(o.get());
+    return out;
+}
+
+} // namespace acsim

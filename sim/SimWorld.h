@@ -1,0 +1,137 @@
+#pragma once
+// The simulated game world: accounts, characters, items with full property sets, packs, chests, hooks,
+// creatures and players.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "plugin/host/decal/Spells.h"
+#include "plugin/host/decal/World.h"
+
+namespace acsim {
+
+// What the game's identify answer tells of an object.
+struct IdentifyData {
+    std::map<int32_t, int64_t> ints;
+    std::map<int32_t, int64_t> intFlags;
+    std::map<int32_t, int64_t> resources;
+    std::map<int32_t, double> floats;
+    std::map<int32_t, int64_t> int64s;
+    std::map<int32_t, std::string> strings;
+    std::vector<std::pair<int32_t, int64_t>> spells; // spell id, flags
+    std::map<std::string, double> weapon;            // weapType, weapSpeed, ... (empty: no block)
+    std::map<std::string, double> protection;        // protSlashing, ... (empty: no block)
+};
+
+class SimObject final : public plimo::decal::IWorldObject {
+public:
+    int32_t id = 0;
+    std::string name;
+    int objectClass = 0;
+    int32_t container = 0;
+    int slot = 0;
+    int32_t wielder = 0;      // the character wearing it, 0 when not worn
+    int32_t equippedMask = 0; // slots where it is worn now
+    bool hasIdData = true;
+    bool identifiable = true; // the game answers identify requests for it
+    std::map<int32_t, int64_t> longs;
+    std::map<int32_t, double> doubles;
+    std::map<int32_t, std::string> strings;
+    std::map<int32_t, bool> bools;
+    std::vector<int32_t> spellIds;
+    IdentifyData identify;
+    int32_t landcell = 0; // where an object in the world stands
+    double x = 0, y = 0;
+    int32_t slotKey = plimo::decal::keys::Slot; // the host's container-slot key
+
+    int32_t Id() const override { return id; }
+    std::string Name() const override { return name; }
+    int ObjectClass() const override { return objectClass; }
+    int32_t Container() const override { return container; }
+    bool HasIdData() const override { return hasIdData; }
+    int64_t Long(int32_t key, int64_t fallback = 0) const override;
+    double Double(int32_t key, double fallback = 0) const override;
+    std::string String(int32_t key, const std::string& fallback = {}) const override;
+    bool Bool(int32_t key, bool fallback = false) const override;
+    bool HasLong(int32_t key) const override;
+    bool HasDouble(int32_t key) const override { return doubles.count(key) != 0; }
+    bool HasString(int32_t key) const override { return key == 1 || strings.count(key) != 0; }
+    std::vector<int32_t> Spells() const override { return spellIds; }
+};
+
+struct SimSkill {
+    int32_t id = 0;
+    std::string name;
+    int base = 0, buffed = 0, training = 2;
+};
+
+struct SimCharacter {
+    int32_t id = 0;
+    std::string name;
+    std::string account;
+    int level = 1;
+    int64_t totalXp = 0, unassignedXp = 0;
+    std::string race = "Aluvian", gender = "Male";
+    int birth = 0, age = 0, deaths = 0, rank = 0, followers = 0;
+    std::string monarch, patron, allegiance;
+    int attributesBase[7] = {0, 100, 100, 100, 100, 100, 100};
+    int attributesBuffed[7] = {0, 100, 100, 100, 100, 100, 100};
+    std::vector<SimSkill> skills;
+    int vitalCurrent[4] = {0, 100, 100, 100};
+    int vitalMax[4] = {0, 100, 100, 100};
+    std::map<int32_t, int64_t> intProperties;
+    std::map<int32_t, std::string> stringProperties;
+    std::vector<int32_t> knownSpells;
+    std::vector<int32_t> titles;
+    int currentTitle = 0;
+    int32_t landcell = static_cast<int32_t>(0xA9B4001Fu);
+    double x = 84, y = 84;
+    std::vector<int32_t> packs; // side packs in pack order
+};
+
+struct SimAccount {
+    std::string name;
+    std::vector<std::string> characters; // the order the selection screen shows
+};
+
+class SimWorld {
+public:
+    std::string server = "Frostfell";
+
+    SimObject& AddObject(std::unique_ptr<SimObject> object);
+    SimObject* Object(int32_t id);
+    const SimObject* Object(int32_t id) const;
+    void RemoveObject(int32_t id);
+    int32_t NewId() { return nextId_++; }
+    void ReserveIds(int32_t below) {
+        if (nextId_ <= below) nextId_ = below + 1;
+    }
+
+    SimCharacter& AddCharacter(SimCharacter c);
+    SimCharacter* Character(const std::string& name);
+    SimCharacter* CharacterById(int32_t id);
+    SimAccount& Account(const std::string& name);
+    const std::vector<SimAccount>& Accounts() const { return accounts_; }
+    const std::vector<std::unique_ptr<SimCharacter>>& Characters() const { return characters_; }
+
+    // Objects whose container is id, in slot order.
+    std::vector<SimObject*> Contents(int32_t id);
+    // Everything a character carries (in any of its packs) or wears.
+    std::vector<SimObject*> CarriedBy(const SimCharacter& c);
+    std::vector<SimObject*> WornBy(const SimCharacter& c);
+    bool IsCarriedBy(const SimObject& o, const SimCharacter& c) const;
+    std::vector<SimObject*> AllObjects();
+
+    std::map<int32_t, plimo::decal::SpellInfo> spells;
+
+private:
+    std::map<int32_t, std::unique_ptr<SimObject>> objects_;
+    std::vector<std::unique_ptr<SimCharacter>> characters_;
+    std::vector<SimAccount> accounts_;
+    int32_t nextId_ = 0x7A000001;
+};
+
+} // namespace acsim

@@ -1,0 +1,77 @@
+// acsim: plays a scenario's world and script with a plugin loaded, on virtual time, and prints the chat.
+//   acsim --scenario FILE --plugin PATH [--plugin-folder DIR] [--realtime] [--until SECONDS] [--quiet]
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "sim/Scenario.h"
+#include "sim/SimGame.h"
+
+namespace {
+void Usage() {
+    std::fprintf(stderr,
+                 "usage: acsim --scenario FILE --plugin PATH [--plugin-folder DIR] [--realtime] [--until SECONDS] "
+                 "[--quiet]\n");
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string scenarioFile, pluginPath, pluginFolder = "acsim-plugin";
+    double until = -1;
+    bool realtime = false, quiet = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                Usage();
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--scenario") scenarioFile = value();
+        else if (a == "--plugin") pluginPath = value();
+        else if (a == "--plugin-folder") pluginFolder = value();
+        else if (a == "--until") until = std::stod(value());
+        else if (a == "--realtime") realtime = true;
+        else if (a == "--quiet") quiet = true;
+        else {
+            Usage();
+            return 2;
+        }
+    }
+    if (scenarioFile.empty() || pluginPath.empty()) {
+        Usage();
+        return 2;
+    }
+    try {
+        acsim::SimGame game;
+        game.Rec().OnRecord = [quiet](const acsim::Record& r) {
+            if (quiet) return;
+            const double t = static_cast<double>(r.timeMs) / 1000.0;
+            if (r.kind == "chat") std::printf("[%9.3f] %s\n", t, r.text.c_str());
+            else if (r.kind == "gamechat" || r.kind == "typed" || r.kind == "command" || r.kind == "window")
+                std::printf("[%9.3f] (%s) %s\n", t, r.kind.c_str(), r.text.c_str());
+            std::fflush(stdout);
+        };
+        const acsim::Scenario scenario = acsim::LoadScenarioFile(scenarioFile, game);
+        game.UsePlugin(std::filesystem::absolute(pluginPath).string(), pluginFolder);
+        game.Sched().SetRealtime(realtime);
+        acsim::ScheduleScript(scenario, game);
+        double last = 0;
+        for (const auto& s : scenario.script) last = std::max(last, s.atSeconds);
+        if (until < 0) until = last + 10;
+        game.Run(static_cast<uint64_t>(until * 1000));
+        game.Shutdown();
+        const auto actions = game.Rec().OfKind("action");
+        std::printf("acsim: %s ran %.1f s of game time; %zu chat lines, %zu game actions\n", scenario.name.c_str(), until,
+                    game.Rec().OfKind("chat").size(), actions.size());
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "acsim: %s\n", e.what());
+        return 1;
+    }
+}
