@@ -13,7 +13,7 @@ constexpr int kMaxPerTick = 200;
 // message would make the allocator give the memory back and fault it in again.
 constexpr size_t kSpareMinCapacity = 16 * 1024;
 constexpr size_t kSpareMaxCapacity = 1u << 20;
-constexpr size_t kSpareBudget = 4u << 20; // bytes kept at most
+constexpr size_t kSpareBudget = 8u << 20; // bytes kept at most
 
 // The data word carries the code sign-extended from one byte.
 uint32_t DataWord(uint8_t code) {

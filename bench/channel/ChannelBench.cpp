@@ -4,7 +4,7 @@
 // Two consumers are measured: one that drains the queue in bursts every 2 ms, as the deliverables do
 // (the plugin on its timer, the companion's work thread when its timer resumes it), and one that waits on
 // the queue and is woken for every message, which adds a thread wake-up to each round trip.
-//   bench_channel [seconds per run, default 1] [runs, default 3]
+//   bench_channel [seconds per run, default 0.5] [runs, default 7]
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -120,25 +120,34 @@ double Channel(size_t size, double seconds, Consumer consumer) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 1.0;
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 0.5;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 7;
     char folder[] = "/tmp/plm-bench-XXXXXX";
     if (!::mkdtemp(folder)) return 1;
     const std::string runtime = std::string(folder) + "/runtime";
     ::setenv("LODEMERE_RUNTIME_DIR", runtime.c_str(), 1);
     ::signal(SIGPIPE, SIG_IGN);
 
-    std::printf("channel: messages per second between two processes (best of %d runs of %.1f s)\n", runs, seconds);
+    std::printf("channel: messages per second between two processes; %d interleaved runs of %.1f s each,\n"
+                "rates are the best run, ratios the median of the runs' own ratios to the bare socket\n",
+                runs, seconds);
     std::printf("%-6s %12s %14s %6s %14s %6s\n", "text", "bare socket", "burst drain", "ratio", "woken each", "ratio");
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
     for (size_t size : {size_t{1024}, size_t{64 * 1024}}) {
-        double bare = 0, burst = 0, woken = 0;
-        for (int r = 0; r < runs; ++r) { // interleaved, so all see the same machine load
-            bare = std::max(bare, BareSocket(size, seconds));
-            burst = std::max(burst, Channel(size, seconds, Consumer::Burst));
-            woken = std::max(woken, Channel(size, seconds, Consumer::Woken));
+        std::vector<double> bare, burst, woken, burstRatio, wokenRatio;
+        for (int r = 0; r < runs; ++r) { // interleaved, so each ratio compares runs under the same load
+            bare.push_back(BareSocket(size, seconds));
+            burst.push_back(Channel(size, seconds, Consumer::Burst));
+            woken.push_back(Channel(size, seconds, Consumer::Woken));
+            burstRatio.push_back(bare.back() > 0 ? burst.back() / bare.back() : 0);
+            wokenRatio.push_back(bare.back() > 0 ? woken.back() / bare.back() : 0);
         }
-        std::printf("%-6s %12.0f %14.0f %6.2f %14.0f %6.2f\n", size == 1024 ? "1 KB" : "64 KB", bare, burst,
-                    bare > 0 ? burst / bare : 0.0, woken, bare > 0 ? woken / bare : 0.0);
+        std::printf("%-6s %12.0f %14.0f %6.2f %14.0f %6.2f\n", size == 1024 ? "1 KB" : "64 KB",
+                    *std::max_element(bare.begin(), bare.end()), *std::max_element(burst.begin(), burst.end()),
+                    median(burstRatio), *std::max_element(woken.begin(), woken.end()), median(wokenRatio));
     }
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
