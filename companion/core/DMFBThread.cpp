@@ -128,8 +128,9 @@ void TDMFBThread::RollbackBurst() {
     }
 }
 
-void TDMFBThread::MarkMessage() { Tx().Execute("SAVEPOINT LODEMERE_MSG"); }
-void TDMFBThread::UndoMessage() { Tx().Execute("ROLLBACK TO SAVEPOINT LODEMERE_MSG"); }
+// Both kept prepared: a savepoint is taken for every message.
+void TDMFBThread::MarkMessage() { Prepared("SAVEPOINT LODEMERE_MSG").Execute(); }
+void TDMFBThread::UndoMessage() { Prepared("ROLLBACK TO SAVEPOINT LODEMERE_MSG").Execute(); }
 
 db::FbTransaction& TDMFBThread::Tx() {
     BeginBurst();
@@ -380,17 +381,14 @@ void TDMFBThread::UpdateItem(InventoryInfo item) {
 
 void TDMFBThread::StoreItem(InventoryInfo item, bool positional) {
     {
-        FbStatement& exists = Prepared("Select Count(ID) FROM ItemComments WHERE Server=:Server and GUID=:GUID");
-        exists.SetText("Server", item.Server);
-        exists.SetText("GUID", item.GUID);
-        if (CountOf(exists) == 0) {
-            FbStatement& insert =
-                Prepared("INSERT INTO ItemComments(Server,GUID,Comments) VALUES (:Server, :GUID,:Comments)");
-            insert.SetText("Server", item.Server);
-            insert.SetText("GUID", item.GUID);
-            insert.SetText("Comments", "");
-            insert.Execute();
-        }
+        // Every item has exactly one comment row ready for the user's notes.
+        FbStatement& comment = Prepared(
+            "INSERT INTO ItemComments(Server,GUID,Comments) SELECT CAST(:Server AS VARCHAR(30)), "
+            "CAST(:GUID AS VARCHAR(20)), '' FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM ItemComments "
+            "WHERE Server=:Server and GUID=:GUID)");
+        comment.SetText("Server", item.Server);
+        comment.SetText("GUID", item.GUID);
+        comment.Execute();
     }
     item.MaterialName = common_.MaterialNameOf(item.MaterialID);
     const auto newSlot = shared::ParseInt(Trim(item.ContainerSlot));
