@@ -79,6 +79,9 @@ int RunWindow(int argc, char** argv, const std::filesystem::path& home) {
     QApplication app(argc, argv);
     TCompanionCore core({home});
     TfrmLodemere window(core);
+    // The log also goes to standard output, so scripts can follow the windowed companion too.
+    QObject::connect(&core, &TCompanionCore::MemoLine, [](const QString& l) { Print(FromQString(l)); });
+    QObject::connect(&core, &TCompanionCore::CaptionChanged, [](const QString& c) { Print("Caption: " + FromQString(c)); });
     WatchSignals(core, app);
     if (!core.Start()) {
         window.ShowPendingMessages();
