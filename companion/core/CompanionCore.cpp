@@ -217,7 +217,7 @@ void TCompanionCore::Steady() {
     auto& msg = receiver_->MsgClass();
     if (work_) {
         lines = work_->TakeActivity();
-        if (msg.Count() > 0 && work_->Suspended()) work_->Resume();
+        if ((msg.Count() > 0 || work_->HasCarried()) && work_->Suspended()) work_->Resume();
     }
     if (!lines.empty()) ShowActivity(lines);
     emit TestStatusChanged(ToQString("Test " + NowText() + " " + std::to_string(msg.Count())));

@@ -134,7 +134,11 @@ void TLodemereWorkThread::Execute() {
             WorkLog(std::string("Lodemere Exception ") + e.what());
         }
         std::lock_guard lock(mutex_);
-        if (stopRequested_ && msgClass_.Count() == 0) break;
+        if (stopRequested_ && msgClass_.Count() == 0) {
+            if (!carried_.empty())
+                WorkLog(std::to_string(carried_.size()) + " messages could not be stored: the database was not reachable");
+            break;
+        }
     }
     Activity(" - UpdateThread Stopped");
     suspended_ = false;
@@ -146,33 +150,70 @@ void TLodemereWorkThread::Execute() {
 void TLodemereWorkThread::DrainQueue() {
     std::vector<TMsgInfo> pending;  // handled in the open transaction, not yet committed
     lastCaller_.clear();
-    TMsgInfo m;
-    while (msgClass_.Pop(m)) {
-        int losses = 0;
-        for (;;) {
-            try {
-                if (!dm_->Connected()) throw ConnectionLost{};
-                HandleGuarded(m, false);
+    for (;;) {
+        TMsgInfo m;
+        bool answered = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (!carried_.empty()) {
+                m = std::move(carried_.front().message);
+                answered = carried_.front().answered;
+                carried_.pop_front();
+            } else if (!msgClass_.Pop(m)) {
                 break;
-            } catch (const ConnectionLost&) {
-                if (++losses > 3) {
-                    ++failed_;
-                    Activity("Message " + std::to_string(m.Code) + " from " + std::to_string(m.Sender) +
-                             " dropped: the database connection was lost each time it ran");
-                    WorkLog("Message " + std::to_string(m.Code) + " from " + std::to_string(m.Sender) +
-                            " dropped after repeated connection loss");
-                    break;
-                }
-                Reconnect();
-                Replay(pending);
             }
         }
-        pending.push_back(m);
-        ++handled_;
-        if (AfterMessage) AfterMessage(m);
-        if (pending.size() >= options_.maxUncommitted) Commit(pending);
+        bool added = false;
+        try {
+            int losses = 0;
+            for (;;) {
+                try {
+                    if (!dm_->Connected()) throw ConnectionLost{};
+                    HandleGuarded(m, answered);
+                    break;
+                } catch (const ConnectionLost&) {
+                    if (++losses > 3) {
+                        ++failed_;
+                        Activity("Message " + std::to_string(m.Code) + " from " + std::to_string(m.Sender) +
+                                 " dropped: the database connection was lost each time it ran");
+                        WorkLog("Message " + std::to_string(m.Code) + " from " + std::to_string(m.Sender) +
+                                " dropped after repeated connection loss");
+                        break;
+                    }
+                    Reconnect();
+                    Replay(pending);
+                }
+            }
+            pending.push_back(m);
+            added = true;
+            ++handled_;
+            if (AfterMessage) AfterMessage(m);
+            if (pending.size() >= options_.maxUncommitted) Commit(pending);
+        } catch (const db::FbError& e) {
+            // The database cannot be reached: what this burst did not commit is kept, in order, for the next.
+            std::lock_guard lock(mutex_);
+            if (!added) carried_.push_front({m, answered});
+            for (auto it = pending.rbegin(); it != pending.rend(); ++it) carried_.push_front({*it, true});
+            const std::string line = "The database cannot be reached; " +
+                                     std::to_string(carried_.size() + msgClass_.Count()) +
+                                     " messages wait for it: " + e.what();
+            activity_.push_back(line);
+            return;
+        }
     }
-    Commit(pending);
+    try {
+        Commit(pending);
+    } catch (const db::FbError& e) {
+        std::lock_guard lock(mutex_);
+        for (auto it = pending.rbegin(); it != pending.rend(); ++it) carried_.push_front({*it, true});
+        activity_.push_back("The database cannot be reached; " + std::to_string(carried_.size() + msgClass_.Count()) +
+                            " messages wait for it: " + e.what());
+    }
+}
+
+bool TLodemereWorkThread::HasCarried() const {
+    std::lock_guard lock(mutex_);
+    return !carried_.empty();
 }
 
 void TLodemereWorkThread::HandleGuarded(const TMsgInfo& m, bool replay) {
@@ -212,7 +253,7 @@ void TLodemereWorkThread::Replay(std::vector<TMsgInfo>& pending) {
             for (const auto& p : pending) HandleGuarded(p, true);
             return;
         } catch (const ConnectionLost&) {
-            if (attempt >= 3) throw;
+            if (attempt >= 3) throw db::FbError("the database connection was lost while running the burst again");
             Reconnect();
         }
     }

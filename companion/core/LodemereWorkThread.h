@@ -10,6 +10,7 @@
 // dropped.
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -71,6 +72,8 @@ public:
     std::uint64_t Failed() const { return failed_.load(); }
     std::uint64_t Commits() const { return commits_.load(); }
 
+    // True while messages wait for the database to come back.
+    bool HasCarried() const;
     // Runs one burst on the calling thread (tests drive the thread's work with it).
     void DrainQueue();
 
@@ -111,6 +114,11 @@ private:
     bool stopRequested_ = false;
     TWorkOptions workOptions_;
     std::vector<std::string> activity_;
+    struct Carried {
+        shared::TMsgInfo message;
+        bool answered = false;
+    };
+    std::deque<Carried> carried_;
     std::thread thread_;
     std::atomic<bool> suspended_{false};
     std::atomic<bool> running_{false};

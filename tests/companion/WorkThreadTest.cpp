@@ -45,13 +45,13 @@ protected:
         check.Close();
         work.reset();
     }
-    std::unique_ptr<TLodemereWorkThread> MakeWork(size_t maxUncommitted) {
+    std::unique_ptr<TLodemereWorkThread> MakeWork(size_t maxUncommitted, int reconnectTries = 5) {
         TLodemereWorkThread::Options o;
         o.dataBaseName = dbPath;
         o.credentials = dbtest::EmbeddedCredentials();
         o.home = dir.Path();
         o.maxUncommitted = maxUncommitted;
-        o.reconnectTries = 5;
+        o.reconnectTries = reconnectTries;
         auto w = std::make_unique<TLodemereWorkThread>(o, channel);
         std::string error;
         EXPECT_TRUE(w->ConnectThreadDatabase(error)) << error;
@@ -254,6 +254,26 @@ TEST_F(WorkThread, KillingTheAttachmentMidBurstLosesNoMessage) {
     EXPECT_TRUE(Has(log, "Database connected again."));
     EXPECT_EQ(alice.TextsOf(P::ItemCount), (std::vector<std::string>{"300"}));  // answered once
     EXPECT_EQ(work->Failed(), 0u);
+}
+
+TEST_F(WorkThread, MessagesWaitWhileTheDatabaseCannotBeReached) {
+    work = MakeWork(500, 1);
+    Put(kAlice, C::Heartbeat, alice.Caption());
+    Drain();
+    // The thread's attachment is cut and the database file is away while messages arrive.
+    check.ExecuteImmediate("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+    check.Close();
+    const std::string away = dbPath + ".away";
+    std::filesystem::rename(dbPath, away);
+    for (int i = 0; i < 5; ++i) Store(Item("Srv", "Alice", std::to_string(900 + i)));
+    const auto log = Drain();
+    EXPECT_TRUE(Has(log, "5 messages wait for it"));
+    EXPECT_TRUE(work->HasCarried());
+    std::filesystem::rename(away, dbPath);
+    Drain();
+    EXPECT_FALSE(work->HasCarried());
+    check.Open(dbPath, dbtest::EmbeddedCredentials());
+    EXPECT_EQ(Count(check, "SELECT COUNT(*) FROM INVENTORY"), 5);
 }
 
 TEST_F(WorkThread, PositionsUseServerAndItemIdAndMassUpdatesAskForUnknownItems) {
