@@ -272,6 +272,7 @@ TMessage BuildMuleQuery(std::string_view serverToon) { return BuildTextMessage(T
 TMessage BuildServerToonsRequest(std::string_view serverToon) {
     return BuildTextMessage(ToCompanion::ServerToons, serverToon);
 }
+TMessage BuildNoop(std::string_view text) { return BuildTextMessage(ToCompanion::Noop, text); }
 TMessage BuildCharacterDump(const std::vector<std::string>& lines) {
     return BuildLinesMessage(ToCompanion::CharacterDump, lines);
 }
