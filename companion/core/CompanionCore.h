@@ -103,7 +103,6 @@ private:
     State state_ = State::Starting;
     bool connected_ = false;
     bool shuttingDown_ = false;
-    bool pipeFailed_ = false;
     std::string caption_;
     std::string activityStatus_;
     std::string engineVersion_;
