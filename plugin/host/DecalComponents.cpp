@@ -259,7 +259,7 @@ void TDecalComponents::Timer1Timer() {
     }
     if (characterId != 0 && !loggedIn_ && loginPortalSeen_) {
         if (loginCheckAt_ == 0) loginCheckAt_ = now + kSecond;
-        if (now > loginCheckAt_) {
+        if (now >= loginCheckAt_) {
             const std::string name = CharFilter->Name();
             if (name == "LoginNotComplete") {
                 loginCheckAt_ = now + kSecond;
@@ -284,7 +284,7 @@ void TDecalComponents::Timer1Timer() {
     //    stacking and the character switching; each ends the tick when it acts.
 
     // 8. The character's statistics, 30 s after the login and every 30 s after.
-    if (statsPending_ && now > statsDue_) {
+    if (statsPending_ && now >= statsDue_) {
         if (auto* sys = System()) sys->FocusGameWindow();
         if (CompanionLinked()) {
             try {
@@ -300,7 +300,7 @@ void TDecalComponents::Timer1Timer() {
     // 10. Portal bot, worn-item cycling, paper doll, identify requests, HUDs: added with their subsystems.
 
     // 11. Once a second.
-    if (now > nextSecond_) {
+    if (now >= nextSecond_) {
         IdentifyProgress();
         StartupCommunication();
         if (receiveWindow_ != nullptr) SendToCompanion(shared::BuildHeartbeat(receiveWindow_->Caption()));
@@ -313,7 +313,7 @@ void TDecalComponents::Timer1Timer() {
     // 12. Mule step: added with the mule.
 
     // 13. Once a minute.
-    if (now > nextMinute_) {
+    if (now >= nextMinute_) {
         nextMinute_ = now + 60 * kSecond;
         try {
             if (appConfig_) appConfig_->Save();
@@ -474,7 +474,7 @@ void TDecalComponents::TimerEventsMisc() {
         if (shuttingDown_) return;
         // One pending friend name ("/Friends Add " + name): added with the friends list.
         const uint64_t now = Now();
-        if (now > nextIdWindow_) {
+        if (now >= nextIdWindow_) {
             previousIds_ = recentIds_;
             recentIds_.clear();
             nextIdWindow_ = now + 20 * kSecond;
