@@ -21,14 +21,22 @@ struct PositionLine {
 // Kinds 1 to 7 of the HUD windows and where each is kept.
 PositionLine PositionOf(int kind) {
     switch (kind) {
-    case 1: return {25, "GetTheHudPosition"};
-    case 2: return {26, "GetTheHudPosition"};
-    case 3: return {27, "GetTheChatHudPosition"};
-    case 4: return {28, "GetTheCompHudPosition"};
-    case 5: return {29, "GetTheRadarHudPosition"};
-    case 6: return {30, "GetTheStatusHudPosition"};
-    case 7: return {33, "GetTheItemInfoHudPosition"};
-    default: throw std::out_of_range("no HUD position of kind " + std::to_string(kind));
+    case 1:
+        return {25, "GetTheHudPosition"};
+    case 2:
+        return {26, "GetTheHudPosition"};
+    case 3:
+        return {27, "GetTheChatHudPosition"};
+    case 4:
+        return {28, "GetTheCompHudPosition"};
+    case 5:
+        return {29, "GetTheRadarHudPosition"};
+    case 6:
+        return {30, "GetTheStatusHudPosition"};
+    case 7:
+        return {33, "GetTheItemInfoHudPosition"};
+    default:
+        throw std::out_of_range("no HUD position of kind " + std::to_string(kind));
     }
 }
 
@@ -43,15 +51,47 @@ std::string TAppConfig::CharacterKey(const std::string& toonName, const std::str
 }
 
 const std::vector<std::string>& TAppConfig::DefaultLines() {
-    static const std::vector<std::string> lines = {
-        "ChiefEnable=TRUE",          "0", "0", "UbersEnable=TRUE", "UbersMajor =TRUE", "RunTo=TRUE",
-        "Critters=TRUE",             "Fellow=TRUE", "0", "0", "0", "0", "PPL=TRUE", "0", "0", "0",
-        "ShowIDInfo=TRUE",           "ShowGradeInfo=TRUE", "RareBrillTimerEnabled=TRUE", "CrittersShowHealth=FALSE",
-        "SPAM=TRUE",                 "PPLShowHealth=FALSE", "PPLShowVulns=FALSE", "CrittersShowVulns=FALSE",
-        "InventoryEnabled=TRUE",     "300,80,400,400", "300,80,400,400", "300,80,400,400", "300,80,400,400",
-        "300,80,400,400",            "300,80,400,400", "ChatHud=TRUE", "CompHud=TRUE", "300,80,400,400",
-        "AcceptGreenTextRunTo=TRUE", "765,55,115,217", "ShowMax=TRUE", "ShowClickToFind=TRUE", "ClickForInfo=TRUE",
-        "UbersEpic =TRUE",           "UbersLegendary =TRUE"};
+    static const std::vector<std::string> lines = {"ChiefEnable=TRUE",
+                                                   "0",
+                                                   "0",
+                                                   "UbersEnable=TRUE",
+                                                   "UbersMajor =TRUE",
+                                                   "RunTo=TRUE",
+                                                   "Critters=TRUE",
+                                                   "Fellow=TRUE",
+                                                   "0",
+                                                   "0",
+                                                   "0",
+                                                   "0",
+                                                   "PPL=TRUE",
+                                                   "0",
+                                                   "0",
+                                                   "0",
+                                                   "ShowIDInfo=TRUE",
+                                                   "ShowGradeInfo=TRUE",
+                                                   "RareBrillTimerEnabled=TRUE",
+                                                   "CrittersShowHealth=FALSE",
+                                                   "SPAM=TRUE",
+                                                   "PPLShowHealth=FALSE",
+                                                   "PPLShowVulns=FALSE",
+                                                   "CrittersShowVulns=FALSE",
+                                                   "InventoryEnabled=TRUE",
+                                                   "300,80,400,400",
+                                                   "300,80,400,400",
+                                                   "300,80,400,400",
+                                                   "300,80,400,400",
+                                                   "300,80,400,400",
+                                                   "300,80,400,400",
+                                                   "ChatHud=TRUE",
+                                                   "CompHud=TRUE",
+                                                   "300,80,400,400",
+                                                   "AcceptGreenTextRunTo=TRUE",
+                                                   "765,55,115,217",
+                                                   "ShowMax=TRUE",
+                                                   "ShowClickToFind=TRUE",
+                                                   "ClickForInfo=TRUE",
+                                                   "UbersEpic =TRUE",
+                                                   "UbersLegendary =TRUE"};
     return lines;
 }
 
@@ -65,7 +105,8 @@ TAppConfig::TAppConfig(const std::string& pluginFolder, const std::string& chara
     if (fs::is_regular_file(fileName_, ec)) lines_ = shared::SplitLines(shared::ReadFileToText(fileName_));
     const auto& defaults = DefaultLines();
     if (static_cast<int>(lines_.size()) != cfg::LineCount) {
-        for (size_t i = lines_.size(); i < defaults.size(); ++i) lines_.push_back(defaults[i]);
+        for (size_t i = lines_.size(); i < defaults.size(); ++i)
+            lines_.push_back(defaults[i]);
         Save();
     }
 }
@@ -91,7 +132,9 @@ void TAppConfig::Put(int line, const std::string& text) {
     Save();
 }
 
-bool TAppConfig::ReadFlag(int line, const std::string& key) const { return Line(line) == key + "=TRUE"; }
+bool TAppConfig::ReadFlag(int line, const std::string& key) const {
+    return Line(line) == key + "=TRUE";
+}
 
 void TAppConfig::WriteFlag(int line, const std::string& key, bool value) {
     Put(line, key + (value ? "=TRUE" : "=FALSE"));
@@ -102,11 +145,17 @@ int TAppConfig::ReadNumber(int line) const {
     return (line == cfg::UntilStamina || line == cfg::BelowMana || line == cfg::UntilMana) ? 1 : 0;
 }
 
-void TAppConfig::WriteNumber(int line, int value) { Put(line, std::to_string(value)); }
+void TAppConfig::WriteNumber(int line, int value) {
+    Put(line, std::to_string(value));
+}
 
-std::string TAppConfig::ReadMethod(int line) const { return Line(line); }
+std::string TAppConfig::ReadMethod(int line) const {
+    return Line(line);
+}
 
-void TAppConfig::WriteMethod(int line, const std::string& text) { Put(line, text); }
+void TAppConfig::WriteMethod(int line, const std::string& text) {
+    Put(line, text);
+}
 
 decal::Rect TAppConfig::ReadRect(int line, const char* readName, bool paperDoll) const {
     decal::Rect r = kDefaultRect;
@@ -119,7 +168,8 @@ decal::Rect TAppConfig::ReadRect(int line, const char* readName, bool paperDoll)
             return r;
         }
         if (parts.size() != 4) return paperDoll ? kDefaultRect : r;
-        const int defaults[4] = {kDefaultRect.left, kDefaultRect.top, kDefaultRect.right, kDefaultRect.bottom};
+        const int defaults[4] = {kDefaultRect.left, kDefaultRect.top, kDefaultRect.right,
+                                 kDefaultRect.bottom};
         int* fields[4] = {&r.left, &r.top, &r.right, &r.bottom};
         for (size_t i = 0; i < 4; ++i) {
             const auto n = shared::ParseInt(shared::Trim(parts[i]));
@@ -141,13 +191,17 @@ decal::Rect TAppConfig::ReadPosition(int kind) const {
     }
 }
 
-void TAppConfig::WritePosition(int kind, const decal::Rect& r) { Put(PositionOf(kind).line, RectText(r)); }
+void TAppConfig::WritePosition(int kind, const decal::Rect& r) {
+    Put(PositionOf(kind).line, RectText(r));
+}
 
 decal::Rect TAppConfig::ReadPaperDollPosition() const {
     return ReadRect(cfg::PaperDollPosition, "GetPaperDollGamePosition", true);
 }
 
-void TAppConfig::WritePaperDollPosition(const decal::Rect& r) { Put(cfg::PaperDollPosition, RectText(r)); }
+void TAppConfig::WritePaperDollPosition(const decal::Rect& r) {
+    Put(cfg::PaperDollPosition, RectText(r));
+}
 
 void TAppConfig::Save() const {
     if (!shared::WriteTextToFile(fileName_, shared::LinesText(lines_)))

@@ -21,16 +21,18 @@ std::vector<std::string> Words(const std::string& text) {
 }
 
 bool IsTell(const std::string& word) {
-    return shared::SameText(word, "/tell") || shared::SameText(word, "/t") || shared::SameText(word, "@tell") ||
-           shared::SameText(word, "@t");
+    return shared::SameText(word, "/tell") || shared::SameText(word, "/t") ||
+           shared::SameText(word, "@tell") || shared::SameText(word, "@t");
 }
 } // namespace
 
 std::vector<std::string> ChatPieces(const std::string& text, size_t limit) {
     std::string cleaned = shared::Trim(text);
     for (char& c : cleaned) {
-        if (c == '(') c = '[';
-        else if (c == ')') c = ']';
+        if (c == '(')
+            c = '[';
+        else if (c == ')')
+            c = ']';
     }
     std::vector<std::string> words = Words(cleaned);
     std::vector<std::string> pieces;

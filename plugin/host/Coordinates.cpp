@@ -23,12 +23,16 @@ double EastWest(uint32_t landcell, double xOffset) {
     return (xByte * 192 - 24384 + xOffset - 84) / 240;
 }
 
-std::string CoordinateNumber(double value) { return shared::FormatFloat(value, "000.000"); }
+std::string CoordinateNumber(double value) {
+    return shared::FormatFloat(value, "000.000");
+}
 
 std::string CoordinateText(double value, bool northSouth) {
     std::string text = shared::FormatFloat(std::fabs(value), "0.000");
-    if (value > 0) text += northSouth ? "N" : "E";
-    else if (value < 0) text += northSouth ? "S" : "W";
+    if (value > 0)
+        text += northSouth ? "N" : "E";
+    else if (value < 0)
+        text += northSouth ? "S" : "W";
     return text;
 }
 

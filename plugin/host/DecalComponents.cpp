@@ -51,7 +51,8 @@ private:
 };
 } // namespace
 
-TDecalComponents::TDecalComponents(platform::MessageTransport& transport) : transport_(transport), controls_(this) {}
+TDecalComponents::TDecalComponents(platform::MessageTransport& transport)
+    : transport_(transport), controls_(this) {}
 
 TDecalComponents::~TDecalComponents() {
     try {
@@ -95,8 +96,8 @@ void TDecalComponents::StartComponents(decal::IPluginSite2* site) {
 
     // Subsystems in their fixed order. Each one not built yet has its place here:
     //  1 THudService, 2 TChief, 3 TInventory: added with their subsystems.
-    classVerbage_ = std::make_unique<TVerbageClass>();                                     // 4
-    classMaxStats_ = std::make_unique<TMaxStatsClass>(datDirectory_ + "MaxStats.dat");     // 5
+    classVerbage_ = std::make_unique<TVerbageClass>();                                 // 4
+    classMaxStats_ = std::make_unique<TMaxStatsClass>(datDirectory_ + "MaxStats.dat"); // 5
     classMaxStats_->OnSendMaxStats = [this](const std::string& entry) {
         SendToCompanion({shared::ToCompanion::MaxStatsEntry, entry});
     };
@@ -105,13 +106,13 @@ void TDecalComponents::StartComponents(decal::IPluginSite2* site) {
     classMaxStats_->OnWait = [this](int ms) {
         if (auto* sys = System()) sys->WaitWithMessages(ms);
     };
-    uberGradeClass_ = std::make_unique<TUberGradeClass>();                                 // 6
+    uberGradeClass_ = std::make_unique<TUberGradeClass>(); // 6
     uberGradeClass_->ClassVerbage = classVerbage_.get();
     uberGradeClass_->ClassMaxStats = classMaxStats_.get();
     uberGradeClass_->OnWTC = [this](const std::string& text) { WTC(text); };
     uberGradeClass_->OnLog = [this](const std::string& text) { WriteDebugLog(text); };
     //  7 TRecoverClass, 8 TFriendsClass, 9 TPackClass, 10 TD3DClass: added with their subsystems.
-    sortMoveList_ = std::make_unique<shared::TPWStringListData>();                         // 11
+    sortMoveList_ = std::make_unique<shared::TPWStringListData>(); // 11
     sortMoveIndex_ = 0;
     // 12 TSetPackContentsClass, 13 TIDRequestor, 14 TClassTies, 15 TClassTheDeepCounter: added with them.
     classMsg_ = std::make_unique<shared::TLodemereMsgClass>(transport_, site->System().Clock()); // 16
@@ -176,7 +177,8 @@ void TDecalComponents::ConnectServices() {
     WriteDebugLog("Connect CharacterStats");
     try {
         CharFilter = Site->CharacterStats();
-        if (CharFilter == nullptr) WriteDebugLog("Connect CharacterStats HRESULT=" + std::to_string(kNoService));
+        if (CharFilter == nullptr)
+            WriteDebugLog("Connect CharacterStats HRESULT=" + std::to_string(kNoService));
     } catch (const std::exception& e) {
         WriteDebugLog(std::string("Exception in CharacterStats. Error ") + e.what());
     }
@@ -275,9 +277,10 @@ void TDecalComponents::Timer1Timer() {
 
     // 6. Companion messages.
     if (classMsg_)
-        shared::DrainPluginTick(*classMsg_, [this](const std::string& sender, uint8_t code, const std::string& text) {
-            MsgReceived(sender, code, text);
-        });
+        shared::DrainPluginTick(*classMsg_,
+                                [this](const std::string& sender, uint8_t code, const std::string& text) {
+                                    MsgReceived(sender, code, text);
+                                });
     if (shuttingDown_) return;
 
     // 7. Closing an open container (stacking) and the character switch's pending step and command: added with
@@ -324,7 +327,8 @@ void TDecalComponents::Timer1Timer() {
     }
 
     // 14. Item information of a new selection.
-    if (auto* box = controls_.Checkbox("checkboxInventoryAutoInfo"); box != nullptr && box->Checked() && ACHook) {
+    if (auto* box = controls_.Checkbox("checkboxInventoryAutoInfo");
+        box != nullptr && box->Checked() && ACHook) {
         const int32_t selection = ACHook->CurrentSelection();
         if (selection != lastSelection_) {
             lastSelection_ = selection;
@@ -356,8 +360,9 @@ void TDecalComponents::LoginSteps(const std::string& characterName) {
 
     // 3.
     try {
-        appConfig_ = std::make_unique<TAppConfig>(programFilesDir_, TAppConfig::CharacterKey(ToonName, ToonServer),
-                                                  [this](const std::string& line) { WriteDebugLog(line); });
+        appConfig_ =
+            std::make_unique<TAppConfig>(programFilesDir_, TAppConfig::CharacterKey(ToonName, ToonServer),
+                                         [this](const std::string& line) { WriteDebugLog(line); });
     } catch (const std::exception& e) {
         WriteDebugLog(std::string("Exception in AppConfig ") + e.what());
     }
@@ -396,8 +401,9 @@ void TDecalComponents::LocationReport() {
         const auto landcell = static_cast<uint32_t>(ACHook->Landcell());
         const std::string landblock = LandblockText(landcell);
         if (landblock == lastLandblock_) return;
-        SendToCompanion(shared::BuildLocation({landblock, CoordinateNumber(NorthSouth(landcell, ACHook->LocationY())),
-                                               CoordinateNumber(EastWest(landcell, ACHook->LocationX()))}));
+        SendToCompanion(
+            shared::BuildLocation({landblock, CoordinateNumber(NorthSouth(landcell, ACHook->LocationY())),
+                                   CoordinateNumber(EastWest(landcell, ACHook->LocationX()))}));
         lastLandblock_ = landblock;
     } catch (...) {
     }
@@ -501,8 +507,10 @@ void TDecalComponents::SetPluginActive(bool active) {
 void TDecalComponents::ApplyCombatRule() {
     if (ACHook == nullptr) return;
     const int state = ACHook->CombatMode();
-    if (wandUp_ && state != 8) ACHook->SetCombatMode(8);
-    else if (!wandUp_ && state == 8 && Now() > wandDownAt_) ACHook->SetCombatMode(1);
+    if (wandUp_ && state != 8)
+        ACHook->SetCombatMode(8);
+    else if (!wandUp_ && state == 8 && Now() > wandDownAt_)
+        ACHook->SetCombatMode(1);
 }
 
 bool TDecalComponents::WandUp() {
@@ -539,16 +547,16 @@ void TDecalComponents::WriteDailyLog(const std::string& baseName, const std::str
 void TDecalComponents::WTCUntrimmed(const std::string& text, int colour) {
     auto* sys = System();
     const platform::LocalDateTime now = sys ? sys->Clock().Now() : platform::RealClock::Instance().Now();
-    WriteDebugLog("[ " + shared::FormatDateTime(now, "yymmdd") + "  " + shared::FormatDateTime(now, "hh:nn") + "] " +
-                  " " + text);
+    WriteDebugLog("[ " + shared::FormatDateTime(now, "yymmdd") + "  " + shared::FormatDateTime(now, "hh:nn") +
+                  "] " + " " + text);
     if (ACHook != nullptr) ACHook->AddChatText("[Plimo] " + text, colour == 6 ? 15 : colour, 0);
 }
 
 void TDecalComponents::WTC(const std::string& text, int colour) {
     auto* sys = System();
     const platform::LocalDateTime now = sys ? sys->Clock().Now() : platform::RealClock::Instance().Now();
-    WriteDebugLog("[ " + shared::FormatDateTime(now, "yymmdd") + "  " + shared::FormatDateTime(now, "hh:nn") + "] " +
-                  " " + text);
+    WriteDebugLog("[ " + shared::FormatDateTime(now, "yymmdd") + "  " + shared::FormatDateTime(now, "hh:nn") +
+                  "] " + " " + text);
     if (ACHook != nullptr) ACHook->AddChatText("[Plimo] " + shared::Trim(text), colour == 6 ? 15 : colour, 0);
 }
 
@@ -561,7 +569,8 @@ void TDecalComponents::WTCTest(const std::string& text) {
 void TDecalComponents::WTS(const std::string& text) {
     try {
         if (ACHook == nullptr) return;
-        for (const auto& piece : ChatPieces(text)) ACHook->InvokeChatParser(piece);
+        for (const auto& piece : ChatPieces(text))
+            ACHook->InvokeChatParser(piece);
     } catch (const std::exception& e) {
         WTC(std::string("Error WTS() ") + e.what());
         WriteDebugLog(std::string("Exception in WTS: ") + e.what());
@@ -638,31 +647,36 @@ shared::CharacterInfo TDecalComponents::BuildCharacterInfo() {
     const auto known = s.KnownSpells();
     c.NumberofSpells = std::to_string(known.size());
     c.NumberofAugs = std::to_string(augLines_.size());
-    std::string* attributes[6] = {&c.Strength, &c.Endurance, &c.Quickness, &c.Coordination, &c.Focus, &c.Self};
-    static const char* attributeNames[6] = {"Strength", "Endurance", "Quickness", "Coordination", "Focus", "Self"};
+    std::string* attributes[6] = {&c.Strength,     &c.Endurance, &c.Quickness,
+                                  &c.Coordination, &c.Focus,     &c.Self};
+    static const char* attributeNames[6] = {"Strength",     "Endurance", "Quickness",
+                                            "Coordination", "Focus",     "Self"};
     std::vector<std::string> attributeLines;
     for (int i = 0; i < 6; ++i) {
         *attributes[i] = std::to_string(s.AttributeBuffed(i + 1));
-        attributeLines.push_back(std::string(attributeNames[i]) + "|" + std::to_string(s.AttributeBase(i + 1)) + "|" +
+        attributeLines.push_back(std::string(attributeNames[i]) + "|" +
+                                 std::to_string(s.AttributeBase(i + 1)) + "|" +
                                  std::to_string(s.AttributeBuffed(i + 1)) + "|" +
                                  std::to_string(s.AttributeBuffed(i + 1) - s.AttributeBase(i + 1)));
     }
     static const char* vitalNames[3] = {"Health", "Stamina", "Mana"};
     for (int i = 0; i < 3; ++i)
-        attributeLines.push_back(std::string(vitalNames[i]) + "|" + std::to_string(s.VitalCurrent(i + 1)) + "|" +
-                                 std::to_string(s.VitalMax(i + 1)));
+        attributeLines.push_back(std::string(vitalNames[i]) + "|" + std::to_string(s.VitalCurrent(i + 1)) +
+                                 "|" + std::to_string(s.VitalMax(i + 1)));
     static const char* trainingNames[4] = {"Unusable", "Untrained", "Trained", "Specialized"};
     std::vector<std::string> skillLines;
     for (const auto& skill : s.Skills()) {
         if (skill.id < 1 || skill.id > 255) continue;
-        const char* training = skill.training >= 0 && skill.training <= 3 ? trainingNames[skill.training] : "Unknown";
-        skillLines.push_back(skill.name + "|" + std::to_string(skill.id) + "|" + std::to_string(skill.base) + "|" +
-                             std::to_string(skill.buffed) + "|" + std::to_string(skill.training) + "|" +
+        const char* training =
+            skill.training >= 0 && skill.training <= 3 ? trainingNames[skill.training] : "Unknown";
+        skillLines.push_back(skill.name + "|" + std::to_string(skill.id) + "|" + std::to_string(skill.base) +
+                             "|" + std::to_string(skill.buffed) + "|" + std::to_string(skill.training) + "|" +
                              std::to_string(skill.buffed - skill.base) + "|" + training + "|0");
     }
     auto listField = [](const std::vector<std::string>& lines) {
         std::string out;
-        for (const auto& l : lines) out += l + "\xFE";
+        for (const auto& l : lines)
+            out += l + "\xFE";
         return out;
     };
     c.Skills = listField(skillLines);
@@ -696,9 +710,10 @@ void TDecalComponents::SendSpellTables() {
                 const auto sp = SpellFilter->ById(id);
                 if (!sp) continue;
                 rows.push_back({std::to_string(sp->id), sp->name, sp->description, sp->school,
-                                std::to_string(sp->difficulty), std::to_string(sp->family), std::to_string(sp->manaCost),
-                                shared::FormatFloat(sp->duration, "0.###"), std::to_string(sp->flags),
-                                std::to_string(sp->generation), std::to_string(sp->type), std::to_string(sp->speed)});
+                                std::to_string(sp->difficulty), std::to_string(sp->family),
+                                std::to_string(sp->manaCost), shared::FormatFloat(sp->duration, "0.###"),
+                                std::to_string(sp->flags), std::to_string(sp->generation),
+                                std::to_string(sp->type), std::to_string(sp->speed)});
             }
             SendToCompanion(shared::BuildSpellTable(rows));
             SpellsTableCount = count;
@@ -707,7 +722,8 @@ void TDecalComponents::SendSpellTables() {
     if (CharFilter != nullptr) {
         std::vector<shared::TKnownSpell> known;
         const std::string key = shared::ServerToonKey(ToonServer, ToonName);
-        for (int32_t id : CharFilter->KnownSpells()) known.push_back({key, std::to_string(id)});
+        for (int32_t id : CharFilter->KnownSpells())
+            known.push_back({key, std::to_string(id)});
         SendToCompanion(shared::BuildKnownSpells(known));
     }
 }
@@ -728,7 +744,9 @@ void TDecalComponents::LoadStats() {
 
 // ---------------------------------------------------------------- the companion
 
-bool TDecalComponents::CompanionLinked() const { return classMsg_ && classMsg_->Enabled(); }
+bool TDecalComponents::CompanionLinked() const {
+    return classMsg_ && classMsg_->Enabled();
+}
 
 void TDecalComponents::SetCompanionLinked(bool on) {
     if (classMsg_) classMsg_->SetEnabled(on);
@@ -753,7 +771,8 @@ void TDecalComponents::MsgReceived(const std::string& sender, uint8_t code, cons
         (void)text;
         switch (code) {
         // The companion's answers are handled by the subsystems that asked for them, as they are added.
-        default: break;
+        default:
+            break;
         }
     } catch (const std::exception& e) {
         WTC(std::string("Exception MsgReceived. ") + e.what());
@@ -813,8 +832,9 @@ void TDecalComponents::ApplyConfigToPanel() {
         SetCheckbox("checkboxChiefEnable", true);
         checkboxChiefEnableChange();
     }
-    const std::pair<const char*, int> methods[] = {
-        {"ChoiceChiefHealVia", cfg::HealVia}, {"ChoiceChiefStaminaVia", cfg::StaminaVia}, {"ChoiceChiefManaVia", cfg::ManaVia}};
+    const std::pair<const char*, int> methods[] = {{"ChoiceChiefHealVia", cfg::HealVia},
+                                                   {"ChoiceChiefStaminaVia", cfg::StaminaVia},
+                                                   {"ChoiceChiefManaVia", cfg::ManaVia}};
     for (const auto& [role, line] : methods)
         if (auto* choice = controls_.Choice(role))
             choice->SetSelected(static_cast<int>(shared::IntOrDefault(shared::Trim(c.ReadMethod(line)), 0)));
@@ -840,7 +860,8 @@ void TDecalComponents::ApplyConfigToPanel() {
         {"checkboxClickToFind", cfg::ShowClickToFind},
         {"checkboxClickForInfo", cfg::ClickForInfo},
     };
-    for (const auto& [role, flag] : boxes) SetCheckbox(role, c.Flag(flag));
+    for (const auto& [role, flag] : boxes)
+        SetCheckbox(role, c.Flag(flag));
     const std::pair<const char*, int> numbers[] = {
         {"EditBelowHealthQTY", cfg::BelowHealth},   {"EditUntilHealthQTY", cfg::UntilHealth},
         {"EditBelowStaminaQTY", cfg::BelowStamina}, {"EditUntilStaminaQTY", cfg::UntilStamina},
@@ -907,9 +928,9 @@ void TDecalComponents::ShutDown() {
         try {
             if (ACHook != nullptr) {
                 const auto landcell = static_cast<uint32_t>(ACHook->Landcell());
-                SendToCompanion(shared::BuildLogout({LandblockText(landcell),
-                                                     CoordinateText(NorthSouth(landcell, ACHook->LocationY()), true),
-                                                     CoordinateText(EastWest(landcell, ACHook->LocationX()), false)}));
+                SendToCompanion(shared::BuildLogout(
+                    {LandblockText(landcell), CoordinateText(NorthSouth(landcell, ACHook->LocationY()), true),
+                     CoordinateText(EastWest(landcell, ACHook->LocationX()), false)}));
             }
         } catch (...) {
         }
@@ -964,8 +985,8 @@ void TDecalComponents::OnEchoServer(const decal::IMessage2& message) {
     if (shuttingDown_) return;
     switch (message.Type()) {
     case msg::ObjectMovement:
-        if (message.Long("portalType") == msg::LoginPortalType && message.Long("loginPortals") == msg::LoginPortals &&
-            message.Text("object") == ToonNameID)
+        if (message.Long("portalType") == msg::LoginPortalType &&
+            message.Long("loginPortals") == msg::LoginPortals && message.Text("object") == ToonNameID)
             loginPortalSeen_ = true;
         break;
     case msg::GameEvent:
@@ -994,8 +1015,12 @@ void TDecalComponents::OnGameEvent(const decal::IMessage2& message) {
     if (shared::IsBlank(ToonName))
         WriteDebugLog("GameEvent " + Hex(event, 4) + " Sequence=" + Hex(message.Long("sequence"), 8));
     switch (event) {
-    case msg::event::LoginCharacter: OnLoginCharacter(message); break;
-    case msg::event::ContainerContents: OnContainerContents(message); break;
+    case msg::event::LoginCharacter:
+        OnLoginCharacter(message);
+        break;
+    case msg::event::ContainerContents:
+        OnContainerContents(message);
+        break;
     default:
         // Allegiance, object placement, titles, identify answers, health, age, errors, spell list: added with
         // the routing of game events.
@@ -1068,8 +1093,10 @@ void TDecalComponents::OnContainerContents(const decal::IMessage2& message) {
         } else if (!loginPortalSeen_ || isPack) {
             // The container and every item also go to the inventory tracker (AddKnownId) once it exists.
             const shared::TMessage slots = shared::BuildContainerSlots(list);
-            if (loginPortalSeen_) SendToCompanion(slots);
-            else heldSlotLists_.push_back(slots.Text);
+            if (loginPortalSeen_)
+                SendToCompanion(slots);
+            else
+                heldSlotLists_.push_back(slots.Text);
         }
     } catch (...) {
         WTC("Exception in $0196");

@@ -10,7 +10,9 @@ TfrmPlimoSQL::TfrmPlimoSQL(platform::MessageTransport& transport, LogFn log)
     Bind(caption_);
 }
 
-TfrmPlimoSQL::~TfrmPlimoSQL() { Close(); }
+TfrmPlimoSQL::~TfrmPlimoSQL() {
+    Close();
+}
 
 void TfrmPlimoSQL::Bind(const std::string& title) {
     if (closed_) return;
@@ -21,7 +23,10 @@ void TfrmPlimoSQL::Bind(const std::string& title) {
             return;
         }
         endpoint_ = transport_.Open(
-            title, [this](uint32_t sender, uint32_t dataWord, std::string bytes) { Deliver(sender, dataWord, std::move(bytes)); },
+            title,
+            [this](uint32_t sender, uint32_t dataWord, std::string bytes) {
+                Deliver(sender, dataWord, std::move(bytes));
+            },
             &error);
     } catch (const std::exception& e) {
         error = e.what();

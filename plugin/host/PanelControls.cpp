@@ -10,7 +10,8 @@ namespace plimo {
 void TControlWrapper::Connect(decal::IView& view) {
     decal::IControl* c = view.Control(spec_->ViewName);
     if (c == nullptr) throw std::runtime_error(std::string(" ") + spec_->ViewName + " not found");
-    if (c->Kind() != spec_->Kind) throw std::runtime_error(std::string(" ") + spec_->ViewName + " is of another kind");
+    if (c->Kind() != spec_->Kind)
+        throw std::runtime_error(std::string(" ") + spec_->ViewName + " is of another kind");
     c->Advise(this);
     control_ = c;
     connected_ = true;
@@ -28,7 +29,8 @@ void TControlWrapper::Raise(TControlEvent event, int column, int row) {
 }
 
 TPanelControls::TPanelControls(TDecalComponents* hub) {
-    for (const auto& spec : BoundControls()) wrappers_.push_back(std::make_shared<TControlWrapper>(hub, spec));
+    for (const auto& spec : BoundControls())
+        wrappers_.push_back(std::make_shared<TControlWrapper>(hub, spec));
 }
 
 TPanelControls::~TPanelControls() {
@@ -75,7 +77,8 @@ int TPanelControls::DisconnectAll(const LogFn& log) {
 }
 
 void TPanelControls::ForgetControls() {
-    for (auto& w : wrappers_) w->ForgetControl();
+    for (auto& w : wrappers_)
+        w->ForgetControl();
 }
 
 decal::ICheckbox* TPanelControls::Checkbox(const std::string& role) const {

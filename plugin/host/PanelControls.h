@@ -44,7 +44,9 @@ public:
     void OnAccepted(decal::IControl&) override { Raise(TControlEvent::Accepted, -1, -1); }
     void OnCanceled(decal::IControl&) override { Raise(TControlEvent::Canceled, -1, -1); }
     void OnDropDown(decal::IControl&) override { Raise(TControlEvent::DropDown, -1, -1); }
-    void OnListSelect(decal::IControl&, int column, int row) override { Raise(TControlEvent::ListSelect, column, row); }
+    void OnListSelect(decal::IControl&, int column, int row) override {
+        Raise(TControlEvent::ListSelect, column, row);
+    }
 
 private:
     void Raise(TControlEvent event, int column, int row);
@@ -75,8 +77,8 @@ public:
     // "Error connecting to MainView control" + its name and reason, and the others are still connected.
     // Returns how many are connected.
     int ConnectAll(decal::IView& view, const LogFn& log);
-    // Disconnects every connected wrapper; a failure is logged as "Exception MyReleaseView" and the others go on.
-    // Returns how many could not be disconnected.
+    // Disconnects every connected wrapper; a failure is logged as "Exception MyReleaseView" and the others go
+    // on. Returns how many could not be disconnected.
     int DisconnectAll(const LogFn& log);
     // After the view is released: no wrapper reaches its control any more.
     void ForgetControls();

@@ -20,11 +20,16 @@ void TDecalComponents::ControlEvent(TControlWrapper& control, TControlEvent even
     try {
         // Checkboxes whose change is only a configuration write.
         static const std::pair<const char*, TConfigFlag> flagBoxes[] = {
-            {"checkboxUbersEnable", cfg::UbersEnable},       {"checkboxUbersMajor", cfg::UbersMajor},
-            {"checkboxUbersEpic", cfg::UbersEpic},           {"checkboxUbersLegendary", cfg::UbersLegendary},
-            {"checkboxShowIDInfo", cfg::ShowIDInfo},         {"checkboxShowGradeInfo", cfg::ShowGradeInfo},
-            {"checkboxShowMax", cfg::ShowMax},               {"checkboxSpam", cfg::Spam},
-            {"checkboxClickForInfo", cfg::ClickForInfo},     {"checkboxClickToFind", cfg::ShowClickToFind},
+            {"checkboxUbersEnable", cfg::UbersEnable},
+            {"checkboxUbersMajor", cfg::UbersMajor},
+            {"checkboxUbersEpic", cfg::UbersEpic},
+            {"checkboxUbersLegendary", cfg::UbersLegendary},
+            {"checkboxShowIDInfo", cfg::ShowIDInfo},
+            {"checkboxShowGradeInfo", cfg::ShowGradeInfo},
+            {"checkboxShowMax", cfg::ShowMax},
+            {"checkboxSpam", cfg::Spam},
+            {"checkboxClickForInfo", cfg::ClickForInfo},
+            {"checkboxClickToFind", cfg::ShowClickToFind},
             {"CheckboxFellow", cfg::Fellow},
         };
         if (event == E::Change)
@@ -38,7 +43,9 @@ void TDecalComponents::ControlEvent(TControlWrapper& control, TControlEvent even
             for (const auto& [edit, line] : vitalsEdits)
                 if (role == edit) return VitalsEditChange(edit, line);
         static const std::pair<const char*, int> vitalsChoices[] = {
-            {"ChoiceChiefHealVia", cfg::HealVia}, {"ChoiceChiefStaminaVia", cfg::StaminaVia}, {"ChoiceChiefManaVia", cfg::ManaVia}};
+            {"ChoiceChiefHealVia", cfg::HealVia},
+            {"ChoiceChiefStaminaVia", cfg::StaminaVia},
+            {"ChoiceChiefManaVia", cfg::ManaVia}};
         if (event == E::Change)
             for (const auto& [choice, line] : vitalsChoices)
                 if (role == choice) return VitalsChoiceChange(choice, line);
@@ -70,12 +77,15 @@ void TDecalComponents::ControlEvent(TControlWrapper& control, TControlEvent even
             {"CheckboxCrittersShowVulns", E::Change, &TDecalComponents::CheckboxCrittersShowVulnsChange},
             {"CheckboxPPLShowVulns", E::Change, &TDecalComponents::CheckboxPPLShowVulnsChange},
             {"CheckboxPPL", E::Change, &TDecalComponents::CheckboxPPLChange},
-            {"CheckboxRareBrillTimerEnable", E::Change, &TDecalComponents::CheckboxRareBrillTimerEnableChange},
-            {"CheckboxAcceptGreenTextRunTo", E::Change, &TDecalComponents::CheckboxAcceptGreenTextRunToChange},
+            {"CheckboxRareBrillTimerEnable", E::Change,
+             &TDecalComponents::CheckboxRareBrillTimerEnableChange},
+            {"CheckboxAcceptGreenTextRunTo", E::Change,
+             &TDecalComponents::CheckboxAcceptGreenTextRunToChange},
             {"ButtonRunTo", E::Accepted, &TDecalComponents::ButtonRunToAccepted},
             {"checkboxInventoryEnable", E::Change, &TDecalComponents::checkboxInventoryEnableChange},
             {"buttonInventorySearch", E::Accepted, &TDecalComponents::buttonInventorySearchAccepted},
-            {"buttonInventoryInfoOnSelected", E::Accepted, &TDecalComponents::buttonInventoryInfoOnSelectedAccepted},
+            {"buttonInventoryInfoOnSelected", E::Accepted,
+             &TDecalComponents::buttonInventoryInfoOnSelectedAccepted},
             {"buttonInvUpdateFull", E::Accepted, &TDecalComponents::buttonInvUpdateFullAccepted},
             {"buttonInvQuickCheck", E::Accepted, &TDecalComponents::buttonInvQuickCheckAccepted},
             {"ButtonChiefStackIt", E::Accepted, &TDecalComponents::ButtonChiefStackItAccepted},
@@ -86,8 +96,10 @@ void TDecalComponents::ControlEvent(TControlWrapper& control, TControlEvent even
         };
         for (const auto& r : routes)
             if (r.event == event && role == r.role) return (this->*r.handler)();
-        if (role == "TheInventoryItems" && (event == E::ListSelect || event == E::Change)) return TheInventoryItemsChange(row);
-        if (event == E::Change && (role == "EditPrimary" || role == "EditSecondary" || role == "EditLS" || role == "EditLifestone"))
+        if (role == "TheInventoryItems" && (event == E::ListSelect || event == E::Change))
+            return TheInventoryItemsChange(row);
+        if (event == E::Change &&
+            (role == "EditPrimary" || role == "EditSecondary" || role == "EditLS" || role == "EditLifestone"))
             return TieEditChange(control.Spec().Role);
     } catch (const std::exception& e) {
         WriteDebugLog("Exception in " + role + " " + e.what());
@@ -150,17 +162,27 @@ void TDecalComponents::ButtonDelFavoriteAccepted() {}
 void TDecalComponents::ButtonChiefLoadXMLAccepted() {}
 void TDecalComponents::ButtonChiefSaveXMLAccepted() {}
 // The marker options write their flag here; switching the markers themselves joins with the markers.
-void TDecalComponents::CheckboxRunToChange() { FlagBoxChange("CheckboxRunTo", cfg::RunTo); }
-void TDecalComponents::CheckboxCrittersChange() { FlagBoxChange("CheckboxCritters", cfg::Critters); }
+void TDecalComponents::CheckboxRunToChange() {
+    FlagBoxChange("CheckboxRunTo", cfg::RunTo);
+}
+void TDecalComponents::CheckboxCrittersChange() {
+    FlagBoxChange("CheckboxCritters", cfg::Critters);
+}
 void TDecalComponents::CheckboxCrittersShowHealthChange() {
     FlagBoxChange("CheckboxCrittersShowHealth", cfg::CrittersShowHealth);
 }
-void TDecalComponents::CheckboxPPLShowHealthChange() { FlagBoxChange("CheckboxPPLShowHealth", cfg::PPLShowHealth); }
+void TDecalComponents::CheckboxPPLShowHealthChange() {
+    FlagBoxChange("CheckboxPPLShowHealth", cfg::PPLShowHealth);
+}
 void TDecalComponents::CheckboxCrittersShowVulnsChange() {
     FlagBoxChange("CheckboxCrittersShowVulns", cfg::CrittersShowVulns);
 }
-void TDecalComponents::CheckboxPPLShowVulnsChange() { FlagBoxChange("CheckboxPPLShowVulns", cfg::PPLShowVulns); }
-void TDecalComponents::CheckboxPPLChange() { FlagBoxChange("CheckboxPPL", cfg::PPL); }
+void TDecalComponents::CheckboxPPLShowVulnsChange() {
+    FlagBoxChange("CheckboxPPLShowVulns", cfg::PPLShowVulns);
+}
+void TDecalComponents::CheckboxPPLChange() {
+    FlagBoxChange("CheckboxPPL", cfg::PPL);
+}
 void TDecalComponents::CheckboxRareBrillTimerEnableChange() {
     FlagBoxChange("CheckboxRareBrillTimerEnable", cfg::RareBrillTimerEnabled);
 }

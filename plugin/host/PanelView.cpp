@@ -92,11 +92,20 @@ std::string Escape(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -113,13 +122,16 @@ struct Item {
 
 class Writer {
 public:
-    void Line(int depth, const std::string& text) { out_ += std::string(static_cast<size_t>(depth) * 2, ' ') + text + "\n"; }
+    void Line(int depth, const std::string& text) {
+        out_ += std::string(static_cast<size_t>(depth) * 2, ' ') + text + "\n";
+    }
 
     void Control(int depth, const Item& c) {
         const std::string kind = c.kind;
-        std::string tag = "<control name=\"" + Escape(c.name) + "\" progid=\"DecalControls." + kind + "\" left=\"" +
-                          std::to_string(c.left) + "\" top=\"" + std::to_string(c.top) + "\" width=\"" +
-                          std::to_string(c.width) + "\" height=\"" + std::to_string(c.height) + "\"";
+        std::string tag = "<control name=\"" + Escape(c.name) + "\" progid=\"DecalControls." + kind +
+                          "\" left=\"" + std::to_string(c.left) + "\" top=\"" + std::to_string(c.top) +
+                          "\" width=\"" + std::to_string(c.width) + "\" height=\"" +
+                          std::to_string(c.height) + "\"";
         if (*c.text != '\0') tag += " text=\"" + Escape(c.text) + "\"";
         if (kind == "Edit") tag += " fontsize=\"16\" imageportalsrc=\"4776\" textcolor=\"16777215\"";
         if (kind == "StaticText") tag += " fontstyle=\"bold\"";
@@ -130,7 +142,8 @@ public:
         }
         Line(depth, tag + ">");
         for (const auto& [name, columnKind] : c.columns)
-            Line(depth + 1, std::string("<column name=\"") + name + "\" progid=\"DecalControls." + columnKind + "\"/>");
+            Line(depth + 1,
+                 std::string("<column name=\"") + name + "\" progid=\"DecalControls." + columnKind + "\"/>");
         Line(depth, "</control>");
     }
 
@@ -138,7 +151,8 @@ public:
     void Page(int depth, const char* label, const std::vector<Item>& items) {
         Line(depth, std::string("<page label=\"") + label + "\">");
         Line(depth + 1, "<control progid=\"DecalControls.FixedLayout\">");
-        for (const auto& c : items) Control(depth + 2, c);
+        for (const auto& c : items)
+            Control(depth + 2, c);
         Line(depth + 1, "</control>");
         Line(depth, "</page>");
     }
@@ -148,9 +162,10 @@ public:
                       const std::vector<Item>& a, const char* second, const std::vector<Item>& b) {
         Line(depth, std::string("<page label=\"") + label + "\">");
         Line(depth + 1, "<control progid=\"DecalControls.FixedLayout\">");
-        Line(depth + 2, std::string("<control name=\"") + notebook +
-                            "\" progid=\"DecalControls.Notebook\" left=\"0\" top=\"0\" width=\"340\" height=\"" +
-                            std::to_string(height) + "\">");
+        Line(depth + 2,
+             std::string("<control name=\"") + notebook +
+                 "\" progid=\"DecalControls.Notebook\" left=\"0\" top=\"0\" width=\"340\" height=\"" +
+                 std::to_string(height) + "\">");
         Page(depth + 3, first, a);
         Page(depth + 3, second, b);
         Line(depth + 2, "</control>");
@@ -224,7 +239,13 @@ std::string BuildPanelViewXml(const std::string& version) {
         {"StaticText", "LabelInventoryItem", 8, 60, 150, 14, "Item click to "},
         {"Checkbox", "checkboxClickForInfo", 180, 60, 70, 17, "See Info"},
         {"Checkbox", "checkboxClickToFind", 260, 60, 70, 17, "Find"},
-        {"List", "TheInventoryItems", 8, 80, 330, 180, "",
+        {"List",
+         "TheInventoryItems",
+         8,
+         80,
+         330,
+         180,
+         "",
          {{"InvColIcon", "IconColumn"}, {"InvColName", "TextColumn"}, {"InvColToon", "TextColumn"}}},
     };
     const std::vector<Item> inventoryOptions = {
@@ -241,7 +262,8 @@ std::string BuildPanelViewXml(const std::string& version) {
         {"StaticText", "LabelFriendsInfo", 5, 30, 300, 14, "Sorta helps with Friends Panel atm. :)"},
         {"StaticText", "LabelFriendsInfo", 5, 50, 300, 14, "Do /Friends  or /Friends Old   for each Toon."},
         {"StaticText", "LabelFriendsInfo", 5, 90, 300, 14, "This will create a master Friends List."},
-        {"StaticText", "LabelFriendsInfo", 5, 130, 300, 14, "Do /Friends Load    and Master List will be added"},
+        {"StaticText", "LabelFriendsInfo", 5, 130, 300, 14,
+         "Do /Friends Load    and Master List will be added"},
         {"StaticText", "LabelFriendsInfo", 5, 150, 300, 14, "                   to your friends panel"},
         {"StaticText", "LabelFriendsInfo", 5, 190, 300, 14, "/Plimo Help is also available"},
         {"StaticText", "LabelFriendsInfo", 5, 210, 300, 14,
@@ -283,10 +305,12 @@ std::string BuildPanelViewXml(const std::string& version) {
 
     Writer w;
     w.Line(0, "<?xml version=\"1.0\"?>");
-    w.Line(0, "<view icon=\"11411\" title=\"" + Escape("Plimo " + version) + "\" height=\"340\" width=\"350\">");
+    w.Line(0,
+           "<view icon=\"11411\" title=\"" + Escape("Plimo " + version) + "\" height=\"340\" width=\"350\">");
     w.Line(1, "<control progid=\"DecalControls.FixedLayout\">");
-    w.Line(2, "<control name=\"Notebook1\" progid=\"DecalControls.Notebook\" left=\"0\" top=\"0\" width=\"340\" "
-              "height=\"300\">");
+    w.Line(2,
+           "<control name=\"Notebook1\" progid=\"DecalControls.Notebook\" left=\"0\" top=\"0\" width=\"340\" "
+           "height=\"300\">");
     w.NotebookPage(3, "Chef", "Notebook1", 300, "Main", chefMain, "Options", chefOptions);
     w.Page(3, "Ubers", ubers);
     w.NotebookPage(3, "Inventory", "Notebook2", 400, "Main", inventoryMain, "Options", inventoryOptions);

@@ -21,7 +21,8 @@ std::string RegisteredPluginFile(const std::string& registryFile, std::string_vi
     std::string text;
     if (!shared::TryReadFileToText(registryFile, text)) return {};
     for (const auto& line : shared::SplitLines(text))
-        if (shared::SameText(LineKey(line), classId)) return shared::Trim(std::string_view(line).substr(line.find('=') + 1));
+        if (shared::SameText(LineKey(line), classId))
+            return shared::Trim(std::string_view(line).substr(line.find('=') + 1));
     return {};
 }
 
@@ -46,7 +47,8 @@ bool RegisterPluginFile(const std::string& registryFile, std::string_view classI
         }
     if (!placed) {
         bool hasSection = false;
-        for (const auto& line : lines) hasSection |= shared::Trim(line) == "[Plugins]";
+        for (const auto& line : lines)
+            hasSection |= shared::Trim(line) == "[Plugins]";
         if (!hasSection) lines.insert(lines.begin(), "[Plugins]");
         lines.push_back(std::string(classId) + "=" + file);
     }
@@ -62,8 +64,10 @@ bool UnregisterPluginFile(const std::string& registryFile, std::string_view clas
     std::vector<std::string> kept;
     bool removed = false;
     for (const auto& line : shared::SplitLines(text)) {
-        if (shared::SameText(LineKey(line), classId)) removed = true;
-        else kept.push_back(line);
+        if (shared::SameText(LineKey(line), classId))
+            removed = true;
+        else
+            kept.push_back(line);
     }
     if (!removed) return true;
     return shared::WriteTextToFile(registryFile, shared::LinesText(kept));

@@ -4,12 +4,12 @@
 #include <filesystem>
 
 #include "platform/MessageTransport.h"
+#include "plugin/PluginEntry.h"
 #include "plugin/host/DecalComponents.h"
 #include "plugin/host/FrmPlimoSQL.h"
 #include "plugin/host/PanelView.h"
 #include "plugin/host/PlimoProcess.h"
 #include "plugin/host/PluginFiles.h"
-#include "plugin/PluginEntry.h"
 #include "shared/TextHelpers.h"
 
 namespace plimo {
@@ -19,10 +19,13 @@ namespace {
 constexpr intptr_t kShiftHeld = intptr_t(1) << 30;
 constexpr uint32_t kCharacterScreenCrc = 0x4AE8A4ADu;
 
-TPlimoProcess& Process() { return TPlimoProcess::Instance(); }
+TPlimoProcess& Process() {
+    return TPlimoProcess::Instance();
+}
 } // namespace
 
-TVordaPlimo3::TVordaPlimo3(std::shared_ptr<platform::MessageTransport> transport) : transport_(std::move(transport)) {}
+TVordaPlimo3::TVordaPlimo3(std::shared_ptr<platform::MessageTransport> transport)
+    : transport_(std::move(transport)) {}
 
 TVordaPlimo3::~TVordaPlimo3() {
     try {
@@ -56,7 +59,8 @@ int TVordaPlimo3::Initialize(decal::IPluginSite2* site) {
         if (site == nullptr) return kUnexpectedFailure;
         process.System = &site->System();
         WriteDebugLog("Starting VordaPlimo");
-        receiveWindow_ = std::make_unique<TfrmPlimoSQL>(*transport_, [](const std::string& line) { WriteDebugLog(line); });
+        receiveWindow_ =
+            std::make_unique<TfrmPlimoSQL>(*transport_, [](const std::string& line) { WriteDebugLog(line); });
         if (process.Comps != nullptr) {
             WriteDebugLog("Ooops Comps still exists");
             process.Comps = nullptr;
@@ -117,7 +121,8 @@ int TVordaPlimo3::myLoadView() {
     if (view_ == nullptr) result = kUnexpectedFailure;
     WriteDebugLog("Load View Get Interfaces.");
     WriteDebugLog("Load View Connecting.");
-    if (view_ != nullptr && hub_) hub_->Controls().ConnectAll(*view_, [](const std::string& line) { WriteDebugLog(line); });
+    if (view_ != nullptr && hub_)
+        hub_->Controls().ConnectAll(*view_, [](const std::string& line) { WriteDebugLog(line); });
     if (hub_) hub_->Version = version;
     WriteDebugLog("Load View Exiting.");
     return result;
@@ -222,7 +227,8 @@ uint32_t TVordaPlimo3::Crc32NoFinal(const std::string& bytes) {
     uint32_t crc = 0xFFFFFFFFu;
     for (unsigned char b : bytes) {
         crc ^= b;
-        for (int i = 0; i < 8; ++i) crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+        for (int i = 0; i < 8; ++i)
+            crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
     }
     return crc;
 }
@@ -231,7 +237,8 @@ void TVordaPlimo3::ClickGameWindow(int x, int y, bool click) {
     auto& process = Process();
     auto* sys = process.System;
     if (sys == nullptr) return;
-    const intptr_t window = process.GameWindow != 0 ? process.GameWindow : sys->FindWindowByTitle("Asheron's Call");
+    const intptr_t window =
+        process.GameWindow != 0 ? process.GameWindow : sys->FindWindowByTitle("Asheron's Call");
     if (window == 0) return;
     decal::Point p{x, y};
     if (!sys->ClientToScreen(window, p)) return;
@@ -289,14 +296,17 @@ void TVordaPlimo3::MainTimer() {
                 stage = "3";
                 if (shared::SameText(p.PendingSwitch, "NEXT")) {
                     ++p.SlotCounter;
-                    if (p.SlotCounter >= 10) p.PendingSwitch.clear();
-                    else p.PendingSwitch = "TOON" + std::to_string(p.SlotCounter);
+                    if (p.SlotCounter >= 10)
+                        p.PendingSwitch.clear();
+                    else
+                        p.PendingSwitch = "TOON" + std::to_string(p.SlotCounter);
                 }
                 stage = "4";
                 if (shared::SameText(p.PendingSwitch, "NEXTACCOUNT")) {
                     p.PendingSwitch.clear();
                     const intptr_t window =
-                        p.GameWindow != 0 ? p.GameWindow : (p.System ? p.System->FindWindowByTitle("Asheron's Call") : 0);
+                        p.GameWindow != 0 ? p.GameWindow
+                                          : (p.System ? p.System->FindWindowByTitle("Asheron's Call") : 0);
                     if (p.System != nullptr && window != 0) p.System->PostClose(window);
                 } else if (shared::SameText(p.PendingSwitch, "EXITACCOUNT")) {
                     p.PendingSwitch.clear();

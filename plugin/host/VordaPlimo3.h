@@ -32,7 +32,8 @@ public:
 
     int Initialize(decal::IPluginSite2* site) override;
     int Terminate() override;
-    void WindowMessage(intptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam, bool& eat) override;
+    void WindowMessage(intptr_t window, uint32_t message, uintptr_t wParam, intptr_t lParam,
+                       bool& eat) override;
     void WindowMessageEnd() override;
 
     TDecalComponents* Hub() const { return hub_.get(); }
@@ -44,7 +45,8 @@ public:
     static std::string PluginFolder();
     static void WriteDebugLog(const std::string& text);
     // Moves the mouse to the game window's client point and, when click is set, clicks there. Nothing
-    // happens without a game window, when the point cannot be converted or the window not brought to the front.
+    // happens without a game window, when the point cannot be converted or the window not brought to the
+    // front.
     static void ClickGameWindow(int x, int y, bool click);
     // "TOON" + n: clicks slot n (1-based) of the selection screen's list; below 1 nothing is clicked.
     static void ClickCharacterSlot(const std::string& text);

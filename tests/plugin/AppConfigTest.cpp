@@ -40,20 +40,21 @@ TEST(AppConfig, ANewFileHoldsTheFortyOneDefaultLines) {
     EXPECT_TRUE(SameRect(config.ReadPaperDollPosition(), 765, 55, 115, 217));
     // No temporary file is left beside it.
     size_t files = 0;
-    for (const auto& e : fs::directory_iterator(f.folder + "Config")) files += e.is_regular_file();
+    for (const auto& e : fs::directory_iterator(f.folder + "Config"))
+        files += e.is_regular_file();
     EXPECT_EQ(files, 1u);
 }
 
 TEST(AppConfig, LinesAreReadByTheirExactRules) {
     ConfigFolder f;
     std::vector<std::string> lines = TAppConfig::DefaultLines();
-    lines[4] = "UbersMajor=TRUE";     // the key lacks its trailing blank
-    lines[3] = "UbersEnable=true";    // letter case matters
-    lines[9] = "x";                   // not a number: 0
-    lines[13] = " abc ";              // not a number: 1 on the "until" and mana lines
+    lines[4] = "UbersMajor=TRUE";  // the key lacks its trailing blank
+    lines[3] = "UbersEnable=true"; // letter case matters
+    lines[9] = "x";                // not a number: 0
+    lines[13] = " abc ";           // not a number: 1 on the "until" and mana lines
     lines[14] = " 77 ";
-    lines[25] = "1,2,3";              // three parts: the fallback rectangle
-    lines[26] = "10,x,30,40";         // a part that is not a number takes its field's fallback
+    lines[25] = "1,2,3";      // three parts: the fallback rectangle
+    lines[26] = "10,x,30,40"; // a part that is not a number takes its field's fallback
     lines[35] = "5,6";
     testsupport::WriteAll(f.File("AnnOfFrost"), shared::LinesText(lines));
     TAppConfig config(f.folder, "AnnOfFrost");

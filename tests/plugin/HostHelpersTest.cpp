@@ -21,8 +21,8 @@ TEST(PluginFiles, RegistrationReplacesOnlyItsOwnLineAndNamesThePluginFolder) {
     testsupport::WriteAll(ini, "[Plugins]\r\n{OTHER}=/opt/other.so\r\n");
     ASSERT_TRUE(plimo::RegisterPluginFile(ini, plimo::kPluginClassId, "/opt/plimo/old.so"));
     ASSERT_TRUE(plimo::RegisterPluginFile(ini, plimo::kPluginClassId, "/opt/plimo/libplimo.so"));
-    EXPECT_EQ(testsupport::ReadAll(ini),
-              std::string("[Plugins]\r\n{OTHER}=/opt/other.so\r\n") + plimo::kPluginClassId + "=/opt/plimo/libplimo.so\r\n");
+    EXPECT_EQ(testsupport::ReadAll(ini), std::string("[Plugins]\r\n{OTHER}=/opt/other.so\r\n") +
+                                             plimo::kPluginClassId + "=/opt/plimo/libplimo.so\r\n");
     EXPECT_EQ(plimo::PluginFolderFromRegistry(ini, plimo::kPluginClassId), "/opt/plimo/");
     ASSERT_TRUE(plimo::UnregisterPluginFile(ini, plimo::kPluginClassId));
     EXPECT_EQ(testsupport::ReadAll(ini), "[Plugins]\r\n{OTHER}=/opt/other.so\r\n");
@@ -61,14 +61,18 @@ TEST(ChatText, PiecesNeverExceedTheLimitAndCommandsKeepTheirHead) {
         {"", 250, {}},
         {"one two three four", 9, {"one two", "three", "four"}},
         {"/say one two three", 13, {"/say one two", "/say three"}},
-        {"@tell Bob Smith, aa bb cc", 20, {"@tell Bob Smith, aa", "@tell Bob Smith, bb", "@tell Bob Smith, cc"}},
+        {"@tell Bob Smith, aa bb cc",
+         20,
+         {"@tell Bob Smith, aa", "@tell Bob Smith, bb", "@tell Bob Smith, cc"}},
         {"abcdefghij", 4, {"abcd", "efgh", "ij"}},
         {"/x abcdefgh", 6, {"/x abc", "/x def", "/x gh"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(plimo::ChatPieces(c.text, c.limit), c.pieces) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(plimo::ChatPieces(c.text, c.limit), c.pieces) << c.text;
 
     std::string longTell = "/tell Ann,";
-    for (int i = 0; i < 120; ++i) longTell += " word" + std::to_string(i);
+    for (int i = 0; i < 120; ++i)
+        longTell += " word" + std::to_string(i);
     const auto pieces = plimo::ChatPieces(longTell);
     ASSERT_GT(pieces.size(), 1u);
     std::string rejoined;
@@ -96,5 +100,6 @@ TEST(Coordinates, LandcellAndOffsetsGiveTheMapTexts) {
 
 TEST(CharacterScreen, ChecksumIsTheReflectedCrcWithoutFinalInversion) {
     EXPECT_EQ(plimo::TVordaPlimo3::Crc32NoFinal(""), 0xFFFFFFFFu);
-    EXPECT_EQ(plimo::TVordaPlimo3::Crc32NoFinal("123456789"), ~0xCBF43926u); // the standard check value, not inverted
+    EXPECT_EQ(plimo::TVordaPlimo3::Crc32NoFinal("123456789"),
+              ~0xCBF43926u); // the standard check value, not inverted
 }

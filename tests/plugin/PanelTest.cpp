@@ -24,20 +24,25 @@ TEST(PanelView, LoadsWithEveryPageAndAll67ControlsResolveToTheirKinds) {
         ASSERT_NE(control, nullptr) << c.ViewName;
         EXPECT_EQ(control->Kind(), c.Kind) << c.ViewName;
     }
-    const std::map<std::string, std::string> pages = {
-        {"checkboxChiefEnable", "Chef/Main"},     {"ButtonChiefSaveXML", "Chef/Options"},
-        {"checkboxSpam", "Ubers"},                {"TheInventoryItems", "Inventory/Main"},
-        {"InventoryMeter", "Inventory/Options"},  {"ButtonSortTornPieces", "Misc"},
-        {"LabelFriendsInfo", "Friends"},          {"CheckboxRareBrillTimerEnable", "Huds"},
-        {"DecalListTies", "Ties"}};
-    for (const auto& [name, page] : pages) EXPECT_EQ(view.Find(name)->page, page) << name;
+    const std::map<std::string, std::string> pages = {{"checkboxChiefEnable", "Chef/Main"},
+                                                      {"ButtonChiefSaveXML", "Chef/Options"},
+                                                      {"checkboxSpam", "Ubers"},
+                                                      {"TheInventoryItems", "Inventory/Main"},
+                                                      {"InventoryMeter", "Inventory/Options"},
+                                                      {"ButtonSortTornPieces", "Misc"},
+                                                      {"LabelFriendsInfo", "Friends"},
+                                                      {"CheckboxRareBrillTimerEnable", "Huds"},
+                                                      {"DecalListTies", "Ties"}};
+    for (const auto& [name, page] : pages)
+        EXPECT_EQ(view.Find(name)->page, page) << name;
 
     const auto* edit = view.Find("EditLifestone");
     EXPECT_EQ(edit->attributes.at("fontsize"), "16");
     EXPECT_EQ(edit->attributes.at("imageportalsrc"), "4776");
     EXPECT_EQ(edit->attributes.at("textcolor"), "16777215");
     EXPECT_EQ(view.Find("LabelRunToInfo")->attributes.at("fontstyle"), "bold");
-    EXPECT_EQ(view.Static("LabelRunToInfo")->Text(), "In Chat can do /RunTo 23.N, 45E  to set and /RunTo to clear.");
+    EXPECT_EQ(view.Static("LabelRunToInfo")->Text(),
+              "In Chat can do /RunTo 23.N, 45E  to set and /RunTo to clear.");
     EXPECT_EQ(view.Find("InventoryMeter")->attributes.at("maxvalue"), "100");
     EXPECT_EQ(view.List("TheInventoryItems")->ColumnCount(), 3);
     EXPECT_EQ(view.PushButton("ButtonADDFavorite")->Text(), "Add Fav");
@@ -111,7 +116,8 @@ private:
 class FakeView final : public plimo::decal::IView {
 public:
     FakeView() {
-        for (const auto& c : plimo::BoundControls()) controls[c.ViewName] = std::make_unique<FakeControl>(c.ViewName, c.Kind);
+        for (const auto& c : plimo::BoundControls())
+            controls[c.ViewName] = std::make_unique<FakeControl>(c.ViewName, c.Kind);
     }
     std::string Title() const override { return "fake"; }
     plimo::decal::IControl* Control(const std::string& name) override {

@@ -48,17 +48,20 @@ public:
     // Everything received so far (kept), oldest first.
     const std::vector<shared::TMsgInfo>& Received() {
         shared::TMsgInfo m;
-        while (channel.Pop(m)) received.push_back(m);
+        while (channel.Pop(m))
+            received.push_back(m);
         return received;
     }
     std::vector<int> Codes() {
         std::vector<int> out;
-        for (const auto& m : Received()) out.push_back(m.Code);
+        for (const auto& m : Received())
+            out.push_back(m.Code);
         return out;
     }
     size_t CountOf(int code) {
         size_t n = 0;
-        for (const auto& m : Received()) n += m.Code == code;
+        for (const auto& m : Received())
+            n += m.Code == code;
         return n;
     }
 
@@ -69,7 +72,8 @@ public:
 
 struct PluginFixture {
     testsupport::TempDir dir;
-    std::shared_ptr<platform::InProcessTransport> transport = std::make_shared<platform::InProcessTransport>();
+    std::shared_ptr<platform::InProcessTransport> transport =
+        std::make_shared<platform::InProcessTransport>();
     std::unique_ptr<StandInCompanion> companion;
     acsim::SimGame game;
     plimo::TVordaPlimo3* plugin = nullptr;
@@ -86,7 +90,8 @@ struct PluginFixture {
                 return p;
             },
             folder);
-        plimo::RegisterPluginFile(game.Host().Sys().PluginRegistryFile(), plimo::kPluginClassId, folder + "/libplimo.so");
+        plimo::RegisterPluginFile(game.Host().Sys().PluginRegistryFile(), plimo::kPluginClassId,
+                                  folder + "/libplimo.so");
         folder += "/";
     }
     ~PluginFixture() {
@@ -104,7 +109,8 @@ struct PluginFixture {
     size_t ChatCount(const std::string& text) { return game.Rec().Count("chat", "[Plimo] " + text); }
     std::string DebugLog() {
         std::string all;
-        for (const auto& f : shared::ListFilesByMask(folder + "logs", "DebugPlimo*.txt")) all += testsupport::ReadAll(f);
+        for (const auto& f : shared::ListFilesByMask(folder + "logs", "DebugPlimo*.txt"))
+            all += testsupport::ReadAll(f);
         return all;
     }
 };

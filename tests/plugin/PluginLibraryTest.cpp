@@ -27,13 +27,16 @@ TEST(PluginLibrary, RunsInTheHostAndTalksToTheCompanionOverSockets) {
     std::vector<shared::TMsgInfo> got;
     auto drain = [&] {
         shared::TMsgInfo m;
-        while (companion.Pop(m)) got.push_back(m);
+        while (companion.Pop(m))
+            got.push_back(m);
     };
     drain(); // every send is synchronous: what was sent is queued by now
     std::vector<int> codes;
-    for (const auto& m : got) codes.push_back(m.Code);
+    for (const auto& m : got)
+        codes.push_back(m.Code);
     ASSERT_GE(codes.size(), 8u);
-    EXPECT_EQ(std::vector<int>(codes.begin(), codes.begin() + 7), (std::vector<int>{1, 31, 32, 40, 20, 20, 20}));
+    EXPECT_EQ(std::vector<int>(codes.begin(), codes.begin() + 7),
+              (std::vector<int>{1, 31, 32, 40, 20, 20, 20}));
     EXPECT_EQ(got[0].Text, "Plimo SQL:Frostfell-Alpha");
     EXPECT_GE(std::count(codes.begin(), codes.end(), 0), 3);
     EXPECT_EQ(got[0].Sender, static_cast<uint32_t>(::getpid())); // the kernel's view of the sender
@@ -45,7 +48,8 @@ TEST(PluginLibrary, RunsInTheHostAndTalksToTheCompanionOverSockets) {
     got.clear();
     drain();
     codes.clear();
-    for (const auto& m : got) codes.push_back(m.Code);
+    for (const auto& m : got)
+        codes.push_back(m.Code);
     EXPECT_EQ(codes, (std::vector<int>{29, 43, 30}));
     EXPECT_FALSE(transport.WindowExists("Plimo SQL:Frostfell-Alpha"));
     EXPECT_FALSE(game.PluginRunning());

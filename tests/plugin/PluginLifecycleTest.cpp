@@ -59,7 +59,8 @@ TEST(PluginLogin, WithoutCompanionTheHintLinesAppearOnceAndTheLinkStaysOffUntilT
 
     // Ticking the box with no companion running unticks it again.
     f.game.ToggleCheckbox("checkboxInventoryEnable");
-    EXPECT_EQ(f.ChatCount("Unable to turn inventory on. You really need to start Lodemere before getting IG!"), 1u);
+    EXPECT_EQ(
+        f.ChatCount("Unable to turn inventory on. You really need to start Lodemere before getting IG!"), 1u);
     EXPECT_FALSE(f.game.View()->Checkbox("checkboxInventoryEnable")->Checked());
     EXPECT_FALSE(f.Hub()->CompanionLinked());
 
@@ -182,8 +183,8 @@ TEST(PluginShutdown, LoggingOffSendsTheLastStatisticsAndPositionAndFreesTheHub) 
     EXPECT_FALSE(f.game.Rec().HasText("window", "sinks left after Terminate: 1"));
     EXPECT_EQ(f.game.View(), nullptr); // the view was released
     const std::string log = f.DebugLog();
-    for (const char* line : {"Logging off:", "shutdown Plimo Cleanup Done.", "release hook done.", "  Term Count: 1",
-                             "Release connections done.", "  VordaPlimo.Close();"})
+    for (const char* line : {"Logging off:", "shutdown Plimo Cleanup Done.", "release hook done.",
+                             "  Term Count: 1", "Release connections done.", "  VordaPlimo.Close();"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
