@@ -37,8 +37,9 @@ FrameReader::Result FrameReader::HeaderDone() {
         failed_ = true;
         return Result::Bad;
     }
-    frame_ = Frame{GetU32(header_ + 4), GetU32(header_ + 8), {}};
-    frame_.bytes.reserve(std::min<size_t>(count_, kInitialReserve));
+    const size_t room = std::min<size_t>(count_, kInitialReserve);
+    frame_ = Frame{GetU32(header_ + 4), GetU32(header_ + 8), source_ && room > 0 ? source_(room) : std::string()};
+    if (frame_.bytes.capacity() < room) frame_.bytes.reserve(room);
     bodyHave_ = 0;
     if (count_ == 0) {
         ready_ = true;
@@ -62,7 +63,13 @@ FrameReader::Result FrameReader::Feed(const char* data, size_t size, size_t& use
         if (r != Result::NeedMore) return r;
     }
     const size_t take = std::min(size - used, BodyMissing());
-    frame_.bytes.append(data + used, take);
+    std::string& b = frame_.bytes;
+    if (b.size() >= bodyHave_ + take) {
+        std::memcpy(b.data() + bodyHave_, data + used, take); // a reused text: write over it
+    } else {
+        b.resize(bodyHave_);
+        b.append(data + used, take);
+    }
     used += take;
     bodyHave_ += take;
     return BodyProgress();
@@ -70,19 +77,19 @@ FrameReader::Result FrameReader::Feed(const char* data, size_t size, size_t& use
 
 char* FrameReader::BodyBuffer(size_t& n) {
     n = std::min(n, BodyMissing());
-    frame_.bytes.resize(bodyHave_ + n);
+    if (frame_.bytes.size() < bodyHave_ + n) frame_.bytes.resize(bodyHave_ + n);
     return frame_.bytes.data() + bodyHave_;
 }
 
 FrameReader::Result FrameReader::CommitBody(size_t n) {
     if (failed_) return Result::Bad;
     bodyHave_ += std::min(n, BodyMissing());
-    frame_.bytes.resize(bodyHave_); // drops room that BodyBuffer gave and nothing filled
     return BodyProgress();
 }
 
 FrameReader::Result FrameReader::BodyProgress() {
     if (bodyHave_ < count_) return Result::NeedMore;
+    frame_.bytes.resize(count_); // whatever lies beyond the text (reused or unfilled room) goes
     inBody_ = false;
     ready_ = true;
     return Result::FrameReady;

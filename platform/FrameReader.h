@@ -5,6 +5,7 @@
 // count above the limit makes it fail for good (the connection is then closed unanswered).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,8 @@ public:
     enum class Result { NeedMore, FrameReady, Bad };
 
     explicit FrameReader(uint32_t maxBytes = kMaxFrameBytes) : maxBytes_(maxBytes) {}
+    // Where frame texts come from (see BufferSource in MessageTransport.h); by default a fresh one.
+    void SetBufferSource(std::function<std::string(size_t)> source) { source_ = std::move(source); }
 
     // Takes bytes up to the end of the current frame; `used` tells how many were taken.
     // FrameReady: Take() the frame, then feed the rest. Bad: the stream is broken; stop reading.
@@ -50,6 +53,7 @@ private:
     Result BodyProgress();
 
     uint32_t maxBytes_;
+    std::function<std::string(size_t)> source_;
     char header_[kFrameHeaderSize] = {};
     size_t headerHave_ = 0;
     bool inBody_ = false;

@@ -89,7 +89,7 @@ bool InProcessTransport::WindowExists(const std::string& title) {
 }
 
 std::unique_ptr<ReceiveEndpoint> InProcessTransport::Open(const std::string& title, FrameHandler handler,
-                                                          std::string* error) {
+                                                          std::string* error, BufferSource) {
     std::lock_guard lock(registry_->mutex);
     if (registry_->byTitle.count(title)) {
         if (error) *error = "a receiver for \"" + title + "\" is already running";

@@ -16,7 +16,7 @@ public:
     bool Send(const std::string& title, uint32_t senderPid, uint32_t dataWord, std::string_view bytes) override;
     bool WindowExists(const std::string& title) override;
     std::unique_ptr<ReceiveEndpoint> Open(const std::string& title, FrameHandler handler,
-                                          std::string* error = nullptr) override;
+                                          std::string* error = nullptr, BufferSource buffers = {}) override;
 
     struct Target;
     struct Registry;

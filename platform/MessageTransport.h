@@ -13,6 +13,10 @@ namespace platform {
 // Called once per received frame: the sender's process id, the data word and the bytes.
 // The socket transport calls it on the endpoint's listener thread; it should only queue.
 using FrameHandler = std::function<void(uint32_t senderPid, uint32_t dataWord, std::string bytes)>;
+// Optional: gives a spent text with room for at least n bytes, whose bytes may all be overwritten (its
+// length counts as room already there), or an empty text. Reusing spent texts saves an allocation and a
+// pass over the bytes for every large frame.
+using BufferSource = std::function<std::string(size_t n)>;
 
 // A receiving endpoint: what a top-level window with a title is to the sender.
 // Destroying it (or Close) stops delivery; no handler call runs after Close returns.
@@ -36,9 +40,10 @@ public:
     virtual bool Send(const std::string& title, uint32_t senderPid, uint32_t dataWord, std::string_view bytes) = 0;
     virtual bool WindowExists(const std::string& title) = 0;
     // Opens an endpoint bound to `title`; null when a live receiver already holds the title or the
-    // endpoint cannot be created (then *error, when given, says why).
+    // endpoint cannot be created (then *error, when given, says why). Frame texts come from `buffers`
+    // when one is given.
     virtual std::unique_ptr<ReceiveEndpoint> Open(const std::string& title, FrameHandler handler,
-                                                  std::string* error = nullptr) = 0;
+                                                  std::string* error = nullptr, BufferSource buffers = {}) = 0;
 };
 
 } // namespace platform

@@ -172,9 +172,9 @@ void ReleaseBound(const std::string& folder, Bound& b) {
 
 class SocketEndpoint final : public ReceiveEndpoint {
 public:
-    SocketEndpoint(std::string folder, std::string title, Bound bound, FrameHandler handler)
+    SocketEndpoint(std::string folder, std::string title, Bound bound, FrameHandler handler, BufferSource buffers)
         : folder_(std::move(folder)), title_(std::move(title)), bound_(std::move(bound)),
-          handler_(std::move(handler)) {
+          handler_(std::move(handler)), buffers_(std::move(buffers)) {
         wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         thread_ = std::thread([this] { Listen(); });
     }
@@ -238,7 +238,9 @@ private:
 
     void Listen() {
         std::vector<pollfd> fds;
-        std::vector<char> scratch(64 * 1024);
+        // Small frames arrive whole in one read; the rest of a larger body goes straight into the
+        // frame's own text.
+        std::vector<char> scratch(8 * 1024);
         while (!stop_) {
             fds.clear();
             fds.push_back({wakeFd_, POLLIN, 0});
@@ -290,6 +292,7 @@ private:
                 continue;
             }
             Conn c;
+            c.reader.SetBufferSource(buffers_);
             c.fd = fd;
             c.pid = static_cast<uint32_t>(cred.pid);
             c.generation = generation_;
@@ -376,6 +379,7 @@ private:
     Bound bound_;               // listener thread's, except before start and after join
     std::optional<Bound> pending_;
     FrameHandler handler_;
+    BufferSource buffers_;
     std::vector<Conn> conns_;   // listener thread's
     uint64_t generation_ = 0;   // listener thread's
     std::atomic<bool> stop_{false};
@@ -550,10 +554,11 @@ bool SocketTransport::WindowExists(const std::string& title) {
 }
 
 std::unique_ptr<ReceiveEndpoint> SocketTransport::Open(const std::string& title, FrameHandler handler,
-                                                       std::string* error) {
+                                                       std::string* error, BufferSource buffers) {
     auto bound = BindTitle(options_.folder, title, error);
     if (!bound) return nullptr;
-    return std::make_unique<SocketEndpoint>(options_.folder, title, std::move(*bound), std::move(handler));
+    return std::make_unique<SocketEndpoint>(options_.folder, title, std::move(*bound), std::move(handler),
+                                            std::move(buffers));
 }
 
 } // namespace platform

@@ -9,6 +9,11 @@ namespace shared {
 
 namespace {
 constexpr int kMaxPerTick = 200;
+// Large texts are received into spent buffers: a free and a fresh allocation of the same size for every
+// message would make the allocator give the memory back and fault it in again.
+constexpr size_t kSpareMinCapacity = 16 * 1024;
+constexpr size_t kSpareMaxCapacity = 1u << 20;
+constexpr size_t kSpareBudget = 8u << 20; // bytes kept at most
 
 // The data word carries the code sign-extended from one byte.
 uint32_t DataWord(uint8_t code) {
@@ -96,12 +101,14 @@ void TLodemereMsgClass::Receive(uint32_t sender, uint32_t dataWord, std::string 
             notify = notify_;
         }
         const std::string forNotify = notify ? text : std::string();
+        bool wasEmpty;
         {
             std::lock_guard lock(queueMutex_);
             if (queue_.size() > kHeartbeatBacklog && code == 0) return; // only heartbeats, only under backlog
+            wasEmpty = queue_.empty();
             queue_.push_back(TMsgInfo{sender, code, std::move(text)});
         }
-        queued_.notify_all();
+        if (wasEmpty) queued_.notify_all(); // waiters only ever sleep on an empty queue
         if (notify) (*notify)(std::to_string(sender), code, forNotify);
     } catch (...) {
         // Receiving never fails towards the sender.
@@ -112,14 +119,36 @@ std::unique_ptr<platform::ReceiveEndpoint> TLodemereMsgClass::OpenEndpoint(const
                                                                            std::string* error) {
     return transport_.Open(
         title, [this](uint32_t sender, uint32_t dataWord, std::string bytes) { Receive(sender, dataWord, std::move(bytes)); },
-        error);
+        error, [this](size_t n) { return TakeSpare(n); });
+}
+
+std::string TLodemereMsgClass::TakeSpare(size_t n) {
+    std::lock_guard lock(queueMutex_);
+    for (auto it = spare_.begin(); it != spare_.end(); ++it) {
+        if (it->capacity() >= n) {
+            std::string s = std::move(*it);
+            spare_.erase(it);
+            spareBytes_ -= s.capacity();
+            return s;
+        }
+    }
+    return {};
 }
 
 bool TLodemereMsgClass::Pop(TMsgInfo& message) {
+    std::string spent = std::move(message.Text);
     std::lock_guard lock(queueMutex_);
-    if (queue_.empty()) return false;
+    if (queue_.empty()) {
+        message.Text = std::move(spent);
+        return false;
+    }
     message = std::move(queue_.front());
     queue_.pop_front();
+    if (spent.capacity() >= kSpareMinCapacity && spent.capacity() <= kSpareMaxCapacity &&
+        spareBytes_ + spent.capacity() <= kSpareBudget) {
+        spareBytes_ += spent.capacity();
+        spare_.push_back(std::move(spent)); // its old bytes are written over when it is reused
+    }
     return true;
 }
 

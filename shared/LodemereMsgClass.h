@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/MessageTransport.h"
@@ -75,7 +76,8 @@ public:
     // receiver holds the title). Destroy the endpoint before the channel.
     std::unique_ptr<platform::ReceiveEndpoint> OpenEndpoint(const std::string& title,
                                                             std::string* error = nullptr);
-    // The oldest message, removed from the queue; false when the queue is empty.
+    // The oldest message, removed from the queue; false when the queue is empty. A large text buffer
+    // that `message` still held is kept to receive a later text into.
     bool Pop(TMsgInfo& message);
     size_t Count() const;
     // Waits until a message is queued or the timeout passes; true when the queue is not empty.
@@ -91,6 +93,7 @@ public:
 
 private:
     bool Deliver(const std::string& title, uint8_t code, std::string_view text);
+    std::string TakeSpare(size_t n);
     void LogFailure(const char* line);
 
     platform::MessageTransport& transport_;
@@ -107,6 +110,8 @@ private:
     mutable std::mutex queueMutex_;
     std::condition_variable queued_;
     std::deque<TMsgInfo> queue_;
+    std::vector<std::string> spare_; // spent large text buffers, reused for arriving texts
+    size_t spareBytes_ = 0;
 };
 
 // What the plugin does with a message (sender as decimal text, code, text).

@@ -272,6 +272,7 @@ TMessage BuildMuleQuery(std::string_view serverToon) { return BuildTextMessage(T
 TMessage BuildServerToonsRequest(std::string_view serverToon) {
     return BuildTextMessage(ToCompanion::ServerToons, serverToon);
 }
+TMessage BuildNoop(std::string_view text) { return BuildTextMessage(ToCompanion::Noop, text); }
 TMessage BuildCharacterDump(const std::vector<std::string>& lines) {
     return BuildLinesMessage(ToCompanion::CharacterDump, lines);
 }
@@ -390,10 +391,14 @@ std::optional<TNextToon> ParseNextToonAnswer(std::string_view text) {
         return m;
     }
     if (f[0].rfind("TOON", 0) == 0) {
-        const auto position = ParseInt(std::string_view(f[0]).substr(4));
-        if (!position || *position < 1) return std::nullopt;
+        // Plain decimal digits only: the number picks a slot on the selection screen.
+        const std::string_view digits = std::string_view(f[0]).substr(4);
+        if (digits.empty() || digits.size() > 6 ||
+            digits.find_first_not_of("0123456789") != std::string_view::npos)
+            return std::nullopt;
+        m.Position = std::stoi(std::string(digits));
+        if (m.Position < 1) return std::nullopt;
         m.What = TNextToon::Kind::Toon;
-        m.Position = static_cast<int>(*position);
         return m;
     }
     return std::nullopt;

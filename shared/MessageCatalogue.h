@@ -208,6 +208,7 @@ TMessage BuildNextToonRequest(std::string_view serverToon);
 TMessage BuildMuleQuery(std::string_view serverToon);
 TMessage BuildServerToonsRequest(std::string_view serverToon);
 TMessage BuildCharacterDump(const std::vector<std::string>& lines);
+TMessage BuildNoop(std::string_view text); // 34: accepted, no effect
 
 // 42: one line per spell: 12 fields each followed by FF (id, name, then ten values of the host's filter).
 TMessage BuildSpellTable(const std::vector<std::vector<std::string>>& rows);

@@ -86,3 +86,18 @@ TEST(FrameReader, BodyCanBeReceivedInPlace) {
     EXPECT_EQ(reader.Take().bytes, "0123456789");
     EXPECT_TRUE(reader.Idle());
 }
+
+TEST(FrameReader, AReusedTextIsWrittenOverAndCutToTheFrame) {
+    FrameReader reader;
+    reader.SetBufferSource([](size_t n) { return std::string(n + 50, '#'); }); // a spent, longer text
+    const std::string stream = EncodeFrameHeader(1, 2, 10) + "0123456789" + EncodeFrameHeader(1, 2, 3) + "abc";
+    size_t off = 0;
+    std::vector<std::string> got;
+    while (off < stream.size()) {
+        size_t used = 0;
+        const auto r = reader.Feed(stream.data() + off, std::min<size_t>(4, stream.size() - off), used);
+        off += used;
+        if (r == FrameReader::Result::FrameReady) got.push_back(reader.Take().bytes);
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"0123456789", "abc"}));
+}

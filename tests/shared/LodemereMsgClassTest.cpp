@@ -1,6 +1,7 @@
 #include "shared/LodemereMsgClass.h"
 
 #include "platform/InProcessTransport.h"
+#include "platform/SocketTransport.h"
 #include "shared/DailyLog.h"
 #include "tests/support/TestSupport.h"
 
@@ -181,5 +182,25 @@ TEST(DrainPluginTick, SmallControlMessagesTogetherOtherCodesOnePerTick) {
             perTick.push_back(n);
         EXPECT_EQ(perTick, c.perTick);
         EXPECT_EQ(handled, c.queued);
+    }
+}
+
+TEST(LodemereMsgClass, ReusedTextBuffersCarryNothingOver) {
+    // Large texts are received into buffers the consumer has finished with; a shorter text must not
+    // keep any of the longer one's bytes.
+    testsupport::TempDir dir;
+    platform::SocketTransport transport;
+    TLodemereMsgClass receiver(transport);
+    auto endpoint = receiver.OpenEndpoint("Receiver");
+    ASSERT_NE(endpoint, nullptr);
+    TLodemereMsgClass sender(transport);
+    sender.SetEnabled(true);
+    TMsgInfo m;
+    for (const std::string& text : {std::string(300000, 'a'), std::string(40000, 'b'), std::string(20000, 'c'),
+                                    std::string(300001, 'd'), std::string("short")}) {
+        ASSERT_TRUE(sender.SendToTitle("Receiver", 17, text));
+        ASSERT_TRUE(receiver.Pop(m));
+        EXPECT_EQ(m.Text.size(), text.size());
+        EXPECT_TRUE(m.Text == text) << text.substr(0, 1);
     }
 }

@@ -77,7 +77,7 @@ TEST(MessageCatalogue, NextToonAnswers) {
     ASSERT_TRUE(exitEmpty);
     EXPECT_EQ(exitEmpty->What, TNextToon::Kind::ExitAccount);
     EXPECT_EQ(NextToonTarget(*exitEmpty), "EXITACCOUNT");
-    for (const char* other : {"", "HELLO", "TOON", "TOONx\xFF\xFF", "TOON0\xFF\xFF"})
+    for (const char* other : {"", "HELLO", "TOON", "TOONx\xFF\xFF", "TOON0\xFF\xFF", "TOON 3", "TOON77777777777"})
         EXPECT_FALSE(ParseNextToonAnswer(other)) << other;
 }
 

@@ -1,0 +1,71 @@
+#pragma once
+// The companion's settings, kept in its home folder: the database connection text (Lodemere.cfg), the
+// selected game server (Lodemere.Server.cfg) and the ini file (Lodemere.ini) with the window's options and
+// placement and the database user, password and role. The ini file is readable by its owner only.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "companion/core/db/FbConnection.h"
+
+namespace lodemere {
+
+// The home folder: "--home DIR" (or "--home=DIR") among the arguments, else $LODEMERE_HOME, else
+// $XDG_DATA_HOME/lodemere, else ~/.local/share/lodemere.
+std::filesystem::path ResolveHomeFolder(const std::vector<std::string>& arguments);
+
+class TCompanionSettings {
+public:
+    // Reads the ini file once; creates the home folder (mode 0700) when it is missing.
+    explicit TCompanionSettings(std::filesystem::path home);
+
+    const std::filesystem::path& Home() const { return home_; }
+    std::filesystem::path FBDataFileName() const { return home_ / "Lodemere.cfg"; }
+    std::filesystem::path ServerConfigFileName() const { return home_ / "Lodemere.Server.cfg"; }
+    std::filesystem::path IniFileName() const { return home_ / "Lodemere.ini"; }
+    std::filesystem::path DefaultDatabaseFile() const { return home_ / "AsheronCall.FDB"; }
+
+    // The connection text: the connection file's whole text when it exists (blanks and line ends around it
+    // dropped); else the default, the embedded file AsheronCall.FDB in the home folder, which is then
+    // written to the connection file.
+    std::string DataBaseName();
+    void SetDataBaseName(const std::string& text);
+
+    // The selected game server; empty when none was chosen.
+    std::string ServerSelected();
+    void SetServerSelected(const std::string& server);
+
+    // The database login. The password's default is the server's administrator password the program was
+    // first delivered with; set another one here.
+    db::Credentials DatabaseCredentials() const;
+    void SetDatabaseCredentials(const db::Credentials& credentials);
+
+    bool ShowIcon() const { return Bool("User", "ShowIcon", true); }
+    void SetShowIcon(bool on) { Set("User", "ShowIcon", on ? "1" : "0"); }
+    bool ShowIDInfoRequests() const { return Bool("User", "ShowIDInfoRequests", true); }
+    void SetShowIDInfoRequests(bool on) { Set("User", "ShowIDInfoRequests", on ? "1" : "0"); }
+
+    struct Placement {
+        int top = 0, left = 0, width = 0, height = 0;
+    };
+    Placement WindowPlacement() const;
+    void SetWindowPlacement(const Placement& p);
+
+    static const char* DefaultDatabasePassword();
+
+private:
+    std::string Get(const std::string& section, const std::string& key, const std::string& fallback) const;
+    bool Bool(const std::string& section, const std::string& key, bool fallback) const;
+    int Int(const std::string& section, const std::string& key) const;
+    void Set(const std::string& section, const std::string& key, const std::string& value);
+    void SetMany(const std::vector<std::pair<std::string, std::pair<std::string, std::string>>>& values);
+    void Save() const;
+
+    std::filesystem::path home_;
+    std::string dataBaseName_;
+    std::string serverSelected_;
+    std::map<std::string, std::map<std::string, std::string>> ini_;
+};
+
+} // namespace lodemere

@@ -1,0 +1,98 @@
+#pragma once
+// The main data module, as far as the database's life goes: the connection named by the settings, the
+// table check at connect, the stored program version, the imports from the template database, creating the
+// database from the template, and the maintenance tools (compress, dialect, orphan comments).
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "companion/core/CompanionSettings.h"
+#include "companion/core/db/FbConnection.h"
+
+namespace lodemere {
+
+class TDMFB {
+public:
+    struct Hooks {
+        std::function<void(const std::string&)> caption;                        // window caption
+        std::function<bool(const std::string&, const std::string&)> confirm;     // title, question: Yes?
+        std::function<void(const std::string&)> log;                            // work log lines
+    };
+
+    static constexpr const char* kUnableToConnect =
+        "Unable to connect. Either you need to configure or start firebird server.";
+
+    explicit TDMFB(TCompanionSettings& settings, Hooks hooks = {});
+    ~TDMFB();
+    TDMFB(const TDMFB&) = delete;
+    TDMFB& operator=(const TDMFB&) = delete;
+
+    std::string DataBaseName() { return settings_.DataBaseName(); }
+    void SetDataBaseName(const std::string& text) { settings_.SetDataBaseName(text); }
+
+    db::FbConnection& Connection() { return cnAsheron_; }
+    bool Connected() const { return cnAsheron_.IsOpen(); }
+
+    struct ConnectResult {
+        bool connected = false;
+        std::string message;  // for the user; empty on success
+        std::string detail;   // the engine's text, for the log
+    };
+    // Connects to DataBaseName with the settings' credentials; the default embedded file is created from
+    // the template when it is missing. Sets dialect 3 when the database has another, then runs the table
+    // check. Never throws.
+    ConnectResult ConnectDatabase(bool runTableCheck = true);
+    void Disconnect();
+
+    std::string ReadStoredVersion(const std::string& application);
+    void WriteStoredVersion(const std::string& application, const std::string& version);
+    // True when nothing is stored for the program yet or its version is newer than the stored one.
+    bool NeedsVersionUpdate(const std::string& application, const std::string& programVersion);
+    std::string EngineVersion() { return cnAsheron_.EngineVersion(); }
+
+    // The template beside the live database: its file name replaced by Start.FDB.
+    std::string TemplateConnectionText() const;
+    // The template's connection, or null when it cannot be reached.
+    std::unique_ptr<db::FbConnection> OpenTemplate();
+    void ImportIconsFromTemplate();
+    void ImportViewsFromTemplate();
+    void ImportSpellsFromTemplate();
+    void ImportTitlesFromTemplate();
+    void ApplyVersionUpdate(const std::string& application, const std::string& version);
+
+    // Builds a template database at path (a local file): every table, the titles and the core views.
+    static bool BuildTemplateDatabase(const std::string& path, const db::Credentials& credentials,
+                                      std::string* error = nullptr);
+    // Replaces the home folder's AsheronCall.FDB with a copy of the template (asking first when one exists).
+    // Answers the log lines.
+    std::vector<std::string> CreateDatabaseFromTemplate();
+
+    struct CompressResult {
+        bool ok = false;
+        std::string message;
+        std::string restoredPath;       // the compressed copy, for the user to swap in
+        std::vector<std::string> lines; // the services' output
+    };
+    // Backs the live database up and restores the backup into a new file beside it (extension .SNP).
+    CompressResult CompressDatabase();
+    // Sets SQL dialect 3 on the live database (it is disconnected for it); false on failure.
+    bool SetDialect3();
+
+    // Comments of the server's items that no inventory row of that server holds any more.
+    std::vector<std::string> ListOrphanComments(const std::string& server);
+    // Deletes them (and the server's comments without an item id); answers how many.
+    std::uint64_t DeleteOrphanComments(const std::string& server);
+
+private:
+    void Caption(const std::string& text) const;
+    void Log(const std::string& text) const;
+    bool Confirm(const std::string& title, const std::string& question) const;
+    std::string LivePath() const;
+
+    TCompanionSettings& settings_;
+    Hooks hooks_;
+    db::FbConnection cnAsheron_;
+};
+
+} // namespace lodemere

@@ -1,0 +1,124 @@
+#include "companion/core/db/FbConnection.h"
+
+#include <ibase.h>
+
+#include "companion/core/db/FbApi.h"
+#include "companion/core/db/FbCursor.h"
+#include "companion/core/db/FbStatement.h"
+#include "companion/core/db/FbTransaction.h"
+
+namespace lodemere::db {
+
+using detail::FbStatus;
+using detail::Xpb;
+
+ConnectionTarget ParseConnectionText(const std::string& text) {
+    ConnectionTarget t;
+    const size_t colon = text.find(':');
+    if (colon != std::string::npos && colon >= 2 && text[0] != '/' && text[0] != '.' && text[0] != '\\') {
+        std::string host = text.substr(0, colon);
+        t.remote = true;
+        t.path = text.substr(colon + 1);
+        const size_t slash = host.find('/');
+        if (slash != std::string::npos) {
+            t.port = host.substr(slash + 1);
+            host.resize(slash);
+        }
+        t.host = host;
+        return t;
+    }
+    t.path = text;
+    return t;
+}
+
+FbConnection::~FbConnection() { Close(); }
+
+void FbConnection::Attach(const std::string& text, const Credentials& credentials, bool create, int pageSize) {
+    Close();
+    const ConnectionTarget target = ParseConnectionText(text);
+    Xpb dpb(Firebird::IXpbBuilder::DPB);
+    dpb.Str(isc_dpb_user_name, credentials.user.empty() ? "SYSDBA" : credentials.user);
+    if (!credentials.password.empty()) dpb.Str(isc_dpb_password, credentials.password);
+    if (!credentials.role.empty()) dpb.Str(isc_dpb_sql_role_name, credentials.role);
+    // A plain path must never silently go to a server through the loopback provider, and a server text
+    // must never open the file in this process.
+    dpb.Str(isc_dpb_config, target.remote ? "Providers=Remote" : "Providers=Engine12");
+    if (create) {
+        dpb.Int(isc_dpb_sql_dialect, 3);
+        dpb.Int(isc_dpb_page_size, pageSize);
+        dpb.Str(isc_dpb_set_db_charset, "NONE");
+    }
+    FbStatus status;
+    Firebird::IAttachment* att = create
+        ? detail::Provider()->createDatabase(&status, text.c_str(), dpb.Length(), dpb.Buffer())
+        : detail::Provider()->attachDatabase(&status, text.c_str(), dpb.Length(), dpb.Buffer());
+    attachment_ = att;
+    text_ = text;
+    target_ = target;
+    credentials_ = credentials;
+}
+
+void FbConnection::Open(const std::string& connectionText, const Credentials& credentials) {
+    Attach(connectionText, credentials, false, 0);
+}
+
+void FbConnection::Create(const std::string& connectionText, const Credentials& credentials, int pageSize) {
+    Attach(connectionText, credentials, true, pageSize);
+}
+
+void FbConnection::Close() {
+    if (!attachment_) return;
+    try {
+        FbStatus status;
+        attachment_->detach(&status);
+        attachment_ = nullptr;
+    } catch (const std::exception&) {
+        ForceClose();
+    }
+}
+
+void FbConnection::ForceClose() {
+    if (!attachment_) return;
+    attachment_->release();
+    attachment_ = nullptr;
+}
+
+void FbConnection::NoteError(const std::exception& error) {
+    const auto* fb = dynamic_cast<const FbError*>(&error);
+    if (fb && fb->IsConnectionLost()) ForceClose();
+}
+
+int FbConnection::Dialect() {
+    if (!attachment_) throw FbError("not connected");
+    const unsigned char items[] = {isc_info_db_sql_dialect, isc_info_end};
+    unsigned char buffer[64] = {};
+    FbStatus status;
+    try {
+        attachment_->getInfo(&status, sizeof items, items, sizeof buffer, buffer);
+    } catch (const std::exception& e) {
+        NoteError(e);
+        throw;
+    }
+    if (buffer[0] != isc_info_db_sql_dialect) return 1;
+    const int length = isc_vax_integer(reinterpret_cast<const char*>(buffer + 1), 2);
+    return isc_vax_integer(reinterpret_cast<const char*>(buffer + 3), static_cast<short>(length));
+}
+
+std::string FbConnection::EngineVersion() {
+    try {
+        FbTransaction tx(*this, TxMode::ReadOnly);
+        FbStatement st(tx, "SELECT rdb$get_context('SYSTEM', 'ENGINE_VERSION') as version from rdb$database");
+        FbCursor cur = st.Open();
+        return cur.Next() ? cur.Text("VERSION") : std::string();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+void FbConnection::ExecuteImmediate(const std::string& sql) {
+    FbTransaction tx(*this);
+    tx.Execute(sql);
+    tx.Commit();
+}
+
+} // namespace lodemere::db

@@ -1,0 +1,80 @@
+#pragma once
+// One attachment to a Firebird database. A connection text that is a plain file path opens the file with
+// the embedded engine inside this process; "host:path" and "host/port:path" reach a server over TCP.
+#include <memory>
+#include <string>
+
+#include "companion/core/db/DbLog.h"
+
+namespace Firebird {
+class IAttachment;
+}
+
+namespace lodemere::db {
+
+struct ConnectionTarget {
+    bool remote = false;
+    std::string host;  // remote only
+    std::string port;  // remote only; empty for the server's default port
+    std::string path;  // the database file path (on the server when remote)
+};
+
+// Splits a connection text. Remote when a colon follows a host part of at least two characters that does
+// not start with "/", "." or "\" (so "C:\x.fdb" and "/a/b:c.fdb" are local paths).
+ConnectionTarget ParseConnectionText(const std::string& text);
+
+struct Credentials {
+    std::string user;
+    std::string password;
+    std::string role;
+};
+
+class FbConnection {
+public:
+    FbConnection() = default;
+    ~FbConnection();
+    FbConnection(const FbConnection&) = delete;
+    FbConnection& operator=(const FbConnection&) = delete;
+
+    // Attaches to an existing database; throws FbError.
+    void Open(const std::string& connectionText, const Credentials& credentials);
+    // Creates a new database (SQL dialect 3, character set NONE) and stays attached to it; throws FbError.
+    void Create(const std::string& connectionText, const Credentials& credentials, int pageSize = 8192);
+    // Detaches; errors are swallowed and the connection is closed in every case.
+    void Close();
+    // Drops the attachment without talking to the server (after the link was lost).
+    void ForceClose();
+    bool IsOpen() const { return attachment_ != nullptr; }
+
+    const std::string& ConnectionText() const { return text_; }
+    const ConnectionTarget& Target() const { return target_; }
+    const Credentials& GetCredentials() const { return credentials_; }
+
+    // SQL dialect of the database (1 or 3).
+    int Dialect();
+    // "3.0.11" and the like, from the engine's context; empty on error.
+    std::string EngineVersion();
+    // Runs one statement in a transaction of its own and commits it (DDL, maintenance); throws FbError.
+    void ExecuteImmediate(const std::string& sql);
+
+    void SetLog(DbLog log) { log_ = std::move(log); }
+    void WriteLog(const std::string& line) const {
+        if (log_) log_(line);
+    }
+
+    // For the layer's own classes.
+    Firebird::IAttachment* Handle() const { return attachment_; }
+    // Called with every error the layer sees on this connection: a lost link closes the connection.
+    void NoteError(const std::exception& error);
+
+private:
+    void Attach(const std::string& text, const Credentials& credentials, bool create, int pageSize);
+
+    Firebird::IAttachment* attachment_ = nullptr;
+    std::string text_;
+    ConnectionTarget target_;
+    Credentials credentials_;
+    DbLog log_;
+};
+
+} // namespace lodemere::db

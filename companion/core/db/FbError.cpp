@@ -1,0 +1,25 @@
+#include "companion/core/db/FbError.h"
+
+#include <algorithm>
+
+namespace lodemere::db {
+
+namespace {
+constexpr std::intptr_t kLostConnection = 335544741;  // connection lost to database
+constexpr std::intptr_t kNetReadError = 335544726;     // error reading data from the connection
+constexpr std::intptr_t kNetWriteError = 335544727;    // error writing data to the connection
+constexpr std::intptr_t kAttachmentShutdown = 335544856;  // the server ended this attachment
+} // namespace
+
+FbError::FbError(const std::string& text, std::vector<std::intptr_t> codes)
+    : std::runtime_error(text), codes_(std::move(codes)) {}
+
+bool FbError::Has(std::intptr_t code) const {
+    return std::find(codes_.begin(), codes_.end(), code) != codes_.end();
+}
+
+bool FbError::IsConnectionLost() const {
+    return Has(kLostConnection) || Has(kNetReadError) || Has(kNetWriteError) || Has(kAttachmentShutdown);
+}
+
+} // namespace lodemere::db
