@@ -78,6 +78,7 @@ std::string DebugLogFileName(const std::string& pluginFolder, const platform::Lo
 }
 
 void AppendDebugLog(const std::string& pluginFolder, std::string_view text, const platform::Clock& clock) {
+    if (pluginFolder.empty()) return; // no known folder: never a file relative to the host's working folder
     try {
         const std::string file = DebugLogFileName(pluginFolder, clock.Now());
         std::FILE* f = std::fopen(file.c_str(), "ab");

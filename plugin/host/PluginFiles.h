@@ -21,8 +21,8 @@ bool UnregisterPluginFile(const std::string& registryFile, std::string_view clas
 
 // The debug log of a day: folder + "logs/DebugPlimo" + yyyymmdd + ".txt".
 std::string DebugLogFileName(const std::string& pluginFolder, const platform::LocalDateTime& day);
-// Appends text as one line (no time stamp) to the day's debug log. When the file cannot be opened nothing is
-// written; never throws.
+// Appends text as one line (no time stamp) to the day's debug log. When the file cannot be opened, or the
+// plugin folder is not known, nothing is written; never throws.
 void AppendDebugLog(const std::string& pluginFolder, std::string_view text, const platform::Clock& clock);
 
 // Where the character list sits on the selection screen, in game-window client pixels.
