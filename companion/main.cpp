@@ -6,7 +6,7 @@
 #include <QSocketNotifier>
 
 #include <signal.h>
-#include <sys/socket.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,11 +21,16 @@
 using namespace lodemere;
 
 namespace {
-int signalPipe[2] = {-1, -1};
-
-void OnSignal(int) {
-    const char c = 1;
-    [[maybe_unused]] auto n = ::write(signalPipe[1], &c, 1);
+// SIGINT and SIGTERM, blocked in every thread and read from a descriptor instead. The database client
+// library installs handlers of its own for these signals that end every database connection of the
+// process at once; blocked, the signals never reach a handler, and the companion closes in its own order
+// (what is queued is stored first).
+sigset_t StopSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
 }
 
 void Print(const std::string& line) {
@@ -40,21 +45,19 @@ bool HasArgument(const std::vector<std::string>& args, const std::string& name) 
     return false;
 }
 
-// SIGINT and SIGTERM ask the core to close, in the same two phases as closing the window.
+// SIGINT and SIGTERM ask the core to close, in the same two phases as closing the window. The signals are
+// blocked since the start of main, before any thread exists.
 void WatchSignals(TCompanionCore& core, QCoreApplication& app) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
-    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&core, &app] {
-        char c;
-        [[maybe_unused]] auto n = ::read(signalPipe[0], &c, 1);
+    const sigset_t set = StopSignals();
+    const int fd = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (fd < 0) return;
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [fd, &core, &app] {
+        signalfd_siginfo info{};
+        while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        }
         if (core.CloseQuery()) app.quit();
     });
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
 }
 
 int RunHeadless(int argc, char** argv, const std::filesystem::path& home) {
@@ -94,6 +97,10 @@ int RunWindow(int argc, char** argv, const std::filesystem::path& home) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+    if (!HasArgument(args, "--report") && !HasArgument(args, "--help")) {
+        const sigset_t set = StopSignals();
+        pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    }
     if (HasArgument(args, "--help")) {
         Print("usage: lodemere [--headless] [--report] [--home DIR]");
         return 0;

@@ -50,7 +50,7 @@ echo "The companion is receiving as \"LodemerePipe\"."
 
 missing=()
 [ -x $bin/sim/acsim ] || missing+=("the simulated game client (build/default/sim/acsim)")
-[ -f $bin/plugin/libplimo.so ] || missing+=("the plugin (build/default/plugin/libplimo.so: its hub and inventory tracker are not merged yet)")
+[ -f $bin/plugin/libplimo.so ] || missing+=("the plugin (build/default/plugin/libplimo.so)")
 if [ ${#missing[@]} -gt 0 ]; then
   echo "The demo account cannot be played yet; missing: ${missing[*]}."
   echo "Nothing is sent to the companion until then."

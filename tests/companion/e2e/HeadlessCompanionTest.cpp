@@ -111,3 +111,34 @@ TEST(HeadlessCompanion, ServesAPluginOverTheSocketTransportAndShutsDownOnSigterm
 }
 
 } // namespace
+
+namespace {
+
+TEST(HeadlessCompanion, SigtermWhileABacklogIsStoredStoresAllOfItBeforeStopping) {
+    testsupport::TempDir dir;
+    const auto lock = dir.Path() / "fblock";
+    std::filesystem::create_directories(lock);
+    setenv("FIREBIRD_LOCK", lock.c_str(), 1);
+    const auto home = dir.Path() / "home";
+    Companion companion(home, dir.File("out.txt"));
+    platform::SocketTransport transport;
+    ASSERT_TRUE(testsupport::WaitFor([&] { return transport.WindowExists(shared::kCompanionWindowTitle); },
+                                     std::chrono::seconds(60)))
+        << companion.Output();
+
+    // The sends return once the messages are queued; the stop request comes while most still wait to be
+    // stored. The database client must not end the connections on the signal before they are.
+    shared::TLodemereMsgClass channel(transport);
+    channel.SetEnabled(true);
+    channel.Send(shared::BuildHello("Plimo SQL:Srv-Bob"));
+    constexpr int kItems = 1500;
+    for (int i = 0; i < kItems; ++i) channel.Send(shared::BuildItemSeen(Item("Srv", "Bob", std::to_string(1000 + i))));
+    EXPECT_EQ(companion.Terminate(), 0) << companion.Output();
+
+    lodemere::db::FbConnection db;
+    db.Open((home / "AsheronCall.FDB").string(), {"SYSDBA", "", ""});
+    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM INVENTORY WHERE InvToonName=:k", {{"k", "Srv-Bob"}}), kItems);
+    db.Close();
+}
+
+} // namespace
