@@ -44,8 +44,17 @@ TIDRequestor::Entry TIDRequestor::DecodeData(const std::string& data) const {
 }
 
 bool TIDRequestor::Request(int32_t id) {
-    if (!Active || IsQueued(id)) return false;
+    if (!Active) return false;
     const std::string key = std::to_string(id);
+    if (IsQueued(id)) {
+        // Its answer has come and the entry would leave at the next step: it stays, to be asked for again
+        // when due, because whoever asks now needs an answer that comes after the request.
+        shared::TThreadStringList::Locked done(answered_);
+        const int at = done->IndexOf(key);
+        if (at < 0) return false;
+        done->Delete(at);
+        return true;
+    }
     shared::TThreadStringList::Locked inbox(toQueue_);
     if (inbox->IndexOf(key) >= 0) return false;
     inbox->Add(key);

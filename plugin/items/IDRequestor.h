@@ -26,7 +26,9 @@ public:
         world_ = world;
     }
 
-    // Posts id for queueing at the next step; false when inactive or already queued or posted.
+    // Posts id for queueing at the next step; false when inactive or already queued or posted. An id whose
+    // answer has arrived but which is still queued (it leaves at the next step) stays queued instead and is
+    // asked for again when due; that counts as posted.
     bool Request(int32_t id);
     bool IsQueued(int32_t id) const;
     // The identify answer for id arrived; it leaves the queue at the next step.

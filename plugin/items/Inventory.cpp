@@ -169,8 +169,11 @@ int TInventory::CompanionNeedsIds(const std::vector<std::string>& ids) {
         const auto id = shared::ParseInt(shared::Trim(text));
         if (!id) continue;
         const auto n = static_cast<int32_t>(*id);
-        if (Request(n)) ++posted;
-        if (Knows(n)) owed_.insert(n);
+        const bool requested = Request(n);
+        if (requested) ++posted;
+        // Owed only while an answer is still to come: an answer that came before this request was sent
+        // already and must not be replaced by the world record at the end.
+        if (Knows(n) && (requested || (requestor_ != nullptr && requestor_->IsQueued(n)))) owed_.insert(n);
     }
     InventoryScan = true;
     scanPending_ = true;

@@ -134,3 +134,22 @@ TEST(IDRequestor, RealAnswersEmptyTheQueue) {
     EXPECT_EQ(f.Asked().size(), 25u);
     f.game.Host().Site2().Echo()->Unadvise(&answers);
 }
+
+TEST(IDRequestor, ARequestAfterTheAnswerCameKeepsTheIdToAskAgainWhenDue) {
+    Fixture f;
+    f.game.Timing().identify = 1000000;
+    const int32_t id = f.salvage[0];
+    f.requestor->Request(id);
+    f.Step();
+    EXPECT_EQ(f.Asked(), std::vector<int32_t>{id});
+    f.requestor->Answered(id);
+    EXPECT_TRUE(f.requestor->Request(id)); // asked for anew before the answer left the queue
+    EXPECT_FALSE(f.requestor->Request(id));
+    std::vector<int> askedAt;
+    for (int step = 2; step <= 12; ++step) {
+        f.Step();
+        EXPECT_TRUE(f.requestor->IsQueued(id)) << step;
+        if (!f.Asked().empty()) askedAt.push_back(step);
+    }
+    EXPECT_EQ(askedAt, std::vector<int>{11}); // when due again, not at once
+}

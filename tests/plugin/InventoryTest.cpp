@@ -553,3 +553,32 @@ TEST(InventoryPanel, SearchListInformationAndQuickCheck) {
     EXPECT_EQ(static_cast<int>(positions->Items.size()), f.Tracker().InventoryIDList().Count());
     EXPECT_EQ(f.companion->Received()[count].Text, "Frostfell-Alpha");
 }
+
+TEST(InventoryScan, ACompanionRequestForAnItemJustAnsweredGetsAFreshAnswerNotItsWorldRecord) {
+    InventoryFixture f;
+    const size_t start = f.companion->Received().size();
+    f.game.ClickButton("buttonInvUpdateFull");
+    // The first tick asks for ten items; their answers come before the next tick, and so does the
+    // companion's request for one of them.
+    const uint64_t clicked = f.game.Clock().ElapsedMs();
+    ASSERT_TRUE(f.game.RunUntil([&] {
+        for (const auto& r : f.game.Rec().OfKind("action"))
+            if (r.text == "identify" && r.timeMs >= clicked) return true;
+        return false;
+    }, 5000));
+    int32_t first = 0;
+    for (const auto& r : f.game.Rec().OfKind("action"))
+        if (r.text == "identify" && r.timeMs >= clicked) first = r.a;
+    f.game.Run(500);
+    ASSERT_EQ(f.Records(C::ScanItem, start).count(first), 1u);
+    f.ToPlugin(shared::BuildNeedIds({std::to_string(first)}));
+    ASSERT_TRUE(f.game.RunUntil([&] { return f.ChatCount("Inventory Scan done.") == 1; }, 120000));
+
+    // The last record of that item the companion got is an identified one.
+    InventoryInfo last;
+    for (const auto& m : f.companion->Received())
+        if (m.Code == C::ScanItem || m.Code == C::ItemSeen)
+            if (auto item = shared::ParseItem(m.Text); item && item->GUID == std::to_string(first)) last = *item;
+    EXPECT_FALSE(last.IDTime.empty());
+    EXPECT_EQ(last.GUID, std::to_string(first));
+}
