@@ -30,14 +30,24 @@ std::string Hex(int64_t value, int digits) {
     return buf;
 }
 
-int32_t Id32(int64_t value) { return static_cast<int32_t>(value); }
+int32_t Id32(int64_t value) {
+    return static_cast<int32_t>(value);
+}
 
 // Object classes that grading judges: melee and missile weapons, armour, clothing, jewellery, gems and
 // casters.
 bool IsGradedClass(int objectClass) {
     switch (objectClass) {
-    case 1: case 2: case 3: case 4: case 9: case 11: case 31: return true;
-    default: return false;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 9:
+    case 11:
+    case 31:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -64,7 +74,8 @@ int32_t TDecalComponents::ObjectOwner(int32_t id) {
         name = object->Name();
         const int32_t container = object->Container();
         try {
-            if (const auto* holder = WorldFilter->Object(container); holder != nullptr && holder->Container() != 0)
+            if (const auto* holder = WorldFilter->Object(container);
+                holder != nullptr && holder->Container() != 0)
                 return holder->Container();
         } catch (const std::exception&) {
             WTC("Not in world. Owner for " + name + "  container " + std::to_string(container));
@@ -92,8 +103,10 @@ std::vector<int32_t> TDecalComponents::PackList() {
             const int64_t slot = o->Long(slotKey);
             side.emplace_back(slot == -2 ? "0" : std::to_string(slot), o->Id());
         }
-        std::stable_sort(side.begin(), side.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& entry : side) packs.push_back(entry.second);
+        std::stable_sort(side.begin(), side.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& entry : side)
+            packs.push_back(entry.second);
     } catch (const std::exception&) {
         // The main pack alone: what could be read.
     }
@@ -465,9 +478,10 @@ void TDecalComponents::OnObjectPlaced(const decal::IMessage2& message) {
         const int32_t slot = Id32(message.Long("slot"));
         const int32_t owner = ObjectOwner(item);
         if (inventory_->Debug)
-            WriteDebugLog("$0022 Insert or move. Item=" + std::to_string(item) + " Slot=" + std::to_string(slot) +
-                          " container=" + std::to_string(container) + " Class=" +
-                          std::to_string(ObjectClassOf(item)) + " ObjectOwner=" + std::to_string(owner));
+            WriteDebugLog("$0022 Insert or move. Item=" + std::to_string(item) +
+                          " Slot=" + std::to_string(slot) + " container=" + std::to_string(container) +
+                          " Class=" + std::to_string(ObjectClassOf(item)) +
+                          " ObjectOwner=" + std::to_string(owner));
         if (container != 0 && !IsCharacterPack(container)) {
             if (inventory_->Debug) WTC("$0022 move off toon");
             inventory_->ItemGone(item);
@@ -513,14 +527,15 @@ void TDecalComponents::OnIdentifyAnswer(const decal::IMessage2& message) {
         idRequestor_->Answered(id);
         decal::IWorldObject* object = WorldFilter ? WorldFilter->Object(id) : nullptr;
         if (object == nullptr) return; // gone from the world before its answer came
-        inventory_->IdentifyAnswered(*object, message,
-                                     [&](shared::InventoryInfo& item) { GradeIdentified(item, *object, queued); });
+        inventory_->IdentifyAnswered(
+            *object, message, [&](shared::InventoryInfo& item) { GradeIdentified(item, *object, queued); });
     } catch (const std::exception& e) {
         WTC(std::string("Exception in C9") + e.what());
     }
 }
 
-void TDecalComponents::GradeIdentified(shared::InventoryInfo& item, const decal::IWorldObject& object, bool queued) {
+void TDecalComponents::GradeIdentified(shared::InventoryInfo& item, const decal::IWorldObject& object,
+                                       bool queued) {
     if (!uberGradeClass_ || !Ticked("checkboxUbersEnable") || !IsGradedClass(object.ObjectClass())) return;
     bool repeat = false;
     if (Ticked("checkboxSpam")) repeat = RecentIdTest(std::to_string(object.Id())) && !queued;
@@ -599,7 +614,8 @@ void TDecalComponents::OnStatusTextIntercept(const std::string& text, bool& eat)
             // The crafter counts a failed attempt and is no longer busy: added with crafting.
         }
         if (shared::StartsWithText("You evaded", text)) eat = true;
-        // Status steps of the hand-in counters, allegiance, mule, portal bot and spell caster: added with them.
+        // Status steps of the hand-in counters, allegiance, mule, portal bot and spell caster: added with
+        // them.
     } catch (const std::exception& e) {
         WTC(std::string("Exception in OnStatusTextIntercept ") + e.what());
     }
@@ -640,7 +656,8 @@ void TDecalComponents::MsgReceived(const std::string& sender, uint8_t code, cons
         case P::ItemCount:
             WTC("Item Counts");
             WTCUntrimmed("    Server " + text);
-            WTCUntrimmed("    Actual " + std::to_string(inventory_ ? inventory_->InventoryIDList().Count() : 0));
+            WTCUntrimmed("    Actual " +
+                         std::to_string(inventory_ ? inventory_->InventoryIDList().Count() : 0));
             break;
         case P::SearchResult:
         case P::ItemInfo:
@@ -688,7 +705,8 @@ void TDecalComponents::MsgReceived(const std::string& sender, uint8_t code, cons
         case P::MuleChestList: {
             std::vector<std::string> ids;
             if (const auto items = shared::ParseMuleItems(text))
-                for (const auto& item : *items) ids.push_back(item.Guid);
+                for (const auto& item : *items)
+                    ids.push_back(item.Guid);
             WTCTest("Mule to Chest IDs " + shared::JoinText(ids, ","));
             const size_t count = shared::ParseLines(text).size();
             WTC("Mule to Chest Count=" + std::to_string(count));
@@ -715,7 +733,8 @@ void TDecalComponents::MsgReceived(const std::string& sender, uint8_t code, cons
             break;
         }
         case P::SpellCount:
-            if (const auto count = shared::ParseSpellCount(shared::Trim(text))) SpellsTableCount = static_cast<int>(*count);
+            if (const auto count = shared::ParseSpellCount(shared::Trim(text)))
+                SpellsTableCount = static_cast<int>(*count);
             break;
         case P::PaperDollGiver:
             if (const auto giver = shared::ParseSwitchWithName(text)) {

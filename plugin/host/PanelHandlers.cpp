@@ -219,7 +219,9 @@ void TDecalComponents::TheInventoryItemsChange(int row) {
     FlagGuard busy(searchClickBusy_);
     try {
         const auto index = static_cast<size_t>(row);
-        const auto idOf = [](const std::string& text) { return static_cast<int32_t>(shared::IntOrDefault(shared::Trim(text), 0)); };
+        const auto idOf = [](const std::string& text) {
+            return static_cast<int32_t>(shared::IntOrDefault(shared::Trim(text), 0));
+        };
         const int32_t item = idOf(inventory_->DisplayItemsID()[index]);
         if (Ticked("checkboxClickToFind") && ACHook != nullptr) {
             auto valid = [this](int32_t id) { return id != 0 && ACHook->IsValidObject(id) ? id : 0; };

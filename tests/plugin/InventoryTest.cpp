@@ -57,7 +57,8 @@ const char* kInventoryWorld = R"({
 struct AnswerLog : plimo::decal::IEchoEvents {
     std::map<int32_t, plimo::decal::IMessage2> answers;
     void OnEchoServer(const plimo::decal::IMessage2& m) override {
-        if (m.Type() == plimo::decal::msg::GameEvent && m.Long("event") == plimo::decal::msg::event::IdentifyAnswer)
+        if (m.Type() == plimo::decal::msg::GameEvent &&
+            m.Long("event") == plimo::decal::msg::event::IdentifyAnswer)
             answers[static_cast<int32_t>(m.Long("object"))] = m;
     }
 };
@@ -97,7 +98,8 @@ struct InventoryFixture : PluginFixture {
         const auto& got = companion->Received();
         for (size_t i = from; i < got.size(); ++i)
             if (got[i].Code == code)
-                if (auto item = shared::ParseItem(got[i].Text)) out[static_cast<int32_t>(std::stoll(item->GUID))] = *item;
+                if (auto item = shared::ParseItem(got[i].Text))
+                    out[static_cast<int32_t>(std::stoll(item->GUID))] = *item;
         return out;
     }
     // Index of the first message with that code at or after `from`; SIZE_MAX when none.
@@ -140,7 +142,8 @@ TEST(InventoryScan, EveryCarriedItemReachesTheCompanionAtTheRequestorsPace) {
     ASSERT_TRUE(f.game.RunUntil([&] { return f.ChatCount("Inventory Scan done.") == 1; }, 120000));
 
     std::set<int32_t> carried;
-    for (auto* o : f.game.World().CarriedBy(*f.game.World().Character("Alpha"))) carried.insert(o->id);
+    for (auto* o : f.game.World().CarriedBy(*f.game.World().Character("Alpha")))
+        carried.insert(o->id);
     EXPECT_EQ(f.ChatCount("Full Scan " + std::to_string(carried.size())), 1u);
     for (const auto& r : f.game.Rec().OfKind("chat"))
         if (r.text == "[Plimo] Inventory Scan done.") {
@@ -155,7 +158,8 @@ TEST(InventoryScan, EveryCarriedItemReachesTheCompanionAtTheRequestorsPace) {
     EXPECT_EQ(f.IndexOf(C::ScanItem, start) > scanStart, true);
     const auto scanned = f.Records(C::ScanItem, start);
     std::set<int32_t> scannedIds;
-    for (const auto& [id, item] : scanned) scannedIds.insert(id);
+    for (const auto& [id, item] : scanned)
+        scannedIds.insert(id);
     EXPECT_EQ(scannedIds, carried);
     EXPECT_EQ(f.Records(C::ItemSeen, start).size(), 0u);
 
@@ -183,7 +187,8 @@ TEST(InventoryScan, EveryCarriedItemReachesTheCompanionAtTheRequestorsPace) {
     EXPECT_EQ(sword.Container, std::to_string(kAlpha));
     EXPECT_EQ(sword.Pack, "0");
     EXPECT_EQ(sword.ContainerSlot, std::to_string(f.Sim(kSword).slot));
-    EXPECT_EQ(sword.WeaponDamage, std::to_string(static_cast<int>(f.Sim(kSword).identify.weapon.at("weapDamage"))));
+    EXPECT_EQ(sword.WeaponDamage,
+              std::to_string(static_cast<int>(f.Sim(kSword).identify.weapon.at("weapDamage"))));
     const InventoryInfo& bag = scanned.at(kSalvage);
     EXPECT_EQ(bag.Pack, "1");
     EXPECT_EQ(bag.WorkmanshipDivisor, std::to_string(f.Sim(kSalvage).identify.ints.at(170)));
@@ -222,8 +227,8 @@ TEST(InventoryScan, CompanionRequestsAreIdentifiedAndFiledUnderTheirHolder) {
 
     // The companion does not know the chest, the hook's axe, nor one carried item.
     const size_t asked = f.companion->Received().size();
-    f.ToPlugin(shared::BuildNeedIds({std::to_string(kStorage), std::to_string(kChestKey), std::to_string(kHookedAxe),
-                                     std::to_string(kSword)}));
+    f.ToPlugin(shared::BuildNeedIds({std::to_string(kStorage), std::to_string(kChestKey),
+                                     std::to_string(kHookedAxe), std::to_string(kSword)}));
     ASSERT_TRUE(f.game.RunUntil([&] { return f.ChatCount("Inventory Scan done.") == 1; }, 60000));
     EXPECT_EQ(f.ChatCount("StandBy need to ID 4 items."), 1u);
 
@@ -292,8 +297,9 @@ TEST(InventoryChanges, MovesGivesDropsAndStacksReachTheCompanion) {
     f.game.Run(100);
     const size_t stack = f.IndexOf(C::StackChange, from);
     ASSERT_NE(stack, SIZE_MAX);
-    EXPECT_EQ(shared::ParseStackChange(f.companion->Received()[stack].Text),
-              (shared::TStackChange{me, std::to_string(kArrows), "20", std::to_string(f.Sim(kArrows).Long(19))}));
+    EXPECT_EQ(
+        shared::ParseStackChange(f.companion->Received()[stack].Text),
+        (shared::TStackChange{me, std::to_string(kArrows), "20", std::to_string(f.Sim(kArrows).Long(19))}));
 
     // Given to another character, dropped to the ground: both gone (19), and no longer carried.
     for (const auto& [id, to] : {std::pair{kOrb, kBeta}, std::pair{kHelm, 0}}) {
@@ -302,8 +308,10 @@ TEST(InventoryChanges, MovesGivesDropsAndStacksReachTheCompanion) {
         f.game.Run(100);
         const size_t gone = f.IndexOf(C::ItemGone, from);
         ASSERT_NE(gone, SIZE_MAX) << id;
-        EXPECT_EQ(shared::ParseItemGone(f.companion->Received()[gone].Text), (shared::TItemGone{me, std::to_string(id)}));
-        EXPECT_EQ(f.IndexOf(C::ItemGone, gone + 1), SIZE_MAX) << id; // once, though the world reports it twice
+        EXPECT_EQ(shared::ParseItemGone(f.companion->Received()[gone].Text),
+                  (shared::TItemGone{me, std::to_string(id)}));
+        EXPECT_EQ(f.IndexOf(C::ItemGone, gone + 1), SIZE_MAX)
+            << id; // once, though the world reports it twice
         EXPECT_FALSE(f.Tracker().Knows(id)) << id;
     }
     // The dropped helm lies on the ground: its changes are no longer the character's.
@@ -370,7 +378,7 @@ std::unique_ptr<acsim::SimObject> Blade(int32_t id) {
     o->longs[171] = 0; // never tinkered
     o->identify.ints = {{105, 5}, {19, 9000}, {353, 1}, {160, 300}, {158, 2}, {171, 0}};
     o->identify.floats = {{29, 1.2}, {150, 1.15}, {149, 1.1}};
-    o->identify.weapon = {{"weapType", 1},      {"weapSpeed", 30}, {"weapSkill", 44},  {"weapDamage", 60},
+    o->identify.weapon = {{"weapType", 1},       {"weapSpeed", 30}, {"weapSkill", 44},  {"weapDamage", 60},
                           {"weapModifier", 1.3}, {"weapPower", 0},  {"weapAttack", 1.1}};
     return o;
 }
@@ -378,7 +386,8 @@ std::unique_ptr<acsim::SimObject> Blade(int32_t id) {
 size_t ChatLinesWith(acsim::SimGame& game, const std::string& a, const std::string& b, int colour = -1) {
     size_t n = 0;
     for (const auto& r : game.Rec().OfKind("chat"))
-        if (r.text.find(a) != std::string::npos && r.text.find(b) != std::string::npos && (colour < 0 || r.colour == colour))
+        if (r.text.find(a) != std::string::npos && r.text.find(b) != std::string::npos &&
+            (colour < 0 || r.colour == colour))
             ++n;
     return n;
 }
@@ -396,7 +405,8 @@ TEST(Grading, ANewBestIsAnnouncedOnceAndTheGradeTravelsWithTheItem) {
     EXPECT_EQ(ChatLinesWith(f.game, "Blade", "NEW MAX!!!", 15), 1u);
     EXPECT_EQ(ChatLinesWith(f.game, "Blade", " Max: ", 15), 1u);
     ASSERT_EQ(f.companion->CountOf(C::MaxStatsEntry), 1u);
-    const auto entry = shared::ParseMaxStatsEntry(f.companion->Received()[f.IndexOf(C::MaxStatsEntry, from)].Text);
+    const auto entry =
+        shared::ParseMaxStatsEntry(f.companion->Received()[f.IndexOf(C::MaxStatsEntry, from)].Text);
     ASSERT_TRUE(entry.has_value());
     EXPECT_EQ(entry->Key.rfind("Weapon|", 0), 0u);
     EXPECT_EQ(f.Hub()->ClassMaxStats()->Table().Count(), 1);
@@ -504,8 +514,10 @@ TEST(InventoryPanel, SearchListInformationAndQuickCheck) {
     ASSERT_NE(search, SIZE_MAX);
     EXPECT_EQ(shared::ParseSearchRequest(f.companion->Received()[search].Text),
               (shared::TSearchRequest{"Frostfell", "Alpha", "Sword"}));
-    f.ToPlugin(shared::BuildSearchResult({{"4096", "Steel Sword", "Alpha", std::to_string(kSword), std::to_string(kAlpha), std::to_string(kAlpha)},
-                                          {"4097", "Hooked Axe", "Chest", std::to_string(kHookedAxe), std::to_string(kHook), "0"}}));
+    f.ToPlugin(shared::BuildSearchResult(
+        {{"4096", "Steel Sword", "Alpha", std::to_string(kSword), std::to_string(kAlpha),
+          std::to_string(kAlpha)},
+         {"4097", "Hooked Axe", "Chest", std::to_string(kHookedAxe), std::to_string(kHook), "0"}}));
     f.game.Run(2000);
     auto* list = dynamic_cast<acsim::SimList*>(f.game.View()->Find("TheInventoryItems"));
     ASSERT_NE(list, nullptr);
@@ -531,8 +543,10 @@ TEST(InventoryPanel, SearchListInformationAndQuickCheck) {
     // The information button asks for the selected object.
     f.game.Select(kOrb);
     f.game.ClickButton("buttonInventoryInfoOnSelected");
-    EXPECT_EQ(f.companion->Received().back(), (shared::TMsgInfo{f.companion->Received().back().Sender, C::ItemInfo,
-                                                                shared::BuildItemInfoRequest({"Frostfell", "Alpha", std::to_string(kOrb)}).Text}));
+    EXPECT_EQ(
+        f.companion->Received().back(),
+        (shared::TMsgInfo{f.companion->Received().back().Sender, C::ItemInfo,
+                          shared::BuildItemInfoRequest({"Frostfell", "Alpha", std::to_string(kOrb)}).Text}));
 
     // Quick check: the character, the slot synchronisation of every carried item, and the count question.
     from = f.companion->Received().size();
@@ -548,8 +562,8 @@ TEST(InventoryPanel, SearchListInformationAndQuickCheck) {
     EXPECT_LT(sync, count);
     const auto positions = shared::ParseMassPositions(f.companion->Received()[sync].Text);
     ASSERT_TRUE(positions.has_value());
-    EXPECT_EQ(positions->PackIds,
-              (std::vector<std::string>{std::to_string(kAlpha), std::to_string(kPack), std::to_string(kSack)}));
+    EXPECT_EQ(positions->PackIds, (std::vector<std::string>{std::to_string(kAlpha), std::to_string(kPack),
+                                                            std::to_string(kSack)}));
     EXPECT_EQ(static_cast<int>(positions->Items.size()), f.Tracker().InventoryIDList().Count());
     EXPECT_EQ(f.companion->Received()[count].Text, "Frostfell-Alpha");
 }
@@ -561,11 +575,13 @@ TEST(InventoryScan, ACompanionRequestForAnItemJustAnsweredGetsAFreshAnswerNotIts
     // The first tick asks for ten items; their answers come before the next tick, and so does the
     // companion's request for one of them.
     const uint64_t clicked = f.game.Clock().ElapsedMs();
-    ASSERT_TRUE(f.game.RunUntil([&] {
-        for (const auto& r : f.game.Rec().OfKind("action"))
-            if (r.text == "identify" && r.timeMs >= clicked) return true;
-        return false;
-    }, 5000));
+    ASSERT_TRUE(f.game.RunUntil(
+        [&] {
+            for (const auto& r : f.game.Rec().OfKind("action"))
+                if (r.text == "identify" && r.timeMs >= clicked) return true;
+            return false;
+        },
+        5000));
     int32_t first = 0;
     for (const auto& r : f.game.Rec().OfKind("action"))
         if (r.text == "identify" && r.timeMs >= clicked) first = r.a;
@@ -578,7 +594,8 @@ TEST(InventoryScan, ACompanionRequestForAnItemJustAnsweredGetsAFreshAnswerNotIts
     InventoryInfo last;
     for (const auto& m : f.companion->Received())
         if (m.Code == C::ScanItem || m.Code == C::ItemSeen)
-            if (auto item = shared::ParseItem(m.Text); item && item->GUID == std::to_string(first)) last = *item;
+            if (auto item = shared::ParseItem(m.Text); item && item->GUID == std::to_string(first))
+                last = *item;
     EXPECT_FALSE(last.IDTime.empty());
     EXPECT_EQ(last.GUID, std::to_string(first));
 }

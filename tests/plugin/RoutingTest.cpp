@@ -39,9 +39,10 @@ TEST(Routing, ServerMessagesReachTheirHandlers) {
     aug.Set("key", 340);
     aug.Set("value", 1);
     f.game.SendServer(aug);
-    EXPECT_EQ(f.ChatCount("If you just used an Aug gem please make note of which Aug you used and the following "
-                          "number. $154"),
-              1u);
+    EXPECT_EQ(
+        f.ChatCount("If you just used an Aug gem please make note of which Aug you used and the following "
+                    "number. $154"),
+        1u);
     EXPECT_EQ(f.Hub()->AugmentationNumber(), "154");
     aug.Set("key", 300);
     f.game.SendServer(aug); // not an augmentation gem
@@ -133,6 +134,7 @@ TEST(Routing, TextHooksEatWhatIsTheirsAndClicksSelectObjects) {
     size_t asked = 0;
     for (const auto& m : got)
         if (m.Code == shared::ToCompanion::ItemInfo)
-            asked += m.Text == shared::BuildItemInfoRequest({"Frostfell", "Alpha", std::to_string(kSword)}).Text;
+            asked +=
+                m.Text == shared::BuildItemInfoRequest({"Frostfell", "Alpha", std::to_string(kSword)}).Text;
     EXPECT_EQ(asked, 1u);
 }

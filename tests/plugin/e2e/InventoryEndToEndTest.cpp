@@ -29,7 +29,8 @@ public:
             ::dup2(fd, 1);
             ::dup2(fd, 2);
             std::vector<char*> args;
-            for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+            for (const auto& a : argv)
+                args.push_back(const_cast<char*>(a.c_str()));
             args.push_back(nullptr);
             ::execv(args[0], args.data());
             ::_exit(127);
@@ -72,7 +73,8 @@ private:
 
 size_t Occurrences(const std::string& text, const std::string& part) {
     size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
     return n;
 }
 
@@ -133,12 +135,15 @@ TEST(InventoryEndToEnd, BothCharactersAreScannedAndStoredByTheCompanion) {
     using worktest::Count;
     using worktest::Value;
     EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM TOONS WHERE Server='Frostfell'"), 2);
-    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM INVENTORY WHERE InvToonName=:k", {{"k", "Frostfell-Alpha"}}), 39);
+    EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM INVENTORY WHERE InvToonName=:k", {{"k", "Frostfell-Alpha"}}),
+              39);
     EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM INVENTORY WHERE InvToonName=:k", {{"k", "Frostfell-Beta"}}), 9);
     EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM INVENTORY WHERE GUID=:g", {{"g", "2000000001"}}), 1);
-    EXPECT_EQ(Value(db, "SELECT ItemName FROM INVENTORY WHERE GUID=:g", {{"g", "2000000001"}}), "Steel Sword");
+    EXPECT_EQ(Value(db, "SELECT ItemName FROM INVENTORY WHERE GUID=:g", {{"g", "2000000001"}}),
+              "Steel Sword");
     EXPECT_EQ(Value(db, "SELECT Toon FROM INVENTORY WHERE GUID=:g", {{"g", "2000000001"}}), "Alpha");
-    EXPECT_EQ(Value(db, "SELECT CHAR_LENGTH(UberGrade) FROM INVENTORY WHERE GUID=:g", {{"g", "2000000001"}}), "6");
+    EXPECT_EQ(Value(db, "SELECT CHAR_LENGTH(UberGrade) FROM INVENTORY WHERE GUID=:g", {{"g", "2000000001"}}),
+              "6");
     EXPECT_NE(Value(db, "SELECT IDTime FROM INVENTORY WHERE GUID=:g", {{"g", "2000000001"}}), "");
     // The arrows were never identified but are stored with what the world knows of them.
     EXPECT_EQ(Value(db, "SELECT Stack FROM INVENTORY WHERE GUID=:g", {{"g", "2000000004"}}), "50");
