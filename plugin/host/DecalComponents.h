@@ -25,6 +25,7 @@ class MessageTransport;
 
 namespace plimo {
 
+class TChatCommands;
 class TVerbageClass;
 class TMaxStatsClass;
 class TUberGradeClass;
@@ -88,7 +89,10 @@ public:
     shared::TPWStringList* ToonIdsOnServer() { return toonIdsOnServer_.get(); }
     bool PlaySound() const { return playSound_; }
     void SetPlaySound(bool on);
+    // The companion's spell table size (its answer 42); -1 until known.
     int SpellsTableCount = -1;
+    // Location music: lines landblock + "|" + music file, saved as DatDirectory + "PlayList.dat".
+    std::vector<std::string>& PlayList() { return playList_; }
     // The companion program: the plugin folder + "lodemere" unless $PLIMO_COMPANION names another.
     std::string CompanionProgram;
 
@@ -99,6 +103,7 @@ public:
     TAppConfig* AppConfigClass() const { return appConfig_.get(); }
     shared::TLodemereMsgClass* ClassMsg() const { return classMsg_.get(); }
     TPanelControls& Controls() { return controls_; }
+    TChatCommands* ChatCommands() const { return chatCommands_.get(); }
     const std::vector<std::string>& HeldSlotLists() const { return heldSlotLists_; }
 
     // ---- logs and chat
@@ -117,6 +122,8 @@ public:
     // Starts the companion program in the background; false when it could not be started.
     bool StartCompanion();
     void LoadStats();
+    // The player's chat commands; eat is set when the text was a command the plugin handled.
+    void ProcessCommands(const std::string& text, bool& eat);
     bool RecentIdTest(const std::string& id);
     int BurdenFigure();
     // Runs the anti-idle check; true when it fired.
@@ -165,7 +172,6 @@ private:
     void SetCheckbox(const char* role, bool checked);
     void CompanionHintLines(bool unableLine);
     shared::CharacterInfo BuildCharacterInfo();
-    void SendSpellTables();
 
     // panel handlers, named after control and event
     void checkboxChiefEnableChange();
@@ -247,6 +253,7 @@ private:
     std::unique_ptr<shared::TLodemereMsgClass> classMsg_;
     std::unique_ptr<shared::TPWStringList> toonIdsOnServer_;
     std::unique_ptr<TAppConfig> appConfig_;
+    std::unique_ptr<TChatCommands> chatCommands_;
     std::vector<std::string> recentIds_, previousIds_, heldSlotLists_, playList_;
 };
 
