@@ -129,6 +129,11 @@ size_t FindText(const std::string& text, std::string_view needle) {
 std::string AtlasNumber(double value) {
     return shared::FormatFloat(value, "000.00000");
 }
+
+// The sign inverted, with no "-" for zero.
+double Negated(double value) {
+    return value == 0 ? 0.0 : -value;
+}
 } // namespace
 
 void ApplyAtlasLocation(shared::InventoryInfo& record, const decal::IWorldObject& object, uint32_t characterLandcell,
@@ -140,7 +145,7 @@ void ApplyAtlasLocation(shared::InventoryInfo& record, const decal::IWorldObject
         ns = NorthSouth(static_cast<uint32_t>(landcell), y);
         ew = EastWest(static_cast<uint32_t>(landcell), x);
     }
-    record.ProtAcid = AtlasNumber(-ns);
+    record.ProtAcid = AtlasNumber(Negated(ns));
     record.ProtBludgeon = AtlasNumber(ew);
     record.UberGrade = LandblockText(characterLandcell);
     if (shared::Trim(record.ItemClass) != "14") return;
@@ -161,7 +166,7 @@ void ApplyAtlasLocation(shared::InventoryInfo& record, const decal::IWorldObject
                 const auto values = CoordinatePairValues(parts[0], parts[1], NorthSouth(characterLandcell, characterY),
                                                          EastWest(characterLandcell, characterX));
                 if (values) {
-                    record.ProtCold = AtlasNumber(-values->first);
+                    record.ProtCold = AtlasNumber(Negated(values->first));
                     record.ProtElectrical = AtlasNumber(values->second);
                 }
             }

@@ -79,9 +79,9 @@ struct PluginFixture {
     plimo::TVordaPlimo3* plugin = nullptr;
     std::string folder;
 
-    PluginFixture() {
+    explicit PluginFixture(const char* scenario = kSmallWorld) {
         plimo::TPlimoProcess::Instance().Reset();
-        acsim::LoadScenario(kSmallWorld, game);
+        acsim::LoadScenario(scenario, game);
         folder = dir.File("plugin");
         game.UsePluginFactory(
             [this] {
