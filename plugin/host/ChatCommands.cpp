@@ -7,6 +7,8 @@
 
 #include "plugin/host/Coordinates.h"
 #include "plugin/host/DecalComponents.h"
+#include "plugin/items/IDRequestor.h"
+#include "plugin/items/Inventory.h"
 #include "shared/MessageCatalogue.h"
 #include "shared/NumberFormat.h"
 #include "shared/TextHelpers.h"
@@ -278,15 +280,18 @@ void TChatCommands::RunTo(const std::string& text) {
 }
 
 void TChatCommands::InventoryFullScan() {
-    // inventory: full scan, as the panel's Full button
+    hub_.InventoryFullScan();
 }
 
 void TChatCommands::InventoryQuickCheck() {
-    // inventory: quick check, as the panel's Quick Check button
+    hub_.InventoryQuickCheck();
 }
 
 void TChatCommands::ToggleInventoryDebug() {
-    // inventory: the tracker's debug mode, "Debug is " + "True" or "False"
+    auto* inventory = hub_.InventoryClass();
+    if (inventory == nullptr) return;
+    inventory->Debug = !inventory->Debug;
+    hub_.WTC(std::string("Debug is ") + (inventory->Debug ? "True" : "False"));
 }
 
 void TChatCommands::ToggleWTCTest() {
@@ -308,7 +313,11 @@ void TChatCommands::PaperDoll(const std::string& text) {
 }
 
 void TChatCommands::Atlas() {
-    // identify requests: the selection becomes the atlas item and its identify request is queued
+    if (hub_.ACHook == nullptr) return;
+    const int32_t selection = hub_.ACHook->CurrentSelection();
+    if (selection == 0) return;
+    atlasItem_ = selection;
+    if (auto* requestor = hub_.ClassIDRequestor()) requestor->Request(selection);
 }
 
 std::string TChatCommands::CurrentLandblock() const {

@@ -14,6 +14,8 @@
 #include "plugin/host/FrmPlimoSQL.h"
 #include "plugin/host/PluginFiles.h"
 #include "plugin/host/decal/GameMessages.h"
+#include "plugin/items/IDRequestor.h"
+#include "plugin/items/Inventory.h"
 #include "plugin/items/MaxStatsClass.h"
 #include "plugin/items/UberGradeClass.h"
 #include "plugin/items/VerbageClass.h"
@@ -32,12 +34,6 @@ namespace {
 // The result number logged for a service the host could not give.
 constexpr long kNoService = -2147467259; // E_FAIL
 constexpr uint64_t kSecond = 1000;
-
-std::string Hex(int64_t value, int digits) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%0*llX", digits, static_cast<unsigned long long>(value) & 0xFFFFFFFFull);
-    return buf;
-}
 
 // Clears a flag on every way out of a scope.
 class FlagGuard {
@@ -96,7 +92,11 @@ void TDecalComponents::StartComponents(decal::IPluginSite2* site) {
         CompanionProgram = programFilesDir_ + "lodemere";
 
     // Subsystems in their fixed order. Each one not built yet has its place here:
-    //  1 THudService, 2 TChief, 3 TInventory: added with their subsystems.
+    //  1 THudService, 2 TChief: added with their subsystems.
+    inventory_ = std::make_unique<TInventory>([this](const shared::TMessage& m) { SendToCompanion(m); },
+                                              [this] { return InventoryContext(); }); // 3
+    inventory_->OnChat = [this](const std::string& text, int colour) { WTC(text, colour); };
+    inventory_->OnDebugLog = [this](const std::string& text) { WriteDebugLog(text); };
     classVerbage_ = std::make_unique<TVerbageClass>();                                 // 4
     classMaxStats_ = std::make_unique<TMaxStatsClass>(datDirectory_ + "MaxStats.dat"); // 5
     classMaxStats_->OnSendMaxStats = [this](const std::string& entry) {
@@ -115,7 +115,16 @@ void TDecalComponents::StartComponents(decal::IPluginSite2* site) {
     //  7 TRecoverClass, 8 TFriendsClass, 9 TPackClass, 10 TD3DClass: added with their subsystems.
     sortMoveList_ = std::make_unique<shared::TPWStringListData>(); // 11
     sortMoveIndex_ = 0;
-    // 12 TSetPackContentsClass, 13 TIDRequestor, 14 TClassTies, 15 TClassTheDeepCounter: added with them.
+    // 12 TSetPackContentsClass: added with it.
+    // 13: the host's hooks and world are handed in once the services are connected.
+    idRequestor_ = std::make_unique<TIDRequestor>(nullptr, nullptr, site->System().Clock());
+    idRequestor_->UseIDQueueAdd = true;
+    idRequestor_->NoIDArrowOrQuarrel = true;
+    idRequestor_->ShowRequests = false;
+    idRequestor_->OnChat = [this](const std::string& text, int colour) { WTC(text, colour); };
+    idRequestor_->OnDebugLog = [this](const std::string& text) { WriteDebugLog(text); };
+    inventory_->SetRequestor(idRequestor_.get());
+    // 14 TClassTies, 15 TClassTheDeepCounter: added with them.
     classMsg_ = std::make_unique<shared::TLodemereMsgClass>(transport_, site->System().Clock()); // 16
     classMsg_->SetEnabled(true);
     if (receiveWindow_ != nullptr) receiveWindow_->SetChannel(classMsg_.get());
@@ -139,6 +148,7 @@ void TDecalComponents::StartComponents(decal::IPluginSite2* site) {
 
     antiIdleAt_ = 0;
     ACHook = site->Hooks();
+    idRequestor_->SetHost(ACHook, WorldFilter);
     // The paper doll takes the game window here once it exists.
     WriteDebugLog("Connect ACHooks");
     try {
@@ -302,7 +312,9 @@ void TDecalComponents::Timer1Timer() {
     }
 
     // 9. 3D markers (MarkerTick) while the character is free: added with the markers.
-    // 10. Portal bot, worn-item cycling, paper doll, identify requests, HUDs: added with their subsystems.
+    // 10. Portal bot (BotTick), worn-item cycling (CycleTick), paper doll (PaperDollTick): added with them.
+    if (idRequestor_) idRequestor_->Tick();
+    // HUDs (Tick): added with the HUD service.
 
     // 11. Once a second.
     if (now >= nextSecond_) {
@@ -310,7 +322,10 @@ void TDecalComponents::Timer1Timer() {
         StartupCommunication();
         if (receiveWindow_ != nullptr) SendToCompanion(shared::BuildHeartbeat(receiveWindow_->Caption()));
         nextSecond_ = now + kSecond;
-        // Inventory debug count and the allegiance heartbeat: added with the tracker and the allegiance.
+        if (inventory_ && inventory_->Debug && WorldFilter != nullptr)
+            WriteDebugLog("Inventory Count=" + std::to_string(inventory_->InventoryIDList().Count()) + " " +
+                          std::to_string(WorldFilter->ByContainer(ToonNameIDNum).size()));
+        // The allegiance heartbeat (CheckHeartBeat): added with the allegiance tracker.
         LocationMusic();
         LocationReport();
     }
@@ -394,7 +409,25 @@ void TDecalComponents::LoginSteps(const std::string& characterName) {
 }
 
 void TDecalComponents::IdentifyProgress() {
-    // The identify queue's progress on InventoryMeter: added with the identify requestor.
+    if (!idRequestor_ || !inventory_) return;
+    const int count = idRequestor_->IDCount();
+    if (count > 0) {
+        identifyMeterMax_ = std::max(identifyMeterMax_, count);
+        SetMeter(identifyMeterMax_, count);
+    } else {
+        identifyMeterMax_ = 0;
+        SetMeter(-1, 0);
+    }
+    if (inventory_->ProgressTick()) {
+        // The character switching is told the scan is done (InventoryDone) once it exists.
+    }
+}
+
+void TDecalComponents::SetMeter(int maximum, int position) {
+    auto* meter = controls_.Progress("InventoryMeter");
+    if (meter == nullptr) return;
+    if (maximum >= 0) meter->SetMaxValue(maximum);
+    meter->SetValue(position);
 }
 
 void TDecalComponents::LocationReport() {
@@ -735,25 +768,6 @@ void TDecalComponents::SendToCompanion(const shared::TMessage& message) {
     if (classMsg_) classMsg_->Send(message);
 }
 
-void TDecalComponents::MsgReceived(const std::string& sender, uint8_t code, const std::string& text) {
-    try {
-        if (shuttingDown_) return;
-        (void)sender;
-        (void)text;
-        switch (code) {
-        case shared::ToPlugin::SpellCount:
-            if (const auto count = shared::ParseSpellCount(text))
-                SpellsTableCount = static_cast<int>(*count);
-            break;
-        // The companion's other answers are handled by the subsystems that asked for them, as they are added.
-        default:
-            break;
-        }
-    } catch (const std::exception& e) {
-        WTC(std::string("Exception MsgReceived. ") + e.what());
-    }
-}
-
 bool TDecalComponents::SendHeldSlotLists() {
     if (heldSlotLists_.empty() || !CompanionLinked()) return false;
     size_t sent = 0;
@@ -881,6 +895,8 @@ void TDecalComponents::FreeSubsystems() {
     // the internal lists, THudService, TD3DClass. Those not built yet join in their place.
     sortMoveList_.reset();
     toonIdsOnServer_.reset();
+    inventory_.reset();
+    idRequestor_.reset();
     // The channel leaves the receive window before it goes, so no message reaches it afterwards.
     if (receiveWindow_ != nullptr) receiveWindow_->SetChannel(nullptr);
     classMsg_.reset();
@@ -938,190 +954,6 @@ void TDecalComponents::ShutDown() {
     WriteDebugLog("release hook");
     ACHook = nullptr;
     WriteDebugLog("release hook done.");
-}
-
-// ---------------------------------------------------------------- host events
-
-void TDecalComponents::OnCreateObject(decal::IWorldObject&) {
-    if (shuttingDown_) return;
-    // Crafting's product check: added with crafting.
-}
-
-void TDecalComponents::OnChangeObject(decal::IWorldObject&, int) {
-    if (shuttingDown_) return;
-    // Inventory, identify and move-queue routing: added with the routing of game events.
-}
-
-void TDecalComponents::OnReleaseObject(decal::IWorldObject&) {
-    if (shuttingDown_) return;
-    // Inventory routing: added with the routing of game events.
-}
-
-void TDecalComponents::OnEchoServer(const decal::IMessage2& message) {
-    if (shuttingDown_) return;
-    switch (message.Type()) {
-    case msg::ObjectMovement:
-        if (message.Long("portalType") == msg::LoginPortalType &&
-            message.Long("loginPortals") == msg::LoginPortals && message.Text("object") == ToonNameID)
-            loginPortalSeen_ = true;
-        break;
-    case msg::GameEvent:
-        try {
-            OnGameEvent(message);
-        } catch (...) {
-            WriteDebugLog("Exception in EchoGameEvent");
-        }
-        break;
-    default:
-        // Created objects, animations, effects, game actions and augmentations: added with the routing.
-        break;
-    }
-}
-
-void TDecalComponents::OnGameEvent(const decal::IMessage2& message) {
-    const std::string character = message.Text("character");
-    const std::string server = CharFilter ? CharFilter->Server() : ToonServer;
-    if (ToonNameIDNum == 0 || (ACHook != nullptr && !ACHook->IsValidObject(ToonNameIDNum))) {
-        ToonNameID = character;
-        ToonNameIDNum = static_cast<int32_t>(shared::IntOrDefault(character, 0));
-        ToonServer = server;
-    }
-    if (server != ToonServer) ToonServer = server;
-    const int64_t event = message.Long("event");
-    if (shared::IsBlank(ToonName))
-        WriteDebugLog("GameEvent " + Hex(event, 4) + " Sequence=" + Hex(message.Long("sequence"), 8));
-    switch (event) {
-    case msg::event::LoginCharacter:
-        OnLoginCharacter(message);
-        break;
-    case msg::event::ContainerContents:
-        OnContainerContents(message);
-        break;
-    default:
-        // Allegiance, object placement, titles, identify answers, health, age, errors, spell list: added with
-        // the routing of game events.
-        break;
-    }
-}
-
-void TDecalComponents::OnLoginCharacter(const decal::IMessage2& message) {
-    try {
-        const std::string character = message.Text("character");
-        ToonNameID = character;
-        ToonNameIDNum = static_cast<int32_t>(shared::IntOrDefault(character, 0));
-        if (CharFilter) ToonServer = CharFilter->Server();
-        const auto& props = message["properties"];
-        if (props.Long("stringCount") > 0 && shared::IsBlank(ToonName) && (props.Long("flags") & 0x10) != 0) {
-            ToonName = props["strings"].At(0).Text("value");
-            WTC("Logging in " + ToonName);
-            StartupCommunication();
-        }
-        try {
-            const int64_t count = props.Long("dwordCount");
-            const auto& dwords = props["dwords"];
-            if (count > 0) augLines_.clear();
-            for (int64_t i = 0; i < count; ++i) {
-                const auto& d = dwords.At(static_cast<size_t>(i));
-                const int64_t key = d.Long("key"), value = d.Long("value");
-                if (key == 354) masteryMelee_ = value;
-                if (key == 355) masteryRange_ = value;
-                if (classVerbage_ && classVerbage_->IsAugmentation(key))
-                    augLines_.push_back(classVerbage_->AugmentationLine(key, value));
-            }
-        } catch (...) {
-            WriteDebugLog("*Exception 13 ");
-        }
-        shared::TSlotList list;
-        list.Server = ToonServer;
-        list.OwnerId = ToonNameID;
-        list.Container = ToonNameID;
-        list.OwnInventory = true;
-        const auto& inventory = message["inventory"];
-        for (int64_t i = 0; i < message.Long("inventoryCount"); ++i)
-            list.Items.push_back(inventory.At(static_cast<size_t>(i)).Text("object"));
-        const auto& equipped = message["equipped"];
-        for (int64_t i = 0; i < message.Long("equippedCount"); ++i)
-            list.Wielded.push_back(equipped.At(static_cast<size_t>(i)).Text("object"));
-        // Every item id also goes to the inventory tracker (AddKnownId) once it exists.
-        SendToCompanion(shared::BuildContainerSlots(list));
-    } catch (...) {
-        WTC("Exception in $0013");
-    }
-}
-
-void TDecalComponents::OnContainerContents(const decal::IMessage2& message) {
-    try {
-        shared::TSlotList list;
-        list.Server = CharFilter ? CharFilter->Server() : ToonServer;
-        list.OwnerId = ToonNameID;
-        list.Container = message.Text("container");
-        const auto& items = message["items"];
-        for (int64_t i = 0; i < message.Long("itemCount"); ++i)
-            list.Items.push_back(items.At(static_cast<size_t>(i)).Text("item"));
-        const int32_t container = static_cast<int32_t>(message.Long("container"));
-        // One of the character's packs: a container the character carries directly. The pack list of the
-        // packs subsystem takes over this test once it exists.
-        decal::IWorldObject* object = WorldFilter ? WorldFilter->Object(container) : nullptr;
-        const bool isPack = object != nullptr && ToonNameIDNum != 0 && object->Container() == ToonNameIDNum;
-        const int objectClass = object ? object->ObjectClass() : 0;
-        if (loginPortalSeen_ && !isPack && objectClass != decal::object_class::Corpse) {
-            SendToCompanion(shared::BuildStorageSlots(list));
-        } else if (!loginPortalSeen_ || isPack) {
-            // The container and every item also go to the inventory tracker (AddKnownId) once it exists.
-            const shared::TMessage slots = shared::BuildContainerSlots(list);
-            if (loginPortalSeen_)
-                SendToCompanion(slots);
-            else
-                heldSlotLists_.push_back(slots.Text);
-        }
-    } catch (...) {
-        WTC("Exception in $0196");
-    }
-}
-
-void TDecalComponents::OnChatParserIntercept(const std::string& text, bool& eat) {
-    if (shuttingDown_) return;
-    try {
-        eat = false;
-        if (shared::StartsWithText("/", text)) ProcessCommands(text, eat);
-        if (shared::StartsWithText("//ReloadView", text)) eat = true;
-    } catch (const std::exception& e) {
-        WTC(std::string("Exception in ChatParserIntercept ") + e.what());
-    }
-}
-
-void TDecalComponents::ProcessCommands(const std::string& text, bool& eat) {
-    if (chatCommands_) chatCommands_->ProcessCommands(text, eat);
-}
-
-void TDecalComponents::OnChatTextIntercept(const std::string& text, int, int, bool&) {
-    if (shuttingDown_) return;
-    try {
-        if (shared::StartsWithText("Logging off...", text)) {
-            WriteDebugLog("Logging off:");
-            ShutDown();
-            return;
-        }
-        // Allegiance, crafting, friends, augmentation, paper doll, portal bot and spell caster steps: added
-        // with the routing of game events.
-    } catch (const std::exception& e) {
-        WTC(std::string("Exception in ChatTextIntercept ") + e.what());
-    }
-}
-
-void TDecalComponents::OnStatusTextIntercept(const std::string&, bool&) {
-    if (shuttingDown_) return;
-    // Status steps: added with the routing of game events.
-}
-
-void TDecalComponents::OnChatClickIntercept(const std::string&, int32_t, bool&) {
-    if (shuttingDown_) return;
-    // Run-to points and object selection from chat clicks: added with the routing of game events.
-}
-
-void TDecalComponents::OnDeviceLost() {
-    if (shuttingDown_) return;
-    // Goes to the HUD service once it exists.
 }
 
 } // namespace plimo

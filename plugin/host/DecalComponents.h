@@ -14,6 +14,7 @@
 #include "plugin/host/AppConfig.h"
 #include "plugin/host/PanelControls.h"
 #include "plugin/host/decal/PluginSite.h"
+#include "plugin/items/ItemMapper.h"
 #include "shared/CharacterInfo.h"
 #include "shared/LodemereMsgClass.h"
 #include "shared/PWStringList.h"
@@ -26,10 +27,24 @@ class MessageTransport;
 namespace plimo {
 
 class TChatCommands;
+class TInventory;
 class TVerbageClass;
 class TMaxStatsClass;
 class TUberGradeClass;
+class TIDRequestor;
 class TfrmPlimoSQL;
+
+// What the companion said about the automatic jobs of this character (messages 31, 32, 33, 38, 46). The
+// character switching acts on them; until it does they are only kept.
+struct TCompanionJobs {
+    bool AutoInventory = false;
+    bool AutoSwitch = false;
+    std::string SwitchTarget; // "TOON" + position or "EXITACCOUNT"; empty while none was given
+    bool AutoMule = false;
+    std::string MuleName;
+    bool AutoPaperDoll = false;
+    std::string PaperDollName;
+};
 
 class TDecalComponents final : public decal::IWorldEvents,
                                public decal::IEchoEvents,
@@ -97,6 +112,8 @@ public:
     std::string CompanionProgram;
 
     // Subsystems (nullptr while not created or after shutdown).
+    TInventory* InventoryClass() const { return inventory_.get(); }
+    TIDRequestor* ClassIDRequestor() const { return idRequestor_.get(); }
     TVerbageClass* ClassVerbage() const { return classVerbage_.get(); }
     TMaxStatsClass* ClassMaxStats() const { return classMaxStats_.get(); }
     TUberGradeClass* UberGradeClass() const { return uberGradeClass_.get(); }
@@ -105,6 +122,28 @@ public:
     TPanelControls& Controls() { return controls_; }
     TChatCommands* ChatCommands() const { return chatCommands_.get(); }
     const std::vector<std::string>& HeldSlotLists() const { return heldSlotLists_; }
+    TCompanionJobs CompanionJobs;
+    // The augmentation number remembered from the last augmentation message ("" when none).
+    const std::string& AugmentationNumber() const { return augmentationNumber_; }
+
+    // ---- the world as the routing sees it
+    // -1 when the world does not know the object; else its container, or that container's own container
+    // when the world knows one (an item in a side pack belongs to the character).
+    int32_t ObjectOwner(int32_t id);
+    // The character's packs in pack order: the character itself (the main pack), then its side packs.
+    std::vector<int32_t> PackList();
+    bool IsCharacterPack(int32_t id);
+    // In one of the character's packs, or worn.
+    bool IsOnCharacter(const decal::IWorldObject& object);
+    // The first carried object of that name (stars in the name match any text), else the first one in
+    // the world; 0 when none.
+    int32_t FindObjectByName(const std::string& name);
+    // What item records of this character are built with.
+    ItemContext InventoryContext();
+    void InventoryFullScan();
+    void InventoryQuickCheck();
+    // Typed chat commands ("/..."); eat keeps the line from the game.
+    void ProcessCommands(const std::string& text, bool& eat);
 
     // ---- logs and chat
     void WriteDebugLog(const std::string& text) const;
@@ -122,8 +161,6 @@ public:
     // Starts the companion program in the background; false when it could not be started.
     bool StartCompanion();
     void LoadStats();
-    // The player's chat commands; eat is set when the text was a command the plugin handled.
-    void ProcessCommands(const std::string& text, bool& eat);
     bool RecentIdTest(const std::string& id);
     int BurdenFigure();
     // Runs the anti-idle check; true when it fired.
@@ -161,6 +198,21 @@ private:
     void OnGameEvent(const decal::IMessage2& message);
     void OnLoginCharacter(const decal::IMessage2& message);
     void OnContainerContents(const decal::IMessage2& message);
+    void OnObjectCreated(const decal::IMessage2& message);
+    void OnAugmentation(const decal::IMessage2& message);
+    void OnAnimation(const decal::IMessage2& message);
+    void OnGameAction(const decal::IMessage2& message);
+    void OnObjectPlaced(const decal::IMessage2& message);
+    void OnTitles(const decal::IMessage2& message);
+    void OnIdentifyAnswer(const decal::IMessage2& message);
+    // Grading of an identified item: the grade into its record and the chat lines of the "Ubers" page.
+    void GradeIdentified(shared::InventoryInfo& item, const decal::IWorldObject& object, bool queued);
+    // Message 20 for one of the character's containers as the world now holds it.
+    void SendSlotListOf(int32_t container);
+    int ObjectClassOf(int32_t id);
+    bool Ticked(const char* role) const;
+    void SetMeter(int maximum, int position);
+    void ShowSearchResult(const std::string& text);
     void ApplyCombatRule();
     void IdentifyProgress();
     void LocationMusic();
@@ -237,6 +289,12 @@ private:
     std::string lastLandblock_;
     std::string musicKey_, musicFile_;
     int identifyMeterMax_ = 0;
+    std::string augmentationNumber_;
+    // Status lines of crafting: the last "Using the " line and whether failures are being counted.
+    std::string lastUsingText_;
+    bool failureCounting_ = false;
+    // The search list takes clicks only once an answer has filled it, and one click at a time.
+    bool searchListReady_ = false, searchClickBusy_ = false;
 
     // The character record's parts the hub keeps from game events.
     std::vector<std::string> augLines_, titleLines_;
@@ -244,12 +302,14 @@ private:
     int64_t masteryMelee_ = 0, masteryRange_ = 0;
 
     // Subsystems and lists, in creation order (see StartComponents).
+    std::unique_ptr<TInventory> inventory_;
     std::unique_ptr<TVerbageClass> classVerbage_;
     std::unique_ptr<TMaxStatsClass> classMaxStats_;
     std::unique_ptr<TUberGradeClass> uberGradeClass_;
     std::unique_ptr<shared::TPWStringListData> sortMoveList_;
     int sortMoveIndex_ = 0;
     bool sortMoveWaiting_ = false;
+    std::unique_ptr<TIDRequestor> idRequestor_;
     std::unique_ptr<shared::TLodemereMsgClass> classMsg_;
     std::unique_ptr<shared::TPWStringList> toonIdsOnServer_;
     std::unique_ptr<TAppConfig> appConfig_;

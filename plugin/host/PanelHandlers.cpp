@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "plugin/host/DecalComponents.h"
+#include "plugin/items/Inventory.h"
 #include "shared/MessageCatalogue.h"
 #include "shared/TextHelpers.h"
 
@@ -10,6 +11,18 @@ namespace plimo {
 
 namespace {
 using Handler = void (TDecalComponents::*)();
+
+// Sets a flag for the life of a scope.
+class FlagGuard {
+public:
+    explicit FlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagGuard() { flag_ = false; }
+    FlagGuard(const FlagGuard&) = delete;
+    FlagGuard& operator=(const FlagGuard&) = delete;
+
+private:
+    bool& flag_;
+};
 
 } // namespace
 
@@ -187,13 +200,93 @@ void TDecalComponents::CheckboxRareBrillTimerEnableChange() {
     FlagBoxChange("CheckboxRareBrillTimerEnable", cfg::RareBrillTimerEnabled);
 }
 
-// The handlers below are filled in with crafting, the markers, the inventory, stacking and the ties.
+void TDecalComponents::buttonInventorySearchAccepted() {
+    try {
+        if (!inventory_) return;
+        if (auto* list = controls_.List("TheInventoryItems")) list->Clear();
+        searchListReady_ = false;
+        const auto* edit = controls_.Edit("TheInventorySearchEdit");
+        inventory_->SendSearch(edit ? edit->Text() : std::string());
+    } catch (const std::exception& e) {
+        WTC(std::string("Exception in InventorySearch. ") + e.what());
+    }
+}
+
+void TDecalComponents::TheInventoryItemsChange(int row) {
+    if (!inventory_ || !searchListReady_ || searchClickBusy_ || row < 0 ||
+        row >= static_cast<int>(inventory_->DisplayItemsID().size()))
+        return;
+    FlagGuard busy(searchClickBusy_);
+    try {
+        const auto index = static_cast<size_t>(row);
+        const auto idOf = [](const std::string& text) { return static_cast<int32_t>(shared::IntOrDefault(shared::Trim(text), 0)); };
+        const int32_t item = idOf(inventory_->DisplayItemsID()[index]);
+        if (Ticked("checkboxClickToFind") && ACHook != nullptr) {
+            auto valid = [this](int32_t id) { return id != 0 && ACHook->IsValidObject(id) ? id : 0; };
+            const int32_t found = valid(item);
+            const int32_t container = valid(idOf(inventory_->DisplayContainerID()[index]));
+            const int32_t owner = valid(idOf(inventory_->DisplayOwnerID()[index]));
+            // Open what holds the item, so that the game can select it.
+            int32_t open = 0;
+            if (owner != 0 && ObjectClassOf(owner) == decal::object_class::Container)
+                open = owner;
+            else if (container != 0 && ObjectClassOf(container) == decal::object_class::Container)
+                open = container;
+            if (open != 0) ACHook->UseItem(open, 0);
+            if (auto* sys = System()) sys->WaitWithMessages(100);
+            if (shuttingDown_) return;
+            if (found != 0 && ACHook != nullptr) ACHook->SelectItem(found);
+        }
+        if (Ticked("checkboxClickForInfo")) ItemInformationRequest(item);
+    } catch (const std::exception& e) {
+        WTC(std::string("Exception Inventory Item Change. ") + e.what());
+    }
+}
+
+void TDecalComponents::buttonInventoryInfoOnSelectedAccepted() {
+    if (ACHook == nullptr) return;
+    const int32_t selection = ACHook->CurrentSelection();
+    if (selection != 0) ItemInformationRequest(selection);
+}
+
+void TDecalComponents::buttonInvUpdateFullAccepted() {
+    InventoryFullScan();
+}
+
+void TDecalComponents::buttonInvQuickCheckAccepted() {
+    InventoryQuickCheck();
+}
+
+void TDecalComponents::InventoryFullScan() {
+    if (!inventory_) return;
+    const int count = inventory_->FullScan();
+    if (count < 0) return;
+    SetCheckbox("checkboxInventoryEnable", true);
+    identifyMeterMax_ = count;
+    SetMeter(count, 0);
+    SetTimerEnabled(true);
+}
+
+void TDecalComponents::InventoryQuickCheck() {
+    if (!inventory_) return;
+    WTC("Quick Check Inventory.");
+    SetCheckbox("checkboxInventoryEnable", true);
+    try {
+        LoadStats();
+    } catch (...) {
+        WTC("Except LoadStats");
+    }
+    // The dye colour data is refreshed here once the colour system exists.
+    try {
+        inventory_->SendSlotSync();
+    } catch (...) {
+        WTC("Except SlotSync");
+    }
+    SendToCompanion(shared::BuildItemCountRequest(shared::ServerToonKey(ToonServer, ToonName)));
+}
+
+// The handlers below are filled in with crafting, the markers, stacking and the ties.
 void TDecalComponents::ButtonRunToAccepted() {}
-void TDecalComponents::buttonInventorySearchAccepted() {}
-void TDecalComponents::TheInventoryItemsChange(int) {}
-void TDecalComponents::buttonInventoryInfoOnSelectedAccepted() {}
-void TDecalComponents::buttonInvUpdateFullAccepted() {}
-void TDecalComponents::buttonInvQuickCheckAccepted() {}
 void TDecalComponents::ButtonChiefStackItAccepted() {}
 void TDecalComponents::ButtonChiefSortSalvageAccepted() {}
 void TDecalComponents::ButtonSortTornPiecesAccepted() {}

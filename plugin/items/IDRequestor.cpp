@@ -60,7 +60,7 @@ bool TIDRequestor::IsQueued(int32_t id) const {
 void TIDRequestor::Answered(int32_t id) { answered_.Add(std::to_string(id)); }
 
 bool TIDRequestor::ShouldSkip(int32_t id) const {
-    if (!NoIDArrowOrQuarrel || !hooks_->IsValidObject(id)) return false;
+    if (!NoIDArrowOrQuarrel || hooks_ == nullptr || !hooks_->IsValidObject(id)) return false;
     const decal::IWorldObject* o = world_ ? world_->Object(id) : nullptr;
     if (o == nullptr || o->ObjectClass() != kMissileWeaponClass) return false;
     return o->Long(kAmmunitionKey) == 3 || shared::StartsWithText("Throwing", o->Name()) || o->Container() == 0;
@@ -74,7 +74,7 @@ void TIDRequestor::Enqueue(int32_t id) {
 }
 
 void TIDRequestor::Tick() {
-    if (!Active) return;
+    if (!Active || hooks_ == nullptr) return;
     try {
         // 1. Ids posted for queueing.
         std::vector<std::string> posted;

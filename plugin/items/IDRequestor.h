@@ -19,6 +19,12 @@ public:
     // The hooks ask the game and tell valid objects; the world gives names, classes and containers.
     // Due times run on the clock's monotonic tick, so a change of local time never stalls or floods the queue.
     TIDRequestor(decal::IACHooks* hooks, decal::IWorld* world, const platform::Clock& clock);
+    // The hub creates the requestor before it has connected the host's services and hands them in here.
+    // Without hooks the timer step does nothing (posted ids wait).
+    void SetHost(decal::IACHooks* hooks, decal::IWorld* world) {
+        hooks_ = hooks;
+        world_ = world;
+    }
 
     // Posts id for queueing at the next step; false when inactive or already queued or posted.
     bool Request(int32_t id);

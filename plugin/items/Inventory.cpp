@@ -12,8 +12,8 @@ bool IsOnCharacter(const decal::IWorldObject& o, const ItemContext& ctx) {
     return container == ctx.characterId || PackPosition(container, ctx) >= 0;
 }
 
-TInventory::TInventory(shared::TLodemereMsgClass& channel, TIDRequestor& requestor, std::function<ItemContext()> context)
-    : channel_(channel), requestor_(requestor), context_(std::move(context)) {
+TInventory::TInventory(Sender send, std::function<ItemContext()> context)
+    : send_(std::move(send)), context_(std::move(context)) {
     ids_.StringSort = false;
 }
 
@@ -25,14 +25,14 @@ void TInventory::Forget(int32_t id) {
 void TInventory::AddKnownId(int32_t id, bool requestIdentify) {
     if (Knows(id)) return;
     ids_.Add(std::to_string(id));
-    if (requestIdentify) requestor_.Request(id);
+    if (requestIdentify) Request(id);
 }
 
 void TInventory::SendItem(const shared::InventoryInfo& item) {
     if (shared::Trim(item.ItemClass) == "27") return;
     const bool scan = InventoryScan && ids_.IndexOf(item.GUID) >= 0;
     DebugLine((scan ? "FS Inventory " : "no FS Inventory ") + item.GUID);
-    channel_.Send(scan ? shared::BuildScanItem(item) : shared::BuildItemSeen(item));
+    Send(scan ? shared::BuildScanItem(item) : shared::BuildItemSeen(item));
 }
 
 shared::InventoryInfo TInventory::PartialRecord(int32_t id, int32_t container, int32_t slot, const ItemContext& ctx) const {
@@ -61,11 +61,11 @@ void TInventory::ItemInserted(int32_t id, int32_t container, int32_t slot) {
                                   " slot=" + std::to_string(slot);
         if (!known) {
             ids_.Add(std::to_string(id));
-            requestor_.Request(id);
-            channel_.Send(shared::BuildItemSeen(item));
+            Request(id);
+            Send(shared::BuildItemSeen(item));
             DebugLine("ACEventInsertInventory Insert " + where);
         } else {
-            channel_.Send(shared::BuildItemMoved(item));
+            Send(shared::BuildItemMoved(item));
             DebugLine("ACEventInsertInventory Move " + where);
         }
     } catch (const std::exception& e) {
@@ -79,13 +79,14 @@ void TInventory::ItemGone(int32_t id) {
     if (i < 0) return;
     ids_.Delete(i);
     const ItemContext ctx = context_();
-    channel_.Send(shared::BuildItemGone({ServerToon(ctx), std::to_string(id)}));
+    owed_.erase(id);
+    Send(shared::BuildItemGone({ServerToon(ctx), std::to_string(id)}));
 }
 
 void TInventory::StackChanged(int32_t id, int64_t stack, int64_t value) {
     if (id == 0 && OnDebugLog) OnDebugLog("** ACEventAdjustStackSize empty item id");
     const ItemContext ctx = context_();
-    channel_.Send(shared::BuildStackChange({ServerToon(ctx), std::to_string(id), std::to_string(stack), std::to_string(value)}));
+    Send(shared::BuildStackChange({ServerToon(ctx), std::to_string(id), std::to_string(stack), std::to_string(value)}));
 }
 
 bool TInventory::IdentifyAnswered(const decal::IWorldObject& object, const decal::IMessage2& answer,
@@ -98,7 +99,7 @@ bool TInventory::IdentifyAnswered(const decal::IWorldObject& object, const decal
     ctx.step = &ErrorMessage;
     shared::InventoryInfo item = BuildFromIdentify(object, answer, ctx);
     if (grade) grade(item);
-    if (InventoryScan) scanAnswered_.insert(object.Id());
+    owed_.erase(object.Id());
     SendItem(item);
     return true;
 }
@@ -114,19 +115,22 @@ int TInventory::FullScan() {
         stepLabel = "2";
         scanPending_ = true;
         stepLabel = "3";
-        channel_.Send(shared::BuildScanStart(ServerToon(ctx)));
+        Send(shared::BuildScanStart(ServerToon(ctx)));
         stepLabel = "4";
         InventoryScan = false;
         InventoryID = -1;
         stepLabel = "5";
         ids_.Clear();
-        scanAnswered_.clear();
+        owed_.clear();
         if (ctx.world)
-            for (auto* o : ctx.world->Inventory()) ids_.Add(std::to_string(o->Id()));
+            for (auto* o : ctx.world->Inventory()) {
+                ids_.Add(std::to_string(o->Id()));
+                owed_.insert(o->Id());
+            }
         stepLabel = "6";
         Chat("Full Scan " + std::to_string(ids_.Count()));
         stepLabel = "7";
-        for (int i = 0; i < ids_.Count(); ++i) requestor_.Request(static_cast<int32_t>(shared::IntOrDefault(ids_.Get(i), 0)));
+        for (int i = 0; i < ids_.Count(); ++i) Request(static_cast<int32_t>(shared::IntOrDefault(ids_.Get(i), 0)));
         stepLabel = "8";
         InventoryScan = true;
         InventoryID = -1;
@@ -138,16 +142,15 @@ int TInventory::FullScan() {
 }
 
 bool TInventory::ProgressTick() {
-    if (requestor_.IDCount() > 0) return false;
+    if (requestor_ != nullptr && requestor_->IDCount() > 0) return false;
     bool done = false;
     if (scanPending_) {
         // Items the game never identified (ammunition left out, ids dropped after their tries) are still
-        // carried: the companion forgot them when the scan began, so they go with their world record.
-        if (InventoryScan) {
+        // carried and the companion does not hold them, so they go with their world record.
+        if (!owed_.empty()) {
             const ItemContext ctx = context_();
-            for (int i = 0; i < ids_.Count(); ++i) {
-                const auto id = static_cast<int32_t>(shared::IntOrDefault(ids_.Get(i), 0));
-                if (scanAnswered_.count(id) || ctx.world == nullptr) continue;
+            for (const int32_t id : owed_) {
+                if (!Knows(id) || ctx.world == nullptr) continue;
                 if (const auto* o = ctx.world->Object(id)) SendItem(BuildFromWorld(*o, ctx));
             }
         }
@@ -156,18 +159,23 @@ bool TInventory::ProgressTick() {
         done = true;
     }
     InventoryScan = false;
-    scanAnswered_.clear();
+    owed_.clear();
     return done;
 }
 
-void TInventory::CompanionNeedsIds(const std::vector<std::string>& ids) {
+int TInventory::CompanionNeedsIds(const std::vector<std::string>& ids) {
+    int posted = 0;
     for (const auto& text : ids) {
-        const auto id = shared::ParseInt(text);
-        if (id) requestor_.Request(static_cast<int32_t>(*id));
+        const auto id = shared::ParseInt(shared::Trim(text));
+        if (!id) continue;
+        const auto n = static_cast<int32_t>(*id);
+        if (Request(n)) ++posted;
+        if (Knows(n)) owed_.insert(n);
     }
     InventoryScan = true;
     scanPending_ = true;
     Chat("StandBy need to ID " + std::to_string(ids.size()) + " items.");
+    return posted;
 }
 
 void TInventory::SendSlotSync() {
@@ -184,7 +192,7 @@ void TInventory::SendSlotSync() {
                            std::to_string(PackPosition(o->Container(), ctx))});
     }
     if (OnDebugLog) OnDebugLog("Inventory Count=" + std::to_string(m.Items.size()));
-    channel_.Send(shared::BuildMassPositions(m));
+    Send(shared::BuildMassPositions(m));
 }
 
 void TInventory::SendSearch(const std::string& text) {
@@ -192,7 +200,7 @@ void TInventory::SendSearch(const std::string& text) {
     displayContainers_.clear();
     displayOwners_.clear();
     const ItemContext ctx = context_();
-    channel_.Send(shared::BuildSearchRequest({ctx.server, ctx.toon, text}));
+    Send(shared::BuildSearchRequest({ctx.server, ctx.toon, text}));
 }
 
 std::vector<shared::TFoundItem> TInventory::SearchAnswered(std::string_view text) {
@@ -208,7 +216,7 @@ std::vector<shared::TFoundItem> TInventory::SearchAnswered(std::string_view text
 
 void TInventory::SendItemInfoRequest(int32_t id) {
     const ItemContext ctx = context_();
-    channel_.Send(shared::BuildItemInfoRequest({ctx.server, ctx.toon, std::to_string(id)}));
+    Send(shared::BuildItemInfoRequest({ctx.server, ctx.toon, std::to_string(id)}));
 }
 
 } // namespace plimo

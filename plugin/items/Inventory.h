@@ -10,7 +10,6 @@
 #include "plugin/host/decal/Message.h"
 #include "plugin/items/IDRequestor.h"
 #include "plugin/items/ItemMapper.h"
-#include "shared/LodemereMsgClass.h"
 #include "shared/MessageCatalogue.h"
 #include "shared/PWStringList.h"
 
@@ -22,8 +21,12 @@ bool IsOnCharacter(const decal::IWorldObject& object, const ItemContext& ctx);
 
 class TInventory {
 public:
-    // context() answers the character's current names, packs and services each time it is asked.
-    TInventory(shared::TLodemereMsgClass& channel, TIDRequestor& requestor, std::function<ItemContext()> context);
+    using Sender = std::function<void(const shared::TMessage&)>;
+    // send delivers a message to the companion (it sends nothing while the link is off); context()
+    // answers the character's current names, packs and services each time it is asked. The hub creates
+    // the tracker before the identify requestor and hands that in with SetRequestor once it exists.
+    TInventory(Sender send, std::function<ItemContext()> context);
+    void SetRequestor(TIDRequestor* requestor) { requestor_ = requestor; }
 
     bool Debug = false;
     std::string ErrorMessage;
@@ -54,8 +57,8 @@ public:
     int FullScan();
     // Once a second: answers true when a pending scan has just completed.
     bool ProgressTick();
-    // The companion asks for these ids (message 28).
-    void CompanionNeedsIds(const std::vector<std::string>& ids);
+    // The companion asks for these ids (message 28); answers how many were posted for identifying.
+    int CompanionNeedsIds(const std::vector<std::string>& ids);
     // Slot synchronisation (message 27) of every listed item.
     void SendSlotSync();
     // The panel's search (message 24) and its answer (24).
@@ -68,7 +71,7 @@ public:
     std::function<void(const std::string&)> OnDebugLog;
 
 private:
-    void Chat(const std::string& text, int colour = 5) const {
+    void Chat(const std::string& text, int colour = 13) const {
         if (OnChat) OnChat(text, colour);
     }
     void DebugLine(const std::string& text) const {
@@ -77,13 +80,21 @@ private:
     shared::InventoryInfo PartialRecord(int32_t id, int32_t container, int32_t slot, const ItemContext& ctx) const;
     std::string ServerToon(const ItemContext& ctx) const { return ctx.server + "-" + ctx.toon; }
 
-    shared::TLodemereMsgClass& channel_;
-    TIDRequestor& requestor_;
+    void Send(const shared::TMessage& message) const {
+        if (send_) send_(message);
+    }
+    bool Request(int32_t id) const { return requestor_ != nullptr && requestor_->Request(id); }
+
+    Sender send_;
+    TIDRequestor* requestor_ = nullptr;
     std::function<ItemContext()> context_;
     shared::TPWStringList ids_;
     std::vector<std::string> displayItems_, displayContainers_, displayOwners_;
     bool scanPending_ = false;
-    std::set<int32_t> scanAnswered_; // ids of the running scan whose identify answer arrived
+    // Carried ids whose record the companion is owed by the pending scan (a full scan forgets them all; a
+    // message 28 names ids it lacks). An identify answer pays the debt; what is still owed when the
+    // identify queue runs empty goes with its world record.
+    std::set<int32_t> owed_;
 };
 
 } // namespace plimo

@@ -1,0 +1,763 @@
+// The hub's routing: what the world filter, the server's messages, the game's text hooks, the render
+// service and the companion report, and which subsystem each event goes to, in which order. Every handler
+// returns at once while the hub shuts down and catches its own errors.
+#include <algorithm>
+#include <cstdio>
+
+#include "plugin/host/DecalComponents.h"
+
+#include "plugin/host/ChatCommands.h"
+#include "plugin/host/FrmPlimoSQL.h"
+#include "plugin/host/decal/GameMessages.h"
+#include "plugin/items/GradeChatLines.h"
+#include "plugin/items/IDRequestor.h"
+#include "plugin/items/Inventory.h"
+#include "plugin/items/MaxStatsClass.h"
+#include "plugin/items/UberGradeClass.h"
+#include "plugin/items/VerbageClass.h"
+#include "shared/MessageCatalogue.h"
+#include "shared/NumberFormat.h"
+#include "shared/TextHelpers.h"
+
+namespace plimo {
+
+namespace msg = decal::msg;
+namespace k = decal::keys;
+
+namespace {
+
+std::string Hex(int64_t value, int digits) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%0*llX", digits, static_cast<unsigned long long>(value) & 0xFFFFFFFFull);
+    return buf;
+}
+
+int32_t Id32(int64_t value) { return static_cast<int32_t>(value); }
+
+// Object classes that grading judges: melee and missile weapons, armour, clothing, jewellery, gems and
+// casters.
+bool IsGradedClass(int objectClass) {
+    switch (objectClass) {
+    case 1: case 2: case 3: case 4: case 9: case 11: case 31: return true;
+    default: return false;
+    }
+}
+
+// A name matches a pattern exactly, or, when the pattern holds stars, when it contains the pattern
+// without them.
+bool NameMatches(const std::string& name, const std::string& pattern) {
+    if (pattern.find('*') == std::string::npos) return name == pattern;
+    std::string rest = pattern;
+    rest.erase(std::remove(rest.begin(), rest.end(), '*'), rest.end());
+    return name.find(rest) != std::string::npos;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the world as the routing sees it
+
+int32_t TDecalComponents::ObjectOwner(int32_t id) {
+    if (WorldFilter == nullptr) return -1;
+    decal::IWorldObject* object = nullptr;
+    std::string name;
+    try {
+        object = WorldFilter->Object(id);
+        if (object == nullptr) return -1;
+        name = object->Name();
+        const int32_t container = object->Container();
+        try {
+            if (const auto* holder = WorldFilter->Object(container); holder != nullptr && holder->Container() != 0)
+                return holder->Container();
+        } catch (const std::exception&) {
+            WTC("Not in world. Owner for " + name + "  container " + std::to_string(container));
+        }
+        return container;
+    } catch (const std::exception&) {
+        WTC("Not in world " + name + "(" + std::to_string(id) + ")");
+        return -1;
+    }
+}
+
+std::vector<int32_t> TDecalComponents::PackList() {
+    // The main pack is the character; the side packs follow in the order of their container slots. The
+    // pack class of the packs subsystem takes this list over once it exists.
+    std::vector<int32_t> packs;
+    if (ToonNameIDNum == 0) return packs;
+    packs.push_back(ToonNameIDNum);
+    if (WorldFilter == nullptr) return packs;
+    try {
+        const int32_t slotKey = System() ? System()->ContainerSlotKey() : k::Slot;
+        std::vector<std::pair<std::string, int32_t>> side;
+        for (auto* o : WorldFilter->Inventory()) {
+            if (o->ObjectClass() != decal::object_class::Container || ObjectOwner(o->Id()) != ToonNameIDNum)
+                continue;
+            const int64_t slot = o->Long(slotKey);
+            side.emplace_back(slot == -2 ? "0" : std::to_string(slot), o->Id());
+        }
+        std::stable_sort(side.begin(), side.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& entry : side) packs.push_back(entry.second);
+    } catch (const std::exception&) {
+        // The main pack alone: what could be read.
+    }
+    return packs;
+}
+
+bool TDecalComponents::IsCharacterPack(int32_t id) {
+    if (id == 0) return false;
+    const auto packs = PackList();
+    return std::find(packs.begin(), packs.end(), id) != packs.end();
+}
+
+bool TDecalComponents::IsOnCharacter(const decal::IWorldObject& object) {
+    return plimo::IsOnCharacter(object, InventoryContext());
+}
+
+int32_t TDecalComponents::FindObjectByName(const std::string& name) {
+    try {
+        if (WorldFilter == nullptr) return 0;
+        for (auto* o : WorldFilter->Inventory())
+            if (NameMatches(o->Name(), name)) return o->Id();
+        for (auto* o : WorldFilter->All())
+            if (NameMatches(o->Name(), name)) return o->Id();
+    } catch (...) {
+    }
+    return 0;
+}
+
+ItemContext TDecalComponents::InventoryContext() {
+    ItemContext ctx;
+    ctx.server = ToonServer;
+    ctx.toon = ToonName;
+    ctx.characterId = ToonNameIDNum;
+    ctx.packs = PackList();
+    if (auto* sys = System()) {
+        ctx.slotKey = sys->ContainerSlotKey();
+        ctx.clock = &sys->Clock();
+    }
+    ctx.world = WorldFilter;
+    ctx.spells = SpellFilter;
+    ctx.verbage = classVerbage_.get();
+    ctx.debugLog = [this](const std::string& text) { WriteDebugLog(text); };
+    return ctx;
+}
+
+int TDecalComponents::ObjectClassOf(int32_t id) {
+    if (WorldFilter == nullptr) return 0;
+    const auto* o = WorldFilter->Object(id);
+    return o ? o->ObjectClass() : 0;
+}
+
+bool TDecalComponents::Ticked(const char* role) const {
+    const auto* box = controls_.Checkbox(role);
+    return box != nullptr && box->Checked();
+}
+
+void TDecalComponents::SendSlotListOf(int32_t container) {
+    if (WorldFilter == nullptr || container == 0) return;
+    const int32_t slotKey = System() ? System()->ContainerSlotKey() : k::Slot;
+    auto bySlot = [slotKey](const decal::IWorldObject* a, const decal::IWorldObject* b) {
+        return a->Long(slotKey) < b->Long(slotKey);
+    };
+    shared::TSlotList list;
+    list.Server = CharFilter ? CharFilter->Server() : ToonServer;
+    list.OwnerId = ToonNameID;
+    list.Container = std::to_string(container);
+    auto contents = WorldFilter->ByContainer(container);
+    std::stable_sort(contents.begin(), contents.end(), bySlot);
+    for (const auto* o : contents)
+        if (o->Container() == container) list.Items.push_back(std::to_string(o->Id()));
+    if (container == ToonNameIDNum) {
+        // The character's own inventory also names what it wears, after the "*" line, so the companion
+        // keeps those items.
+        list.OwnInventory = true;
+        for (const auto* o : WorldFilter->Inventory())
+            if (o->Long(k::EquippedSlots) > 0) list.Wielded.push_back(std::to_string(o->Id()));
+    }
+    SendToCompanion(shared::BuildContainerSlots(list));
+}
+
+// ---------------------------------------------------------------- world filter
+
+void TDecalComponents::OnCreateObject(decal::IWorldObject&) {
+    if (shuttingDown_) return;
+    // Crafting's product check (the crafter is no longer busy once its product appears): added with crafting.
+}
+
+void TDecalComponents::OnChangeObject(decal::IWorldObject& object, int changeKind) {
+    if (shuttingDown_ || !inventory_ || !idRequestor_) return;
+    inventory_->ErrorMessage.clear();
+    try {
+        // 1. Crafting's product check: added with crafting.
+        // 2. A move of the move queue has its answer: the next step runs at once. The stack-onto wait of
+        //    stacking joins here with stacking.
+        if (sortMoveWaiting_) {
+            sortMoveWaiting_ = false;
+            Timer1Timer();
+            if (shuttingDown_) return;
+        }
+        const int32_t id = object.Id();
+        const bool onCharacter = IsOnCharacter(object);
+        const bool known = inventory_->Knows(id);
+        if (changeKind == 1) {
+            if (onCharacter) {
+                if (!known)
+                    inventory_->AddKnownId(id, loggedIn_);
+                else if (object.Container() != 0)
+                    idRequestor_->Request(id);
+            } else if (known) {
+                // Taken into an opened container (a chest): identified there, so the companion files it
+                // under the chest.
+                if (ACHook != nullptr && ACHook->OpenedContainer() != 0 &&
+                    ObjectClassOf(object.Container()) == decal::object_class::Container)
+                    idRequestor_->Request(id);
+                inventory_->ItemGone(id);
+            }
+        } else if (changeKind == 0) {
+            if (onCharacter && known) {
+                inventory_->ErrorMessage = "ACEventAdjustStackSize 1";
+                inventory_->StackChanged(id, object.Long(k::StackCount), object.Long(k::Value));
+                idRequestor_->Request(id);
+            } else if (!onCharacter && ACHook != nullptr && ACHook->OpenedContainer() != 0) {
+                inventory_->ErrorMessage = "ACEventAdjustStackSize 2";
+                inventory_->StackChanged(id, object.Long(k::StackCount), object.Long(k::Value));
+            }
+        }
+    } catch (const std::exception& e) {
+        WTC(std::string("Exception in WorldChangeObject ") + e.what() + "  " + inventory_->ErrorMessage);
+    }
+    if (inventory_) inventory_->ErrorMessage.clear();
+}
+
+void TDecalComponents::OnReleaseObject(decal::IWorldObject& object) {
+    if (shuttingDown_ || !inventory_) return;
+    try {
+        const int32_t id = object.Id();
+        if (IsCharacterPack(object.Container())) inventory_->ItemGone(id);
+        inventory_->Forget(id);
+    } catch (const std::exception& e) {
+        WriteDebugLog(std::string("Exception in WorldReleaseObject ") + e.what());
+    }
+}
+
+// ---------------------------------------------------------------- echo filter
+
+void TDecalComponents::OnEchoServer(const decal::IMessage2& message) {
+    if (shuttingDown_) return;
+    switch (message.Type()) {
+    case msg::Augmentation:
+        try {
+            OnAugmentation(message);
+        } catch (const std::exception& e) {
+            WriteDebugLog(std::string("Exception in EchoAugmentation ") + e.what());
+        }
+        break;
+    case msg::ObjectCreated:
+        try {
+            OnObjectCreated(message);
+        } catch (const std::exception& e) {
+            WTC(std::string("Exception in F745 Checking Container ") + e.what());
+        }
+        break;
+    case msg::ObjectMovement:
+        if (message.Long("portalType") == msg::LoginPortalType &&
+            message.Long("loginPortals") == msg::LoginPortals && message.Text("object") == ToonNameID)
+            loginPortalSeen_ = true;
+        break;
+    case msg::Animation:
+        try {
+            OnAnimation(message);
+        } catch (...) {
+            WriteDebugLog("Exception in EchoAnimationEvent");
+        }
+        break;
+    case msg::VisualEffect:
+        // Vulnerability letters for the markers (AddVulnerability) while the marker options show
+        // vulnerabilities: added with the markers.
+        break;
+    case msg::GameEvent:
+        try {
+            OnGameEvent(message);
+        } catch (...) {
+            WriteDebugLog("Exception in EchoGameEvent");
+        }
+        break;
+    case msg::GameAction:
+        try {
+            OnGameAction(message);
+        } catch (const std::exception& e) {
+            WTC(std::string("Exception in EchoGameAction ") + e.what());
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TDecalComponents::OnAugmentation(const decal::IMessage2& message) {
+    const int64_t key = message.Long("key");
+    if (key <= 326 || message.Long("value") != 1) return;
+    augmentationNumber_ = Hex(key, 3);
+    WTC("If you just used an Aug gem please make note of which Aug you used and the following number. $" +
+        augmentationNumber_);
+}
+
+void TDecalComponents::OnObjectCreated(const decal::IMessage2& message) {
+    const int32_t id = Id32(message.Long("object"));
+    // The dye colour system (LogAppearance) and the paper doll (ObjectCreated) take the message here once
+    // they exist.
+    const int32_t owner = ObjectOwner(id);
+    if ((message.Long("flags1") & 0x4000) == 0) return;
+    if (!Ticked("checkboxUbersEnable") && !Ticked("checkboxInventoryEnable")) return;
+    if (owner == ToonNameIDNum && owner != 0) {
+        if (inventory_) inventory_->AddKnownId(id, loggedIn_);
+    } else if (owner > 0 && ObjectClassOf(owner) == decal::object_class::Corpse) {
+        if (idRequestor_) idRequestor_->Request(id);
+    }
+}
+
+void TDecalComponents::OnAnimation(const decal::IMessage2& message) {
+    if (message.Text("object") != ToonNameID || message.Long("animation_type") != 0) return;
+    ActionStance = 0;
+    if ((message.Long("flags") & 2) != 0) ActionStance = static_cast<int>(message.Long("animation_1"));
+}
+
+void TDecalComponents::OnGameAction(const decal::IMessage2& message) {
+    if (message.Long("event") != 0x19) return;
+    WTC(" GameAction Item=" + message.Text("item") + " Container=" + message.Text("container") +
+        " Slot=" + message.Text("slot"));
+}
+
+// ---------------------------------------------------------------- game events
+
+void TDecalComponents::OnGameEvent(const decal::IMessage2& message) {
+    const std::string character = message.Text("character");
+    const std::string server = CharFilter ? CharFilter->Server() : ToonServer;
+    if (ToonNameIDNum == 0 || (ACHook != nullptr && !ACHook->IsValidObject(ToonNameIDNum))) {
+        ToonNameID = character;
+        ToonNameIDNum = static_cast<int32_t>(shared::IntOrDefault(character, 0));
+        ToonServer = server;
+    }
+    if (server != ToonServer) ToonServer = server;
+    const int64_t event = message.Long("event");
+    if (shared::IsBlank(ToonName))
+        WriteDebugLog("GameEvent " + Hex(event, 4) + " Sequence=" + Hex(message.Long("sequence"), 8));
+    switch (event) {
+    case msg::event::LoginCharacter:
+        OnLoginCharacter(message);
+        break;
+    case msg::event::Allegiance:
+        AllegianceSize = static_cast<int>(message.Long("allegianceSize"));
+        break;
+    case msg::event::ObjectPlaced:
+        OnObjectPlaced(message);
+        break;
+    case msg::event::Titles:
+        OnTitles(message);
+        break;
+    case msg::event::SetTitle:
+        titleCurrent_ = message.Text("title");
+        break;
+    case msg::event::IdentifyAnswer:
+        OnIdentifyAnswer(message);
+        break;
+    case msg::event::ContainerContents:
+        OnContainerContents(message);
+        break;
+    case msg::event::Health:
+        // The markers take the health of creatures and players (SetHealth): added with the markers.
+        break;
+    case msg::event::Age:
+        WTC("Age " + message.Text("age"));
+        break;
+    case msg::event::GameError:
+        // The spell caster takes the error (GameError): added with the spell caster.
+        break;
+    case msg::event::SpellListChanged:
+        if (chatCommands_) chatCommands_->SpellFilterExport();
+        break;
+    default:
+        break;
+    }
+}
+
+void TDecalComponents::OnLoginCharacter(const decal::IMessage2& message) {
+    try {
+        const std::string character = message.Text("character");
+        ToonNameID = character;
+        ToonNameIDNum = static_cast<int32_t>(shared::IntOrDefault(character, 0));
+        if (CharFilter) ToonServer = CharFilter->Server();
+        const auto& props = message["properties"];
+        if (props.Long("stringCount") > 0 && shared::IsBlank(ToonName) && (props.Long("flags") & 0x10) != 0) {
+            ToonName = props["strings"].At(0).Text("value");
+            WTC("Logging in " + ToonName);
+            StartupCommunication();
+        }
+        try {
+            const int64_t count = props.Long("dwordCount");
+            const auto& dwords = props["dwords"];
+            if (count > 0) augLines_.clear();
+            for (int64_t i = 0; i < count; ++i) {
+                const auto& d = dwords.At(static_cast<size_t>(i));
+                const int64_t key = d.Long("key"), value = d.Long("value");
+                if (key == 354) masteryMelee_ = value;
+                if (key == 355) masteryRange_ = value;
+                if (classVerbage_ && classVerbage_->IsAugmentation(key))
+                    augLines_.push_back(classVerbage_->AugmentationLine(key, value));
+            }
+        } catch (...) {
+            WriteDebugLog("*Exception 13 ");
+        }
+        shared::TSlotList list;
+        list.Server = ToonServer;
+        list.OwnerId = ToonNameID;
+        list.Container = ToonNameID;
+        list.OwnInventory = true;
+        const auto& inventory = message["inventory"];
+        for (int64_t i = 0; i < message.Long("inventoryCount"); ++i)
+            list.Items.push_back(inventory.At(static_cast<size_t>(i)).Text("object"));
+        const auto& equipped = message["equipped"];
+        for (int64_t i = 0; i < message.Long("equippedCount"); ++i)
+            list.Wielded.push_back(equipped.At(static_cast<size_t>(i)).Text("object"));
+        if (inventory_) {
+            for (const auto* ids : {&list.Items, &list.Wielded})
+                for (const auto& id : *ids)
+                    inventory_->AddKnownId(static_cast<int32_t>(shared::IntOrDefault(id, 0)), loggedIn_);
+        }
+        SendToCompanion(shared::BuildContainerSlots(list));
+    } catch (...) {
+        WTC("Exception in $0013");
+    }
+}
+
+void TDecalComponents::OnContainerContents(const decal::IMessage2& message) {
+    try {
+        shared::TSlotList list;
+        list.Server = CharFilter ? CharFilter->Server() : ToonServer;
+        list.OwnerId = ToonNameID;
+        list.Container = message.Text("container");
+        const auto& items = message["items"];
+        for (int64_t i = 0; i < message.Long("itemCount"); ++i)
+            list.Items.push_back(items.At(static_cast<size_t>(i)).Text("item"));
+        const int32_t container = Id32(message.Long("container"));
+        const bool isPack = IsCharacterPack(container);
+        if (loginPortalSeen_ && !isPack && ObjectClassOf(container) != decal::object_class::Corpse) {
+            SendToCompanion(shared::BuildStorageSlots(list));
+        } else if (!loginPortalSeen_ || isPack) {
+            if (inventory_) {
+                inventory_->AddKnownId(container, loggedIn_);
+                for (const auto& id : list.Items)
+                    inventory_->AddKnownId(static_cast<int32_t>(shared::IntOrDefault(id, 0)), loggedIn_);
+            }
+            const shared::TMessage slots = shared::BuildContainerSlots(list);
+            if (loginPortalSeen_)
+                SendToCompanion(slots);
+            else
+                heldSlotLists_.push_back(slots.Text);
+        }
+    } catch (...) {
+        WTC("Exception in $0196");
+    }
+}
+
+void TDecalComponents::OnObjectPlaced(const decal::IMessage2& message) {
+    if (!inventory_ || !idRequestor_) return;
+    try {
+        const int32_t item = Id32(message.Long("item"));
+        const int32_t container = Id32(message.Long("container"));
+        const int32_t slot = Id32(message.Long("slot"));
+        const int32_t owner = ObjectOwner(item);
+        if (inventory_->Debug)
+            WriteDebugLog("$0022 Insert or move. Item=" + std::to_string(item) + " Slot=" + std::to_string(slot) +
+                          " container=" + std::to_string(container) + " Class=" +
+                          std::to_string(ObjectClassOf(item)) + " ObjectOwner=" + std::to_string(owner));
+        if (container != 0 && !IsCharacterPack(container)) {
+            if (inventory_->Debug) WTC("$0022 move off toon");
+            inventory_->ItemGone(item);
+            if (owner > 0 && ObjectClassOf(owner) == decal::object_class::Container) {
+                const bool requested = idRequestor_->Request(item);
+                if (inventory_->Debug)
+                    WriteDebugLog("$0022 Request ID " + std::to_string(item) + " " + (requested ? "1" : "0"));
+            }
+        } else {
+            if (inventory_->Debug)
+                WriteDebugLog("$0022 Insert or move in toon inventory." + std::to_string(item) + " " +
+                              std::to_string(slot) + " " + std::to_string(container));
+            inventory_->ItemInserted(item, container, slot);
+            // The other items of that container changed their slots too: the companion gets the whole
+            // container in slot order after the moved item.
+            SendSlotListOf(container);
+        }
+    } catch (const std::exception& e) {
+        WTC(std::string("Exception in $0022 ") + e.what());
+    }
+}
+
+void TDecalComponents::OnTitles(const decal::IMessage2& message) {
+    try {
+        titleCurrent_ = message.Text("current");
+        titleLines_.clear();
+        const auto& titles = message["titles"];
+        for (int64_t i = 0; i < message.Long("count"); ++i) {
+            const int64_t title = titles.At(static_cast<size_t>(i)).Long("title");
+            titleLines_.push_back(classVerbage_ ? classVerbage_->TitleLine(title) : Hex(title, 4) + "|");
+        }
+    } catch (const std::exception& e) {
+        WriteDebugLog(std::string("*Exception 0029 Titles ") + e.what());
+    }
+}
+
+void TDecalComponents::OnIdentifyAnswer(const decal::IMessage2& message) {
+    if (!inventory_ || !idRequestor_) return;
+    try {
+        const int32_t id = Id32(message.Long("object"));
+        // Asked for by the requestor: never a repeat of an answer already shown.
+        const bool queued = idRequestor_->IsQueued(id);
+        idRequestor_->Answered(id);
+        decal::IWorldObject* object = WorldFilter ? WorldFilter->Object(id) : nullptr;
+        if (object == nullptr) return; // gone from the world before its answer came
+        if (chatCommands_ && chatCommands_->IsAtlasItem(id)) {
+            // A place for the atlas: it is reported as an item only when the character carries it.
+            chatCommands_->ReportAtlasLocation(*object, BuildFromIdentify(*object, message, InventoryContext()));
+            if (!IsOnCharacter(*object)) return;
+        }
+        inventory_->IdentifyAnswered(*object, message,
+                                     [&](shared::InventoryInfo& item) { GradeIdentified(item, *object, queued); });
+    } catch (const std::exception& e) {
+        WTC(std::string("Exception in C9") + e.what());
+    }
+}
+
+void TDecalComponents::GradeIdentified(shared::InventoryInfo& item, const decal::IWorldObject& object, bool queued) {
+    if (!uberGradeClass_ || !Ticked("checkboxUbersEnable") || !IsGradedClass(object.ObjectClass())) return;
+    bool repeat = false;
+    if (Ticked("checkboxSpam")) repeat = RecentIdTest(std::to_string(object.Id())) && !queued;
+    if (!repeat) {
+        UbersChatOptions options;
+        options.ShowGradeInfo = Ticked("checkboxShowGradeInfo");
+        options.UbersMajor = Ticked("checkboxUbersMajor");
+        options.UbersEpic = Ticked("checkboxUbersEpic");
+        options.UbersLegendary = Ticked("checkboxUbersLegendary");
+        options.ShowMax = Ticked("checkboxShowMax");
+        options.ShowIDInfo = Ticked("checkboxShowIDInfo");
+        // The dye colour system's note (" Colors: ...") joins the identify line once it exists.
+        for (const auto& line : GradeChatLines(*uberGradeClass_, item, options)) {
+            if (line.colour)
+                WTC(line.text, *line.colour);
+            else
+                WTC(line.text);
+        }
+    }
+    // The grade travels with the record whether or not a text showed it: a repeat or a page that shows
+    // nothing must not send the companion an empty grade over the stored one.
+    if (item.UberGrade.empty()) {
+        uberGradeClass_->InventoryRec = item;
+        item.UberGrade = shared::FormatFloat(uberGradeClass_->ComputeGrade(false), "000.00");
+    }
+}
+
+// ---------------------------------------------------------------- game hooks
+
+void TDecalComponents::OnChatParserIntercept(const std::string& text, bool& eat) {
+    if (shuttingDown_) return;
+    try {
+        if (shared::StartsWithText("/", text)) ProcessCommands(text, eat);
+    } catch (const std::exception& e) {
+        WTC(std::string("Exception in ChatParserIntercept ") + e.what());
+    }
+}
+
+void TDecalComponents::ProcessCommands(const std::string& text, bool& eat) {
+    if (chatCommands_) chatCommands_->ProcessCommands(text, eat);
+    // The view reload does nothing but keep the line from the game.
+    if (shared::StartsWithText("//ReloadView", text)) eat = true;
+}
+
+void TDecalComponents::OnChatTextIntercept(const std::string& text, int, int, bool&) {
+    if (shuttingDown_) return;
+    try {
+        if (shared::StartsWithText("Logging off...", text)) {
+            WriteDebugLog("Logging off:");
+            ShutDown();
+            return;
+        }
+        // 2-4. Allegiance (ChatStep), crafting (ChatText) and the friends list: added with them.
+        // 5.
+        if (text.find("augmentation!") != std::string::npos) augmentationNumber_.clear();
+        // 6. Paper doll, portal bot and spell caster (their ChatText and ChatLine): added with them; any of
+        //    them may eat the line.
+    } catch (const std::exception& e) {
+        WTC(std::string("Exception in ChatTextIntercept ") + e.what());
+    }
+}
+
+void TDecalComponents::OnStatusTextIntercept(const std::string& text, bool& eat) {
+    if (shuttingDown_) return;
+    try {
+        if (shared::StartsWithText("Using the ", text)) {
+            if (text != lastUsingText_) {
+                lastUsingText_ = text;
+                failureCounting_ = false;
+                // The crafter's failed-attempt count goes to 0 here once crafting exists.
+            } else {
+                failureCounting_ = true;
+            }
+        }
+        if (failureCounting_ && shared::StartsWithText("Your craft attempt fails.", text)) {
+            // The crafter counts a failed attempt and is no longer busy: added with crafting.
+        }
+        if (shared::StartsWithText("You evaded", text)) eat = true;
+        // Status steps of the hand-in counters, allegiance, mule, portal bot and spell caster: added with them.
+    } catch (const std::exception& e) {
+        WTC(std::string("Exception in OnStatusTextIntercept ") + e.what());
+    }
+}
+
+void TDecalComponents::OnChatClickIntercept(const std::string& text, int32_t, bool& eat) {
+    if (shuttingDown_) return;
+    try {
+        // 1. Run-to points from green text (SetRunTo): added with the markers.
+        // 2.
+        const int32_t id = FindObjectByName(text);
+        if (id != 0 && ObjectClassOf(id) != decal::object_class::Player) {
+            eat = true;
+            if (ACHook != nullptr) ACHook->SelectItem(id);
+        }
+    } catch (const std::exception& e) {
+        WTC(std::string("Exception in OnChatClickIntercept ") + e.what());
+    }
+}
+
+void TDecalComponents::OnDeviceLost() {
+    if (shuttingDown_) return;
+    // The HUD service takes the lost device (DeviceLost) once it exists.
+}
+
+// ---------------------------------------------------------------- the companion's messages
+
+void TDecalComponents::MsgReceived(const std::string& sender, uint8_t code, const std::string& text) {
+    if (shuttingDown_) return;
+    namespace P = shared::ToPlugin;
+    try {
+        switch (code) {
+        case P::Accepted:
+            break;
+        case P::Special:
+            WTC("TaDaaa " + sender + ":" + text);
+            break;
+        case P::ItemCount:
+            WTC("Item Counts");
+            WTCUntrimmed("    Server " + text);
+            WTCUntrimmed("    Actual " + std::to_string(inventory_ ? inventory_->InventoryIDList().Count() : 0));
+            break;
+        case P::SearchResult:
+        case P::ItemInfo:
+            try {
+                if (code == P::SearchResult) {
+                    ShowSearchResult(text);
+                } else {
+                    // The item-information HUD shows these lines once the HUDs exist; until then, chat.
+                    for (const auto& line : shared::ParseLines(text))
+                        WTCUntrimmed(line);
+                }
+            } catch (const std::exception& e) {
+                WTC(std::string("Exception Inventory Display. ") + e.what());
+            }
+            break;
+        case P::NeedIds:
+            if (inventory_) {
+                const int posted = inventory_->CompanionNeedsIds(shared::ParseLines(text));
+                identifyMeterMax_ = posted;
+                SetMeter(posted, 0);
+                SetTimerEnabled(true);
+            }
+            break;
+        case P::AutoScan:
+            CompanionJobs.AutoInventory = shared::ParseYesNo(text);
+            if (CompanionJobs.AutoInventory) WTC("Auto Inventory is on.");
+            break;
+        case P::AutoSwitch:
+            CompanionJobs.AutoSwitch = shared::ParseYesNo(text);
+            if (CompanionJobs.AutoSwitch) WTC("Auto Toon switching is on.");
+            break;
+        case P::NextToon:
+            if (const auto next = shared::ParseNextToonAnswer(text);
+                next && next->What != shared::TNextToon::Kind::Next) {
+                CompanionJobs.SwitchTarget = shared::NextToonTarget(*next);
+                WTC("Switching Next. " + CompanionJobs.SwitchTarget);
+            }
+            break;
+        case P::MuleList: {
+            const size_t count = shared::ParseLines(text).size();
+            WTC("Possible Pickup Count=" + std::to_string(count));
+            WriteDebugLog("Possible Pickup Count=" + std::to_string(count));
+            break;
+        }
+        case P::MuleChestList: {
+            std::vector<std::string> ids;
+            if (const auto items = shared::ParseMuleItems(text))
+                for (const auto& item : *items) ids.push_back(item.Guid);
+            WTCTest("Mule to Chest IDs " + shared::JoinText(ids, ","));
+            const size_t count = shared::ParseLines(text).size();
+            WTC("Mule to Chest Count=" + std::to_string(count));
+            WriteDebugLog("Mule to Chest Count=" + std::to_string(count));
+            break;
+        }
+        case P::AutoMule:
+            if (const auto mule = shared::ParseSwitchWithName(text)) {
+                CompanionJobs.AutoMule = mule->On;
+                CompanionJobs.MuleName = mule->Name;
+            }
+            break;
+        case P::ServerToons: {
+            // Every line is a stored character's id; the last one is a character like the others.
+            toonIdsOnServer_->Clear();
+            std::vector<std::string> ids;
+            for (const auto& line : shared::ParseLines(text)) {
+                const std::string id = shared::Trim(line);
+                if (id.empty()) continue;
+                toonIdsOnServer_->Add(id);
+                ids.push_back(id);
+            }
+            WriteDebugLog("Toon IDs for server " + shared::JoinText(ids, ","));
+            break;
+        }
+        case P::SpellCount:
+            if (const auto count = shared::ParseSpellCount(shared::Trim(text))) SpellsTableCount = static_cast<int>(*count);
+            break;
+        case P::PaperDollGiver:
+            if (const auto giver = shared::ParseSwitchWithName(text)) {
+                CompanionJobs.AutoPaperDoll = giver->On;
+                if (giver->On) {
+                    CompanionJobs.PaperDollName = giver->Name;
+                    WTC("Auto PD is on.");
+                }
+            }
+            break;
+        case P::MaxStatsTable:
+            if (classMaxStats_) classMaxStats_->LoadFromCompanion(text);
+            break;
+        default:
+            break;
+        }
+    } catch (const std::exception& e) {
+        WTC(std::string("Exception MsgReceived. ") + e.what());
+    }
+}
+
+void TDecalComponents::ShowSearchResult(const std::string& text) {
+    if (!inventory_) return;
+    const auto rows = inventory_->SearchAnswered(text);
+    if (auto* list = controls_.List("TheInventoryItems")) {
+        for (const auto& r : rows) {
+            const int row = list->AddRow();
+            list->SetCell(row, 0, std::to_string(shared::IntOrDefault(shared::Trim(r.Icon), 0) + 0x6000000));
+            list->SetCell(row, 1, r.Name);
+            list->SetCell(row, 2, r.Toon);
+        }
+    }
+    if (auto* label = controls_.Static("LabelInventoryItem"))
+        label->SetText("Item #Items=" + std::to_string(inventory_->DisplayItemsID().size()) + " Click to ");
+    searchListReady_ = true;
+}
+
+} // namespace plimo
