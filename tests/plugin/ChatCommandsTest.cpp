@@ -7,6 +7,7 @@
 
 #include "plugin/host/ChatCommands.h"
 #include "plugin/host/Coordinates.h"
+#include "plugin/items/Inventory.h"
 #include "tests/plugin/PluginFixture.h"
 
 using namespace plugintest;
@@ -57,6 +58,7 @@ TEST(ChatCommands, TypedTextsTheirRepliesEffectsAndWhetherTheGameSeesThem) {
     testsupport::WriteAll(other, "tune");
     const std::string playList = f.folder + "Dat/PlayList.dat";
     const auto help = plimo::HelpLines();
+    const size_t carried = hub.WorldFilter->Inventory().size();
     const std::vector<std::string> playHelp = {"/Play ON/OFF", "/Play ADD MusicFileName", "/Play DEL"};
 
     struct Case {
@@ -85,6 +87,15 @@ TEST(ChatCommands, TypedTextsTheirRepliesEffectsAndWhetherTheGameSeesThem) {
           "/PaperDoll Giver     Toon should not be wield shield."},
          true, {}},
         {"/Start Lodemere", {"Lodemere is already running."}, true, {}},
+        {"/Inventory", {"Full Scan " + std::to_string(carried)}, true,
+         [&] { EXPECT_EQ(f.companion->CountOf(shared::ToCompanion::ScanStart), 1u); }},
+        {"/CheckInventory", {"Quick Check Inventory."}, true,
+         [&] {
+             EXPECT_EQ(f.companion->CountOf(shared::ToCompanion::MassPositions), 1u);
+             EXPECT_EQ(f.companion->CountOf(shared::ToCompanion::ItemCount), 1u);
+         }},
+        {"//Debug", {"Debug is True"}, true, [&] { EXPECT_TRUE(hub.InventoryClass()->Debug); }},
+        {"//debug", {"Debug is False"}, true, [&] { EXPECT_FALSE(hub.InventoryClass()->Debug); }},
         {"/Play ON", {"Play is on now."}, true, [&] { EXPECT_TRUE(hub.PlaySound()); }},
         {"/Play OFF", {"Play is off now."}, true, [&] { EXPECT_FALSE(hub.PlaySound()); }},
         // "/Play ADD" takes the file name from the 10th character; a missing file changes nothing.
@@ -214,6 +225,60 @@ TEST(ChatCommands, SpellTableGoesUpOnlyWhenTheCompanionCountDiffersAndUnreadable
     EXPECT_EQ(Since(*f.companion, mark, shared::ToCompanion::CharacterStats).size(), 1u);
     EXPECT_TRUE(Since(*f.companion, mark, shared::ToCompanion::SpellTable).empty());
     EXPECT_EQ(Since(*f.companion, mark, shared::ToCompanion::KnownSpells).size(), 1u);
+}
+
+namespace {
+// A portal on the ground beside the character, and a helm it wears.
+const char* kAtlasWorld = R"json({
+  "name": "atlas", "server": "Frostfell", "seed": 3,
+  "accounts": [{"name": "acct", "characters": [
+    {"name": "Alpha", "id": 1342177281, "landcell": 2847145995, "x": 100, "y": 60,
+     "equipped": [{"name": "Worn Helm", "kind": "armour", "slot": 1, "id": 2000000005}]}]}],
+  "objects": [{"name": "Portal to Town", "id": 2100000009, "class": 14, "landcell": 2847145995, "x": 96, "y": 24,
+               "strings": {"14": "Use to reach the town.", "38": "Destination: (12.3 N, 45.6 E)"}}]
+})json";
+} // namespace
+
+TEST(ChatCommands, AtlasReportsTheSelectedObjectsPlaceOnceItsIdentifyAnswerArrives) {
+    PluginFixture f(kAtlasWorld);
+    f.StartCompanion();
+    f.LoginAndWait();
+    f.game.Run(1000);
+
+    // Nothing selected: the command is taken but nothing is asked.
+    EXPECT_FALSE(Type(f, "/Atlas").reachedGame);
+    EXPECT_EQ(f.Hub()->ChatCommands()->AtlasItem(), 0);
+
+    f.game.Select(2100000009);
+    EXPECT_EQ(Type(f, "/atlas").chat, std::vector<std::string>{});
+    EXPECT_EQ(f.Hub()->ChatCommands()->AtlasItem(), 2100000009);
+    ASSERT_TRUE(f.game.RunUntil([&] { return f.ChatCount("Atlas information sent.") == 1; }, 10000));
+    EXPECT_EQ(f.Hub()->ChatCommands()->AtlasItem(), 0);
+    std::vector<shared::InventoryInfo> places;
+    for (const auto& m : f.companion->Received())
+        if (m.Code == shared::ToCompanion::AtlasItem) places.push_back(*shared::ParseItem(m.Text));
+    ASSERT_EQ(places.size(), 1u);
+    const auto& place = places[0];
+    EXPECT_EQ(place.ItemName, "Portal to Town");
+    EXPECT_EQ(place.GUID, "2100000009");
+    EXPECT_EQ(place.ProtAcid, "-042.15000"); // (180 x 192 - 24384 + 24 - 84) / 240, sign inverted
+    EXPECT_EQ(place.ProtBludgeon, "033.65000");
+    EXPECT_EQ(place.UberGrade, "A9B4");
+    EXPECT_EQ(place.ProtCold, "-012.30000");
+    EXPECT_EQ(place.ProtElectrical, "045.60000");
+    EXPECT_TRUE(shared::EndsWithText("|Use to reach the town.|Destination: (12.3N, 45.6E)", place.Description));
+    // The portal is a place, not something the character carries.
+    for (const auto& m : f.companion->Received())
+        if (m.Code == shared::ToCompanion::ItemSeen) {
+            EXPECT_NE(shared::ParseItem(m.Text)->GUID, "2100000009");
+        }
+
+    // With the link off the place still goes nowhere, and the player is told why.
+    f.Hub()->SetCompanionLinked(false);
+    f.game.Select(2000000005);
+    Type(f, "/Atlas");
+    ASSERT_TRUE(f.game.RunUntil(
+        [&] { return f.ChatCount("Lodemere is not running or you have Inventory turn off.") == 1; }, 10000));
 }
 
 TEST(CoordinatePair, TypedPairsBecomeNumbersWithTheCharactersHemisphereWhereOneIsMissing) {
