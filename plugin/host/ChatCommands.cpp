@@ -54,14 +54,17 @@ const std::vector<std::string>& HelpLines() {
         "/CheckInventory     Does what Quick button does.",
         "/Inventory          Does Full Scan of inventory.",
         "/StackThis          Stack currently selected item.",
-        "/ScanAllegiance     Records names of all toons in an allegiance. Only works if toon can do /allegiance "
+        "/ScanAllegiance     Records names of all toons in an allegiance. Only works if toon can do "
+        "/allegiance "
         "info command.",
         "/Mule               Uses inventory to mule items between toons.",
         "/Start Lodemere  Will start Lodemere.",
-        "/Import Chef        This will xlate MakeIt Recipe file into Plimo. Put MakeIt Recipes.xml into Plimo "
+        "/Import Chef        This will xlate MakeIt Recipe file into Plimo. Put MakeIt Recipes.xml into "
+        "Plimo "
         "\\Recipes\\Directory.",
         "/Play [ON/OFF/DEL] [ADD {music file name}.",
-        "/Atlas              This will add selected item as new location to atlas but you have to find and fix in "
+        "/Atlas              This will add selected item as new location to atlas but you have to find and "
+        "fix in "
         "companion.",
         "/PB                 For help with portal bot commands.",
         "/Cram               Cram main pack into side packs.",
@@ -138,8 +141,8 @@ double Negated(double value) {
 }
 } // namespace
 
-void ApplyAtlasLocation(shared::InventoryInfo& record, const decal::IWorldObject& object, uint32_t characterLandcell,
-                        double characterX, double characterY) {
+void ApplyAtlasLocation(shared::InventoryInfo& record, const decal::IWorldObject& object,
+                        uint32_t characterLandcell, double characterX, double characterY) {
     int32_t landcell = 0;
     double x = 0, y = 0;
     double ns = 0, ew = 0;
@@ -165,8 +168,9 @@ void ApplyAtlasLocation(shared::InventoryInfo& record, const decal::IWorldObject
             (destination.find("N,") != std::string::npos || destination.find("S,") != std::string::npos)) {
             const auto parts = shared::SplitText(destination.substr(open + 1, close - open - 1), ",");
             if (parts.size() == 2) {
-                const auto values = CoordinatePairValues(parts[0], parts[1], NorthSouth(characterLandcell, characterY),
-                                                         EastWest(characterLandcell, characterX));
+                const auto values =
+                    CoordinatePairValues(parts[0], parts[1], NorthSouth(characterLandcell, characterY),
+                                         EastWest(characterLandcell, characterX));
                 if (values) {
                     record.ProtCold = AtlasNumber(Negated(values->first));
                     record.ProtElectrical = AtlasNumber(values->second);
@@ -182,7 +186,8 @@ void TChatCommands::ReportAtlasLocation(const decal::IWorldObject& object, share
     try {
         const decal::IACHooks* hooks = hub_.ACHook;
         const auto landcell = hooks ? static_cast<uint32_t>(hooks->Landcell()) : 0u;
-        ApplyAtlasLocation(record, object, landcell, hooks ? hooks->LocationX() : 0, hooks ? hooks->LocationY() : 0);
+        ApplyAtlasLocation(record, object, landcell, hooks ? hooks->LocationX() : 0,
+                           hooks ? hooks->LocationY() : 0);
     } catch (const std::exception& e) {
         hub_.WriteDebugLog(std::string("Atlas location ") + e.what());
     }
@@ -216,15 +221,15 @@ void TChatCommands::ProcessCommands(const std::string& text, bool& eat) {
         {{"/Start Lodemere"}, [](TChatCommands& c, const std::string&) { c.StartLodemere(); }},
         {{"/ShowStorageInfo"}, later}, // mule: storage information
         {{"/RunTo"}, [](TChatCommands& c, const std::string& t) { c.RunTo(t); }},
-        {{"/Test"}, later},      // markers: TestText
-        {{"/Primary"}, later},   // ties: primary tie from character 9
-        {{"/Secondary"}, later}, // ties: secondary tie from character 11
-        {{"/LsTie"}, later},     // ties: lifestone tie from character 7
+        {{"/Test"}, later},          // markers: TestText
+        {{"/Primary"}, later},       // ties: primary tie from character 9
+        {{"/Secondary"}, later},     // ties: secondary tie from character 11
+        {{"/LsTie"}, later},         // ties: lifestone tie from character 7
         {{"/lifestone"}, later, 12}, // ties: lifestone from character 11
-        {{"/ListTies"}, later},  // ties: ListTies
-        {{"/StackThis"}, later}, // stacking: the name from character 11, or the selection
-        {{"/SPLIT"}, later},     // crafting: SplitOne of the selection
-        {{"/Vudezezuz"}, later}, // crafting: PairSingles of the selection
+        {{"/ListTies"}, later},      // ties: ListTies
+        {{"/StackThis"}, later},     // stacking: the name from character 11, or the selection
+        {{"/SPLIT"}, later},         // crafting: SplitOne of the selection
+        {{"/Vudezezuz"}, later},     // crafting: PairSingles of the selection
         {{"/Inventory"}, [](TChatCommands& c, const std::string&) { c.InventoryFullScan(); }},
         {{"/CheckInventory"}, [](TChatCommands& c, const std::string&) { c.InventoryQuickCheck(); }},
         {{"/SpellFilterExport"},
@@ -304,8 +309,9 @@ void TChatCommands::PaperDoll(const std::string& text) {
     if (words.size() < 2) {
         hub_.WTC("/PaperDoll GameX GameY width height filename");
         hub_.WTC("/PaperDoll SET GameX GameY width height");
-        hub_.WTC("/PaperDoll Receiver  Toon should be naked and no caster/shield. Use SET above to adjust images "
-                 "taken.");
+        hub_.WTC(
+            "/PaperDoll Receiver  Toon should be naked and no caster/shield. Use SET above to adjust images "
+            "taken.");
         hub_.WTC("/PaperDoll Giver     Toon should not be wield shield.");
         return;
     }
@@ -384,7 +390,8 @@ void TChatCommands::SpellFilterExport() {
     spellsLeftOut_ = 0;
     for (const int32_t id : hub_.SpellFilter->AllIds()) {
         // A spell the character knows is listed as known whether or not its details can be read.
-        if (std::binary_search(knownIds.begin(), knownIds.end(), id)) known.push_back({serverToon, std::to_string(id)});
+        if (std::binary_search(knownIds.begin(), knownIds.end(), id))
+            known.push_back({serverToon, std::to_string(id)});
         try {
             const auto spell = hub_.SpellFilter->ById(id);
             if (!spell) throw std::runtime_error("not in the spell table");

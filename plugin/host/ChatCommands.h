@@ -46,8 +46,8 @@ std::vector<std::string> SpellTableRow(const decal::SpellInfo& spell);
 // negated) in ProtAcid and ProtBludgeon, the character's landblock in UberGrade, and for a portal (class 14)
 // its destination from string 38 in ProtCold and ProtElectrical (north-south negated) and strings 14 and 38
 // added to the description. Unreadable parts are left as they are.
-void ApplyAtlasLocation(shared::InventoryInfo& record, const decal::IWorldObject& object, uint32_t characterLandcell,
-                        double characterX, double characterY);
+void ApplyAtlasLocation(shared::InventoryInfo& record, const decal::IWorldObject& object,
+                        uint32_t characterLandcell, double characterX, double characterY);
 
 class TChatCommands {
 public:
@@ -69,8 +69,8 @@ public:
     // The object whose identify answer becomes an atlas location; 0 for none.
     int32_t AtlasItem() const { return atlasItem_; }
     bool IsAtlasItem(int32_t id) const { return atlasItem_ != 0 && id == atlasItem_; }
-    // The atlas item's identify answer has filled record: it goes to the companion as an atlas location and the
-    // atlas item is cleared.
+    // The atlas item's identify answer has filled record: it goes to the companion as an atlas location and
+    // the atlas item is cleared.
     void ReportAtlasLocation(const decal::IWorldObject& object, shared::InventoryInfo record);
 
 private:

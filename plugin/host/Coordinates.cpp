@@ -39,7 +39,8 @@ std::string CoordinateText(double value, bool northSouth) {
 }
 
 std::string LocationText(uint32_t landcell, double xOffset, double yOffset) {
-    return CoordinateText(NorthSouth(landcell, yOffset), true) + " " + CoordinateText(EastWest(landcell, xOffset), false);
+    return CoordinateText(NorthSouth(landcell, yOffset), true) + " " +
+           CoordinateText(EastWest(landcell, xOffset), false);
 }
 
 namespace {
@@ -77,8 +78,10 @@ std::optional<double> CoordinatePartValue(std::string_view part) {
     return v;
 }
 
-std::optional<std::pair<double, double>> CoordinatePairValues(std::string_view northSouth, std::string_view eastWest,
-                                                              double characterNorthSouth, double characterEastWest) {
+std::optional<std::pair<double, double>> CoordinatePairValues(std::string_view northSouth,
+                                                              std::string_view eastWest,
+                                                              double characterNorthSouth,
+                                                              double characterEastWest) {
     std::string first = NormaliseCoordinatePart(northSouth);
     std::string second = NormaliseCoordinatePart(eastWest);
     const auto anyHemisphere = [](const std::string& t) {

@@ -31,7 +31,9 @@ std::optional<double> CoordinatePartValue(std::string_view part);
 // A typed pair (north-south first, east-west second) as numbers. A part without any hemisphere letter takes
 // the hemisphere of the character's position on its axis; nothing when the first part then has neither N
 // nor S, or the second neither E nor W, or a number cannot be read.
-std::optional<std::pair<double, double>> CoordinatePairValues(std::string_view northSouth, std::string_view eastWest,
-                                                              double characterNorthSouth, double characterEastWest);
+std::optional<std::pair<double, double>> CoordinatePairValues(std::string_view northSouth,
+                                                              std::string_view eastWest,
+                                                              double characterNorthSouth,
+                                                              double characterEastWest);
 
 } // namespace plimo

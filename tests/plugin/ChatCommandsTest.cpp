@@ -79,17 +79,25 @@ TEST(ChatCommands, TypedTextsTheirRepliesEffectsAndWhetherTheGameSeesThem) {
         {"/lifestone Town", {}, true, {}},
         {"//WTCTest", {"WTCTest is True"}, true, [&] { EXPECT_TRUE(hub.WTCTestActive); }},
         {"//wtctest", {"WTCTest is False"}, true, [&] { EXPECT_FALSE(hub.WTCTestActive); }},
-        {"/RunTo 12.3N, 45.6E", {}, true,
+        {"/RunTo 12.3N, 45.6E",
+         {},
+         true,
          [&] { EXPECT_EQ(f.game.View()->Edit("EditRunTo")->Text(), "12.3N, 45.6E"); }},
         {"/PaperDoll",
          {"/PaperDoll GameX GameY width height filename", "/PaperDoll SET GameX GameY width height",
-          "/PaperDoll Receiver  Toon should be naked and no caster/shield. Use SET above to adjust images taken.",
+          "/PaperDoll Receiver  Toon should be naked and no caster/shield. Use SET above to adjust images "
+          "taken.",
           "/PaperDoll Giver     Toon should not be wield shield."},
-         true, {}},
+         true,
+         {}},
         {"/Start Lodemere", {"Lodemere is already running."}, true, {}},
-        {"/Inventory", {"Full Scan " + std::to_string(carried)}, true,
+        {"/Inventory",
+         {"Full Scan " + std::to_string(carried)},
+         true,
          [&] { EXPECT_EQ(f.companion->CountOf(shared::ToCompanion::ScanStart), 1u); }},
-        {"/CheckInventory", {"Quick Check Inventory."}, true,
+        {"/CheckInventory",
+         {"Quick Check Inventory."},
+         true,
          [&] {
              EXPECT_EQ(f.companion->CountOf(shared::ToCompanion::MassPositions), 1u);
              EXPECT_EQ(f.companion->CountOf(shared::ToCompanion::ItemCount), 1u);
@@ -99,18 +107,27 @@ TEST(ChatCommands, TypedTextsTheirRepliesEffectsAndWhetherTheGameSeesThem) {
         {"/Play ON", {"Play is on now."}, true, [&] { EXPECT_TRUE(hub.PlaySound()); }},
         {"/Play OFF", {"Play is off now."}, true, [&] { EXPECT_FALSE(hub.PlaySound()); }},
         // "/Play ADD" takes the file name from the 10th character; a missing file changes nothing.
-        {"/Play ADD " + f.dir.File("music/none.mp3"), {"ck play list. " + lb + "|" + f.dir.File("music/none.mp3")},
-         true, [&] { EXPECT_TRUE(hub.PlayList().empty()); }},
-        {"/Play ADD " + song, {"ck play list. " + lb + "|" + song, "Added to play list. " + lb + "|town.mp3"}, true,
+        {"/Play ADD " + f.dir.File("music/none.mp3"),
+         {"ck play list. " + lb + "|" + f.dir.File("music/none.mp3")},
+         true,
+         [&] { EXPECT_TRUE(hub.PlayList().empty()); }},
+        {"/Play ADD " + song,
+         {"ck play list. " + lb + "|" + song, "Added to play list. " + lb + "|town.mp3"},
+         true,
          [&] {
              EXPECT_EQ(testsupport::ReadAll(playList), lb + "|" + song + "\r\n");
              EXPECT_TRUE(hub.PlaySound()); // music goes on after the list changed
              f.game.Run(1100);
              EXPECT_TRUE(f.game.Rec().HasText("sound", "play " + song));
          }},
-        {"/Play ADD " + other, {"ck play list. " + lb + "|" + other, "Replaced music to play. " + lb + "|dungeon.ogg"},
-         true, [&] { EXPECT_EQ(testsupport::ReadAll(playList), lb + "|" + other + "\r\n"); }},
-        {"/Play DEL", {"Play deleted"}, true, [&] {
+        {"/Play ADD " + other,
+         {"ck play list. " + lb + "|" + other, "Replaced music to play. " + lb + "|dungeon.ogg"},
+         true,
+         [&] { EXPECT_EQ(testsupport::ReadAll(playList), lb + "|" + other + "\r\n"); }},
+        {"/Play DEL",
+         {"Play deleted"},
+         true,
+         [&] {
              EXPECT_TRUE(hub.PlayList().empty());
              EXPECT_EQ(testsupport::ReadAll(playList), "");
          }},
@@ -118,7 +135,10 @@ TEST(ChatCommands, TypedTextsTheirRepliesEffectsAndWhetherTheGameSeesThem) {
         {"/Play  ON", {}, true, [&] { EXPECT_TRUE(hub.PlaySound()); }},
         // Commands of the game itself, and plain talk, reach the game unchanged.
         {"/emote waves", {}, false, {}},
-        {"Hello there", {}, false, [&] { EXPECT_TRUE(f.game.Rec().HasText("gamechat", "You say, \"Hello there\"")); }},
+        {"Hello there",
+         {},
+         false,
+         [&] { EXPECT_TRUE(f.game.Rec().HasText("gamechat", "You say, \"Hello there\"")); }},
         {"//ReloadView", {}, true, {}},
     };
     for (const auto& c : cases) {
@@ -183,7 +203,8 @@ TEST(ChatCommands, SpellTableGoesUpOnlyWhenTheCompanionCountDiffersAndUnreadable
     f.game.Run(500);
     EXPECT_EQ(f.Hub()->SpellsTableCount, -1); // unknown until the companion says
     // The companion's answer 42 to the hello: it holds 5 spells.
-    ASSERT_TRUE(f.companion->channel.SendToTitle("Plimo SQL:Frostfell-Alpha", shared::ToPlugin::SpellCount, "5"));
+    ASSERT_TRUE(
+        f.companion->channel.SendToTitle("Plimo SQL:Frostfell-Alpha", shared::ToPlugin::SpellCount, "5"));
     f.game.Run(1000);
     EXPECT_EQ(f.Hub()->SpellsTableCount, 5);
 
@@ -194,8 +215,8 @@ TEST(ChatCommands, SpellTableGoesUpOnlyWhenTheCompanionCountDiffersAndUnreadable
     ASSERT_EQ(tables.size(), 1u);
     const auto rows = shared::ParseSpellTable(tables[0].Text);
     ASSERT_EQ(rows.size(), 2u); // the unreadable spell is not sent as a half row
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"1", "Strength Other I", "", "4", "300", "0", "50", "3600", "0",
-                                                 "7", "1", "1"}));
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"1", "Strength Other I", "", "4", "300", "0", "50", "3600",
+                                                 "0", "7", "1", "1"}));
     EXPECT_EQ(rows[1][1], "Flame Bolt I");
     EXPECT_EQ(rows[1][3], "1");
     EXPECT_EQ(f.ChatCount("error SpellFilterExport: 1 spells could not be read and are left out."), 1u);
@@ -216,8 +237,10 @@ TEST(ChatCommands, SpellTableGoesUpOnlyWhenTheCompanionCountDiffersAndUnreadable
     EXPECT_TRUE(Since(*f.companion, mark, shared::ToCompanion::SpellTable).empty());
     EXPECT_EQ(Since(*f.companion, mark, shared::ToCompanion::KnownSpells).size(), 1u);
 
-    // The companion tells its count again, now equal: the last load at logging off sends only the known spells.
-    ASSERT_TRUE(f.companion->channel.SendToTitle("Plimo SQL:Frostfell-Alpha", shared::ToPlugin::SpellCount, "2"));
+    // The companion tells its count again, now equal: the last load at logging off sends only the known
+    // spells.
+    ASSERT_TRUE(
+        f.companion->channel.SendToTitle("Plimo SQL:Frostfell-Alpha", shared::ToPlugin::SpellCount, "2"));
     f.game.Run(1000);
     mark = f.companion->Received().size();
     f.game.Logout();
@@ -266,7 +289,8 @@ TEST(ChatCommands, AtlasReportsTheSelectedObjectsPlaceOnceItsIdentifyAnswerArriv
     EXPECT_EQ(place.UberGrade, "A9B4");
     EXPECT_EQ(place.ProtCold, "-012.30000");
     EXPECT_EQ(place.ProtElectrical, "045.60000");
-    EXPECT_TRUE(shared::EndsWithText("|Use to reach the town.|Destination: (12.3N, 45.6E)", place.Description));
+    EXPECT_TRUE(
+        shared::EndsWithText("|Use to reach the town.|Destination: (12.3N, 45.6E)", place.Description));
     // The portal is a place, not something the character carries.
     for (const auto& m : f.companion->Received())
         if (m.Code == shared::ToCompanion::ItemSeen) {
