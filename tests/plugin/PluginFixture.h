@@ -79,9 +79,9 @@ struct PluginFixture {
     plimo::TVordaPlimo3* plugin = nullptr;
     std::string folder;
 
-    explicit PluginFixture(const char* scenario = kSmallWorld) {
+    explicit PluginFixture(const char* world = kSmallWorld) {
         plimo::TPlimoProcess::Instance().Reset();
-        acsim::LoadScenario(scenario, game);
+        acsim::LoadScenario(world, game);
         folder = dir.File("plugin");
         game.UsePluginFactory(
             [this] {
