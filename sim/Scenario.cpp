@@ -209,7 +209,7 @@ Scenario LoadScenario(const std::string& jsonText, SimGame& game) {
                         for (const auto& ej : cj.at("equipped")) {
                             auto o = ReadObject(ej, factory);
                             o->wielder = c.id;
-                            o->container = c.id;
+                            o->container = 0; // worn items have no container, only a wielder
                             o->equippedMask = static_cast<int32_t>(ej.contains("slot") ? Number(ej.at("slot"))
                                                                                         : o->Long(k::EquipableSlots, 1));
                             world.AddObject(std::move(o));

@@ -60,6 +60,13 @@ public:
     bool HasDouble(int32_t key) const override { return doubles.count(key) != 0; }
     bool HasString(int32_t key) const override { return key == 1 || strings.count(key) != 0; }
     std::vector<int32_t> Spells() const override { return spellIds; }
+    bool Location(int32_t& cell, double& ox, double& oy) const override {
+        if (landcell == 0) return false;
+        cell = landcell;
+        ox = x;
+        oy = y;
+        return true;
+    }
 };
 
 struct SimSkill {

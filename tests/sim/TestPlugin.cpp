@@ -93,7 +93,8 @@ void TestPlugin::WindowMessage(intptr_t, uint32_t message, uintptr_t wParam, int
 }
 
 void TestPlugin::OnCreateObject(plimo::decal::IWorldObject& o) {
-    if (stats_ && o.Container() != 0) known_.insert(o.Id());
+    // Carried or worn: a worn item has no container but a worn slot.
+    if (stats_ && (o.Container() != 0 || o.Long(plimo::decal::keys::EquippedSlots) != 0)) known_.insert(o.Id());
 }
 
 void TestPlugin::OnChangeObject(plimo::decal::IWorldObject& o, int kind) {

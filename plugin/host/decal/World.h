@@ -49,6 +49,9 @@ public:
     virtual bool HasString(int32_t key) const = 0;
     // Ids of the spells the object carries, as the world knows them.
     virtual std::vector<int32_t> Spells() const = 0;
+    // Where the object stands in the world: its landcell and the offsets within it; false when it is
+    // carried or the client does not know.
+    virtual bool Location(int32_t& landcell, double& x, double& y) const = 0;
 };
 
 // What the world filter reports; kind 1 = container or slot changed, kind 0 = size or stack changed.

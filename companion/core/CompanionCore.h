@@ -1,0 +1,117 @@
+#pragma once
+// The companion without its windows: start-up, the one-second timer with its first-connection and steady
+// paths, the receiver and the work thread, the activity log, the caption as data and the two-phase
+// shutdown. The main window shows what it signals; "lodemere --headless" prints it.
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "companion/core/CompanionSettings.h"
+#include "companion/core/DMFB.h"
+#include "companion/core/LodemereThread.h"
+#include "companion/core/LodemereWorkThread.h"
+#include "companion/core/WorkOptions.h"
+#include "platform/MessageTransport.h"
+
+namespace lodemere {
+
+class TCompanionCore : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        std::filesystem::path home;
+        platform::MessageTransport* transport = nullptr;  // null: the socket transport of the runtime folder
+        int intervalMs = 1000;
+        // An arriving message wakes the work thread at once, besides the timer's wake.
+        bool wakeOnArrival = true;
+        size_t maxUncommitted = 500;
+    };
+    enum class State { Starting, NotConnected, Connected, ShuttingDown, Closed };
+
+    static constexpr size_t kMemoLines = 1000;
+    static constexpr const char* kShutdownPrefix = "Lodemere    Shutting down. Please standby. ";
+
+    explicit TCompanionCore(Options options, QObject* parent = nullptr);
+    ~TCompanionCore() override;
+
+    // Window creation: folders, settings, the check for another companion, then the timer. False when this
+    // companion must not run (the message was shown).
+    bool Start();
+    // One timer tick (public so tests can drive it without an event loop).
+    void Tick();
+    // Asked to close: true when the window may close now.
+    bool CloseQuery();
+    // The "Set" button: store the connection text and connect; the threads start when they are missing.
+    bool SetDatabase(const std::string& connectionText);
+    // Lines of the work thread: status lines, log lines and item-information lines.
+    void ShowActivity(const std::vector<std::string>& lines);
+
+    State GetState() const { return state_; }
+    bool Connected() const { return connected_; }
+    const std::string& Caption() const { return caption_; }
+    const std::string& ActivityStatus() const { return activityStatus_; }
+    const std::deque<std::string>& Memo() const { return memo_; }
+    bool TimerActive() const { return timer_.isActive(); }
+
+    TCompanionSettings& Settings() { return *settings_; }
+    TDMFB& DataModule() { return *dm_; }
+    TLodemereThread* LodemereThread() { return receiver_.get(); }
+    TLodemereWorkThread* WorkThread() { return work_.get(); }
+    shared::TLodemereMsgClass* MsgClass() { return receiver_ ? &receiver_->MsgClass() : nullptr; }
+    platform::MessageTransport& Transport() { return *transport_; }
+
+    void SetWorkOptions(const TWorkOptions& options);
+    const TWorkOptions& WorkOptions() const { return workOptions_; }
+    std::string DataBaseName() { return settings_->DataBaseName(); }
+
+signals:
+    void CaptionChanged(const QString& caption);
+    void MemoLine(const QString& line);
+    void ActivityStatusChanged(const QString& status);
+    void TestStatusChanged(const QString& status);
+    void EngineVersionChanged(const QString& version);
+    void DataBaseNameChanged(const QString& text);
+    void ItemInfoLine(const QString& line);
+    void ShowMessage(const QString& text);
+    void ShowConfiguration();
+    void CloseRequested();
+    void Beep();
+
+private:
+    void SetCaption(const std::string& caption);
+    void AddMemo(const std::string& line);
+    void Message(const std::string& text);
+    bool StartThreads();
+    void FirstConnection();
+    void Steady();
+    void DropWorkThread();
+
+    Options options_;
+    std::unique_ptr<platform::MessageTransport> ownTransport_;
+    platform::MessageTransport* transport_ = nullptr;
+    std::unique_ptr<TCompanionSettings> settings_;
+    std::unique_ptr<TDMFB> dm_;
+    std::unique_ptr<TLodemereThread> receiver_;
+    std::unique_ptr<TLodemereWorkThread> work_;
+    QTimer timer_;
+    State state_ = State::Starting;
+    bool connected_ = false;
+    bool shuttingDown_ = false;
+    std::string caption_;
+    std::string activityStatus_;
+    std::string engineVersion_;
+    std::deque<std::string> memo_;
+    TWorkOptions workOptions_;
+};
+
+// Windows-1252 bytes as a QString and back, at the edge of Qt.
+QString ToQString(const std::string& bytes);
+std::string FromQString(const QString& text);
+
+} // namespace lodemere

@@ -1,0 +1,29 @@
+#pragma once
+// Texts the work thread builds for the plugins and for files: the item information of an item (answer
+// 25), the modifier form of the values in it, and the lines of a character's augmentation dump.
+#include <string>
+#include <vector>
+
+#include "plugin/items/VerbageClass.h"
+#include "shared/InventoryInfo.h"
+
+namespace lodemere {
+
+// "0" for "NM", "1" and blanks; (v - 1) * 100 for values starting with "1" or "2", else v * 100, as
+// "##.0" ("0" for negatives and ".0"); "Tilt" + the value when it is not a number.
+std::string ModifierText(const std::string& value);
+
+// The lines shown for an item in the plugin's panel, word-wrapped at 50 columns.
+std::vector<std::string> ItemInformationLines(const shared::InventoryInfo& item, const std::string& comment,
+                                              const plimo::TVerbageClass& verbage);
+
+struct TAugmentationDump {
+    std::vector<std::string> lines;  // sorted
+    std::string character;           // the last character named in the dump, else the one given
+};
+// Reads the line pairs of a character dump: augmentation values 1 to 10 become lines of the key as 3 hex
+// digits, the value and the vocabulary's name and description.
+TAugmentationDump ReadAugmentationDump(const std::vector<std::string>& lines, const std::string& character,
+                                       const plimo::TVerbageClass& verbage);
+
+} // namespace lodemere

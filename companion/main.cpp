@@ -1,0 +1,110 @@
+// lodemere: the companion program. With a display it shows its main window; "--headless" runs the same
+// core without windows and writes its log to standard output; "--report" prints what the database holds.
+// "--home DIR" chooses the home folder.
+#include <QApplication>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "companion/core/CompanionCore.h"
+#include "companion/core/Report.h"
+#include "companion/ui/FrmLodemere.h"
+
+using namespace lodemere;
+
+namespace {
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+    const char c = 1;
+    [[maybe_unused]] auto n = ::write(signalPipe[1], &c, 1);
+}
+
+void Print(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+bool HasArgument(const std::vector<std::string>& args, const std::string& name) {
+    for (const auto& a : args)
+        if (a == name) return true;
+    return false;
+}
+
+// SIGINT and SIGTERM ask the core to close, in the same two phases as closing the window.
+void WatchSignals(TCompanionCore& core, QCoreApplication& app) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&core, &app] {
+        char c;
+        [[maybe_unused]] auto n = ::read(signalPipe[0], &c, 1);
+        if (core.CloseQuery()) app.quit();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+int RunHeadless(int argc, char** argv, const std::filesystem::path& home) {
+    QCoreApplication app(argc, argv);
+    TCompanionCore core({home});
+    QObject::connect(&core, &TCompanionCore::CaptionChanged, [](const QString& c) { Print("Caption: " + FromQString(c)); });
+    QObject::connect(&core, &TCompanionCore::MemoLine, [](const QString& l) { Print(FromQString(l)); });
+    QObject::connect(&core, &TCompanionCore::ShowConfiguration,
+                     [] { Print("Configuration needed: set the database connection text in " "Lodemere.cfg of the home folder."); });
+    QObject::connect(&core, &TCompanionCore::CloseRequested, &app, [&core, &app] {
+        if (core.CloseQuery()) app.quit();
+    });
+    WatchSignals(core, app);
+    Print("Lodemere home: " + home.string());
+    if (!core.Start()) return 1;
+    const int rc = app.exec();
+    Print("Lodemere stopped.");
+    return rc;
+}
+
+int RunWindow(int argc, char** argv, const std::filesystem::path& home) {
+    QApplication app(argc, argv);
+    TCompanionCore core({home});
+    TfrmLodemere window(core);
+    // The log also goes to standard output, so scripts can follow the windowed companion too.
+    QObject::connect(&core, &TCompanionCore::MemoLine, [](const QString& l) { Print(FromQString(l)); });
+    QObject::connect(&core, &TCompanionCore::CaptionChanged, [](const QString& c) { Print("Caption: " + FromQString(c)); });
+    WatchSignals(core, app);
+    if (!core.Start()) {
+        window.ShowPendingMessages();
+        return 1;
+    }
+    window.show();
+    return app.exec();
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (HasArgument(args, "--help")) {
+        Print("usage: lodemere [--headless] [--report] [--home DIR]");
+        return 0;
+    }
+    const std::filesystem::path home = ResolveHomeFolder(args);
+    if (HasArgument(args, "--report")) {
+        TCompanionSettings settings(home);
+        const auto lines = DatabaseReport(settings);
+        for (const auto& l : lines) Print(l);
+        return !lines.empty() && lines[0].rfind("Unable", 0) == 0 ? 1 : 0;
+    }
+    if (HasArgument(args, "--headless")) return RunHeadless(argc, argv, home);
+    return RunWindow(argc, argv, home);
+}

@@ -1,0 +1,159 @@
+#include "plugin/items/IDRequestor.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "shared/TextHelpers.h"
+
+namespace plimo {
+
+namespace {
+constexpr int kMissileWeaponClass = 9;
+constexpr int32_t kAmmunitionKey = 0xD00001A;
+constexpr uint64_t kDayMs = 86400000;
+} // namespace
+
+TIDRequestor::TIDRequestor(decal::IACHooks* hooks, decal::IWorld* world, const platform::Clock& clock)
+    : hooks_(hooks), world_(world), clock_(clock) {
+    queue_.OnMessage = [this](const std::string& text) { Chat(text); };
+}
+
+std::string TIDRequestor::DueText(uint64_t tick) {
+    // Fixed width, so the text order of the second key is the order of due times.
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%016llu", static_cast<unsigned long long>(tick));
+    return buf;
+}
+
+std::string TIDRequestor::EncodeData(int32_t id, int attempts, const std::string& stamp) {
+    return std::to_string(id) + "|" + std::to_string(attempts) + "|" + stamp + "|";
+}
+
+TIDRequestor::Entry TIDRequestor::DecodeData(const std::string& data) const {
+    Entry e;
+    const auto parts = shared::SplitText(data, "|");
+    if (parts.size() != 3) {
+        Chat("DecodeData has invalid data. (" + data + ")");
+        return e;
+    }
+    e.id = static_cast<int32_t>(shared::IntOrDefault(parts[0], 0));
+    e.attempts = static_cast<int>(shared::IntOrDefault(parts[1], 0));
+    e.stamp = parts[2];
+    if (!shared::ParseInt(parts[2]) && OnDebugLog) OnDebugLog("TimeStamp =" + parts[2]);
+    return e;
+}
+
+bool TIDRequestor::Request(int32_t id) {
+    if (!Active || IsQueued(id)) return false;
+    const std::string key = std::to_string(id);
+    shared::TThreadStringList::Locked inbox(toQueue_);
+    if (inbox->IndexOf(key) >= 0) return false;
+    inbox->Add(key);
+    return true;
+}
+
+bool TIDRequestor::IsQueued(int32_t id) const {
+    std::string value;
+    return queue_.FindByFirstKey(std::to_string(id), value) >= 0;
+}
+
+void TIDRequestor::Answered(int32_t id) { answered_.Add(std::to_string(id)); }
+
+bool TIDRequestor::ShouldSkip(int32_t id) const {
+    if (!NoIDArrowOrQuarrel || !hooks_->IsValidObject(id)) return false;
+    const decal::IWorldObject* o = world_ ? world_->Object(id) : nullptr;
+    if (o == nullptr || o->ObjectClass() != kMissileWeaponClass) return false;
+    return o->Long(kAmmunitionKey) == 3 || shared::StartsWithText("Throwing", o->Name()) || o->Container() == 0;
+}
+
+void TIDRequestor::Enqueue(int32_t id) {
+    std::string value;
+    if (queue_.FindByFirstKey(std::to_string(id), value) >= 0) return;
+    const uint64_t now = clock_.TickCount();
+    queue_.Add(std::to_string(id), DueText(now), EncodeData(id, 0, DueText(now > kDayMs ? now - kDayMs : 0)));
+}
+
+void TIDRequestor::Tick() {
+    if (!Active) return;
+    try {
+        // 1. Ids posted for queueing.
+        std::vector<std::string> posted;
+        {
+            shared::TThreadStringList::Locked inbox(toQueue_);
+            posted = inbox->Keys();
+            inbox->Clear();
+        }
+        for (const auto& text : posted) {
+            const int32_t id = static_cast<int32_t>(shared::IntOrDefault(text, 0));
+            if (hooks_->IsValidObject(id) && (world_ == nullptr || world_->Object(id) == nullptr)) {
+                Request(id); // the world does not know it yet: next step
+                continue;
+            }
+            if (ShouldSkip(id)) continue;
+            Enqueue(id);
+        }
+
+        // 2. Ids answered.
+        std::vector<std::string> done;
+        {
+            shared::TThreadStringList::Locked inbox(answered_);
+            done = inbox->Keys();
+            inbox->Clear();
+        }
+        for (const auto& text : done) {
+            std::string value;
+            const int index = queue_.FindByFirstKey(text, value);
+            if (index >= 0) queue_.Delete(index);
+        }
+
+        // 3. Ask for the longest-waiting due ids.
+        const uint64_t now = clock_.TickCount();
+        const std::string nowText = DueText(now);
+        std::vector<int32_t> ask;
+        std::string due, data;
+        if (queue_.Count() > 0) {
+            queue_.GetBySecondKeyPosition(0, due, data);
+            if (due > nowText) return;
+        }
+        int position = 0;
+        while (position < queue_.Count() && static_cast<int>(ask.size()) < RequestPerEventAllowed) {
+            std::string key2, value;
+            int index = -1;
+            try {
+                index = queue_.GetBySecondKeyPosition(position, key2, value);
+            } catch (const std::exception& e) {
+                Chat(std::string("Exception in IDRequestor GetOrderedByKey2. ") + e.what());
+                break;
+            }
+            if (index < 0) break;
+            const bool last = key2 > nowText;
+            const Entry entry = DecodeData(value);
+            if (entry.attempts >= RemoveIfRequestMoreThen || !hooks_->IsValidObject(entry.id)) {
+                queue_.Delete(index);
+                ++RequestAbortedCount;
+                ++position;
+            } else if (key2 <= nowText) {
+                if (std::find(ask.begin(), ask.end(), entry.id) == ask.end()) ask.push_back(entry.id);
+                queue_.SetBySecondKeyPosition(position, DueText(now + static_cast<uint64_t>(RequestAgainInSeconds) * 1000),
+                                              EncodeData(entry.id, entry.attempts + 1, entry.stamp));
+                position = 0;
+                continue;
+            } else {
+                ++position;
+            }
+            if (last) break;
+        }
+
+        // 4. Ask the game.
+        for (int32_t id : ask) hooks_->RequestIdentify(id);
+        if (ShowRequests && !ask.empty()) {
+            std::string ids;
+            for (size_t i = 0; i < ask.size(); ++i) ids += (i ? "," : "") + std::to_string(ask[i]);
+            Chat("Req:" + ids, 8);
+        }
+    } catch (const std::exception& e) {
+        Chat(std::string("Exception in IDRequestor EventTimer. ") + e.what());
+    }
+}
+
+} // namespace plimo

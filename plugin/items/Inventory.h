@@ -1,0 +1,89 @@
+#pragma once
+// The plugin's view of what the character carries: every change goes to the companion, new items are
+// identified at the identify requestor's pace, and full scans report every carried item.
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "plugin/host/decal/Message.h"
+#include "plugin/items/IDRequestor.h"
+#include "plugin/items/ItemMapper.h"
+#include "shared/LodemereMsgClass.h"
+#include "shared/MessageCatalogue.h"
+#include "shared/PWStringList.h"
+
+namespace plimo {
+
+// An object is on the character when its container is the character or one of its packs, or when it is
+// worn (container 0 with a worn slot); an object lying on the ground is not.
+bool IsOnCharacter(const decal::IWorldObject& object, const ItemContext& ctx);
+
+class TInventory {
+public:
+    // context() answers the character's current names, packs and services each time it is asked.
+    TInventory(shared::TLodemereMsgClass& channel, TIDRequestor& requestor, std::function<ItemContext()> context);
+
+    bool Debug = false;
+    std::string ErrorMessage;
+    bool InventoryScan = false;
+    int32_t InventoryID = -1;
+    bool ScanPending() const { return scanPending_; }
+
+    const shared::TPWStringList& InventoryIDList() const { return ids_; }
+    bool Knows(int32_t id) const { return ids_.IndexOf(std::to_string(id)) >= 0; }
+    void Forget(int32_t id);
+    const std::vector<std::string>& DisplayItemsID() const { return displayItems_; }
+    const std::vector<std::string>& DisplayContainerID() const { return displayContainers_; }
+    const std::vector<std::string>& DisplayOwnerID() const { return displayOwners_; }
+
+    void AddKnownId(int32_t id, bool requestIdentify);
+    void SendItem(const shared::InventoryInfo& item);
+    void ItemInserted(int32_t id, int32_t container, int32_t slot);
+    void ItemGone(int32_t id);
+    void StackChanged(int32_t id, int64_t stack, int64_t value);
+
+    // The identify answer for an object: the full record, graded by grade (when given), then sent.
+    // False when the character is not known yet (the record is not sent).
+    bool IdentifyAnswered(const decal::IWorldObject& object, const decal::IMessage2& answer,
+                          const std::function<void(shared::InventoryInfo&)>& grade = {});
+
+    // A full scan: the companion forgets the character's items, every carried item is identified and
+    // reported. Answers the number of ids queued, or -1 when the character is not known yet.
+    int FullScan();
+    // Once a second: answers true when a pending scan has just completed.
+    bool ProgressTick();
+    // The companion asks for these ids (message 28).
+    void CompanionNeedsIds(const std::vector<std::string>& ids);
+    // Slot synchronisation (message 27) of every listed item.
+    void SendSlotSync();
+    // The panel's search (message 24) and its answer (24).
+    void SendSearch(const std::string& text);
+    std::vector<shared::TFoundItem> SearchAnswered(std::string_view text);
+    // The item-information request (message 25) for an id.
+    void SendItemInfoRequest(int32_t id);
+
+    std::function<void(const std::string&, int)> OnChat;
+    std::function<void(const std::string&)> OnDebugLog;
+
+private:
+    void Chat(const std::string& text, int colour = 5) const {
+        if (OnChat) OnChat(text, colour);
+    }
+    void DebugLine(const std::string& text) const {
+        if (Debug) Chat(text);
+    }
+    shared::InventoryInfo PartialRecord(int32_t id, int32_t container, int32_t slot, const ItemContext& ctx) const;
+    std::string ServerToon(const ItemContext& ctx) const { return ctx.server + "-" + ctx.toon; }
+
+    shared::TLodemereMsgClass& channel_;
+    TIDRequestor& requestor_;
+    std::function<ItemContext()> context_;
+    shared::TPWStringList ids_;
+    std::vector<std::string> displayItems_, displayContainers_, displayOwners_;
+    bool scanPending_ = false;
+    std::set<int32_t> scanAnswered_; // ids of the running scan whose identify answer arrived
+};
+
+} // namespace plimo

@@ -1,0 +1,46 @@
+#pragma once
+// Fills item records from the game: the world pass (from the world object as first seen) and the identify
+// pass (from the game's identify answer), with the storage-chest and house-hook rules.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "plugin/host/decal/Message.h"
+#include "plugin/host/decal/Spells.h"
+#include "plugin/host/decal/World.h"
+#include "plugin/items/VerbageClass.h"
+#include "shared/InventoryInfo.h"
+
+namespace plimo {
+
+// What a record needs to know beyond the object itself.
+struct ItemContext {
+    std::string server;
+    std::string toon;
+    int32_t characterId = 0;
+    // The character's packs in pack order, the character itself (the main pack) first.
+    std::vector<int32_t> packs;
+    int32_t slotKey = decal::keys::Slot;
+    decal::IWorld* world = nullptr;
+    decal::ISpells* spells = nullptr;
+    const TVerbageClass* verbage = nullptr;
+    const platform::Clock* clock = nullptr;
+    // Names the field in progress, so a failure can say where it happened.
+    std::string* step = nullptr;
+    std::function<void(const std::string&)> debugLog;
+};
+
+// Every field from the world object; "NM" where the object has no value.
+shared::InventoryInfo BuildFromWorld(const decal::IWorldObject& object, const ItemContext& ctx);
+
+// The identify pass: the world pass again on the current object, then the answer's lists in the game's
+// order, the vocabulary look-ups and the storage and hook rules.
+shared::InventoryInfo BuildFromIdentify(const decal::IWorldObject& object, const decal::IMessage2& answer,
+                                        const ItemContext& ctx);
+
+// Pack position of a container: its index in the pack list, or -1.
+int PackPosition(int32_t container, const ItemContext& ctx);
+
+} // namespace plimo

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <filesystem>
+
+#include "companion/core/CompanionCore.h"
+#include "companion/core/DMFB.h"
+#include "shared/MessageCatalogue.h"
+#include "tests/companion/support/WorkSupport.h"
+
+using namespace lodemere;
+using namespace worktest;
+
+namespace {
+
+// Timers need an application object on the main thread; the tests call Tick themselves.
+class CoreApplication : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "test_companion";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance()) app_ = new QCoreApplication(argc, argv);
+    }
+
+private:
+    QCoreApplication* app_ = nullptr;
+};
+[[maybe_unused]] auto* const registered = ::testing::AddGlobalTestEnvironment(new CoreApplication);
+
+struct Core {
+    std::unique_ptr<TCompanionCore> core;
+    std::vector<std::string> messages;
+    int configurationShown = 0;
+
+    Core(const std::filesystem::path& home, platform::MessageTransport& transport, const std::string& dbText = {}) {
+        TCompanionSettings settings(home);
+        settings.SetDatabaseCredentials(dbtest::EmbeddedCredentials());
+        if (!dbText.empty()) settings.SetDataBaseName(dbText);
+        TCompanionCore::Options o;
+        o.home = home;
+        o.transport = &transport;
+        core = std::make_unique<TCompanionCore>(o);
+        QObject::connect(core.get(), &TCompanionCore::ShowMessage,
+                         [this](const QString& m) { messages.push_back(FromQString(m)); });
+        QObject::connect(core.get(), &TCompanionCore::ShowConfiguration, [this] { ++configurationShown; });
+    }
+    // Closes in the two phases, ticking until the window may close.
+    void Close() {
+        if (!core) return;
+        for (int i = 0; i < 100 && !core->CloseQuery(); ++i) testsupport::WaitFor([] { return false; }, std::chrono::milliseconds(20));
+        core.reset();
+    }
+};
+
+bool Contains(const std::vector<std::string>& lines, const std::string& part) {
+    for (const auto& l : lines)
+        if (l.find(part) != std::string::npos) return true;
+    return false;
+}
+
+TEST(CompanionCore, FirstStartCreatesTheDatabaseAndReceivesASecondStartChangesNothing) {
+    testsupport::TempDir dir;
+    platform::InProcessTransport transport;
+    const auto home = dir.Path() / "home";
+    std::filesystem::file_time_type stamp;
+    {
+        Core c(home, transport);
+        ASSERT_TRUE(c.core->Start());
+        c.core->Tick();
+        EXPECT_EQ(c.core->Caption(), "Lodemere");
+        EXPECT_EQ(c.core->GetState(), TCompanionCore::State::Connected);
+        EXPECT_TRUE(transport.WindowExists(shared::kCompanionWindowTitle));
+        EXPECT_TRUE(std::filesystem::exists(home / "AsheronCall.FDB"));
+        // A second companion on the same runtime is refused with a clear message.
+        Core second(dir.Path() / "other", transport);
+        EXPECT_FALSE(second.core->Start());
+        ASSERT_EQ(second.messages.size(), 1u);
+        EXPECT_NE(second.messages[0].find("Another Lodemere is already running"), std::string::npos);
+        c.Close();
+        EXPECT_FALSE(transport.WindowExists(shared::kCompanionWindowTitle));
+        stamp = std::filesystem::last_write_time(home / "Start.FDB");
+    }
+    Core again(home, transport);
+    ASSERT_TRUE(again.core->Start());
+    again.core->Tick();
+    EXPECT_EQ(again.core->Caption(), "Lodemere");
+    EXPECT_EQ(std::filesystem::last_write_time(home / "Start.FDB"), stamp);
+    EXPECT_FALSE(Contains(std::vector<std::string>(again.core->Memo().begin(), again.core->Memo().end()), "Created database"));
+    again.Close();
+}
+
+TEST(CompanionCore, NoServerShowsTheConfigurationAndASuccessfulSetStartsBothThreads) {
+    testsupport::TempDir dir;
+    platform::InProcessTransport transport;
+    Core c(dir.Path() / "home", transport, "127.0.0.1/1:/nowhere/AsheronCall.FDB");
+    ASSERT_TRUE(c.core->Start());
+    c.core->Tick();
+    EXPECT_EQ(c.core->Caption(), "Lodemere not Connected");
+    EXPECT_EQ(c.configurationShown, 1);
+    EXPECT_TRUE(Contains(c.messages, TDMFB::kUnableToConnect));
+    EXPECT_FALSE(c.core->TimerActive());
+    EXPECT_FALSE(transport.WindowExists(shared::kCompanionWindowTitle));
+
+    const std::string db = dir.File("AsheronCall.FDB");
+    MakeCompanionDatabase(db);
+    ASSERT_TRUE(c.core->SetDatabase(db));
+    EXPECT_TRUE(Contains(c.messages, "You are now connected."));
+    ASSERT_NE(c.core->WorkThread(), nullptr);
+    ASSERT_TRUE(transport.WindowExists(shared::kCompanionWindowTitle));
+    // A plugin's messages are stored once the timer wakes the work thread.
+    PluginStandIn plugin(transport, "Srv", "Alice", 42);
+    shared::TLodemereMsgClass pluginChannel(transport, platform::RealClock::Instance(), 42);
+    pluginChannel.SetEnabled(true);
+    pluginChannel.Send(shared::BuildHeartbeat(plugin.Caption()));
+    pluginChannel.Send(shared::BuildItemSeen(Item("Srv", "Alice", "1")));
+    pluginChannel.Send(shared::BuildItemCountRequest("Srv-Alice"));
+    EXPECT_TRUE(testsupport::WaitFor([&] {
+        c.core->Tick();
+        return !plugin.TextsOf(shared::ToPlugin::ItemCount).empty();
+    }));
+    c.Close();
+}
+
+TEST(CompanionCore, ShutdownStopsAcceptingFirstThenDrainsTheQueue) {
+    testsupport::TempDir dir;
+    platform::InProcessTransport transport;
+    const std::string db = dir.File("AsheronCall.FDB");
+    MakeCompanionDatabase(db);
+    Core c(dir.Path() / "home", transport, db);
+    ASSERT_TRUE(c.core->Start());
+    c.core->Tick();
+    ASSERT_EQ(c.core->GetState(), TCompanionCore::State::Connected);
+    shared::TLodemereMsgClass plugin(transport, platform::RealClock::Instance(), 42);
+    plugin.SetEnabled(true);
+    for (int i = 0; i < 200; ++i) plugin.Send(shared::BuildItemSeen(Item("Srv", "Alice", std::to_string(i))));
+    EXPECT_FALSE(c.core->CloseQuery());
+    // No longer accepting: a send finds no window and fails at once.
+    EXPECT_FALSE(plugin.SendToTitle(shared::kCompanionWindowTitle, 17, "late"));
+    c.Close();
+    db::FbConnection check;
+    check.Open(db, dbtest::EmbeddedCredentials());
+    EXPECT_EQ(Count(check, "SELECT COUNT(*) FROM INVENTORY"), 200);
+}
+
+TEST(CompanionCore, ShowActivityKeepsTheNewestThousandLinesAndTheLastStatus) {
+    testsupport::TempDir dir;
+    platform::InProcessTransport transport;
+    Core c(dir.Path() / "home", transport);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 1500; ++i) lines.push_back("line " + std::to_string(i));
+    lines.push_back("Activity: Srv-Alice");
+    lines.push_back("   ");
+    lines.push_back("activity: Srv-Bob");
+    std::vector<std::string> info;
+    QObject::connect(c.core.get(), &TCompanionCore::ItemInfoLine, [&](const QString& l) { info.push_back(FromQString(l)); });
+    lines.push_back("*Toon Switch");
+    c.core->ShowActivity(lines);
+    const auto& memo = c.core->Memo();
+    ASSERT_EQ(memo.size(), 1000u);
+    EXPECT_EQ(memo.front(), "line 501");
+    EXPECT_EQ(memo.back(), "*Toon Switch");
+    EXPECT_EQ(c.core->ActivityStatus().substr(0, 20), "Activity: 0 Srv-Bob ");
+    EXPECT_EQ(info, std::vector<std::string>{"Toon Switch"});
+}
+
+} // namespace

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/SocketTransport.h"
+#include "shared/MessageCatalogue.h"
+#include "tests/companion/support/WorkSupport.h"
+
+using namespace worktest;
+namespace P = shared::ToPlugin;
+
+namespace {
+
+// "lodemere --headless --home DIR" as a child process, its output in a file.
+class Companion {
+public:
+    Companion(const std::filesystem::path& home, const std::string& output) : output_(output) {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            ::execl(LODEMERE_PROGRAM, LODEMERE_PROGRAM, "--headless", "--home", home.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    ~Companion() {
+        if (pid_ > 0 && !exited_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    // SIGTERM, then the exit status once it has shut down.
+    int Terminate() {
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        for (int i = 0; i < 300; ++i) {
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                exited_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            ::usleep(100000);
+        }
+        return -2;
+    }
+    int WaitExit() {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string Output() const { return testsupport::ReadAll(output_); }
+
+private:
+    std::string output_;
+    pid_t pid_ = -1;
+    bool exited_ = false;
+};
+
+TEST(HeadlessCompanion, ServesAPluginOverTheSocketTransportAndShutsDownOnSigterm) {
+    testsupport::TempDir dir;
+    const auto lock = dir.Path() / "fblock";
+    std::filesystem::create_directories(lock);
+    setenv("FIREBIRD_LOCK", lock.c_str(), 1);
+    const auto home = dir.Path() / "home";
+    Companion companion(home, dir.File("out.txt"));
+
+    platform::SocketTransport transport;
+    ASSERT_TRUE(testsupport::WaitFor([&] { return transport.WindowExists(shared::kCompanionWindowTitle); },
+                                     std::chrono::seconds(60)))
+        << companion.Output();
+    EXPECT_NE(companion.Output().find("Caption: Lodemere\n"), std::string::npos);
+
+    // A second companion on the same runtime folder is refused.
+    Companion second(dir.Path() / "home2", dir.File("out2.txt"));
+    EXPECT_EQ(second.WaitExit(), 1);
+    EXPECT_NE(second.Output().find("Another Lodemere is already running"), std::string::npos);
+
+    PluginStandIn plugin(transport, "Srv", "Alice", static_cast<uint32_t>(::getpid()));
+    shared::TLodemereMsgClass channel(transport);
+    channel.SetEnabled(true);
+    channel.Send(shared::BuildHello(plugin.Caption()));
+    for (int i = 0; i < 50; ++i) channel.Send(shared::BuildItemSeen(Item("Srv", "Alice", std::to_string(100 + i))));
+    channel.Send(shared::ToCompanion::ItemSeen, "not an item");
+    channel.Send(shared::BuildItemCountRequest("Srv-Alice"));
+    std::vector<shared::TMsgInfo> got;
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        for (auto& m : plugin.Received()) got.push_back(m);
+        for (const auto& m : got)
+            if (m.Code == P::ItemCount) return true;
+        return false;
+    }, std::chrono::seconds(30)));
+    std::map<uint8_t, std::string> byCode;
+    for (const auto& m : got) byCode[m.Code] = m.Text;
+    EXPECT_EQ(byCode[P::ItemCount], "50");
+    EXPECT_EQ(byCode[P::AutoScan], "N");
+    EXPECT_TRUE(byCode.count(P::MaxStatsTable));
+
+    EXPECT_EQ(companion.Terminate(), 0);
+    const std::string out = companion.Output();
+    EXPECT_NE(out.find("Bad item text"), std::string::npos);
+    EXPECT_NE(out.find("Begin shutdown of processes"), std::string::npos);
+    EXPECT_NE(out.find("Lodemere stopped."), std::string::npos);
+    EXPECT_FALSE(transport.WindowExists(shared::kCompanionWindowTitle));
+}
+
+} // namespace
