@@ -13,11 +13,12 @@ using db::FbTransaction;
 
 std::vector<shared::TFoundItem> FoundItems(FbTransaction& tx, const TBoundSql& statement) {
     FbStatement st(tx, statement.sql);
-    for (const auto& [name, value] : statement.params) st.SetText(name, value);
+    for (const auto& [name, value] : statement.params)
+        st.SetText(name, value);
     FbCursor cur = st.Open();
-    const int icon = cur.IndexOf("ICON"), itemName = cur.IndexOf("ItemName"), material = cur.IndexOf("MaterialName"),
-              toon = cur.IndexOf("Toon"), guid = cur.IndexOf("GUID"), container = cur.IndexOf("Container"),
-              owner = cur.IndexOf("OwnerID");
+    const int icon = cur.IndexOf("ICON"), itemName = cur.IndexOf("ItemName"),
+              material = cur.IndexOf("MaterialName"), toon = cur.IndexOf("Toon"), guid = cur.IndexOf("GUID"),
+              container = cur.IndexOf("Container"), owner = cur.IndexOf("OwnerID");
     const auto text = [&cur](int column) { return column < 0 ? std::string() : cur.Text(size_t(column)); };
     std::vector<shared::TFoundItem> items;
     while (cur.Next()) {
@@ -34,7 +35,29 @@ std::vector<shared::TFoundItem> FoundItems(FbTransaction& tx, const TBoundSql& s
     return items;
 }
 
-std::vector<shared::TFoundItem> TInventorySearch::RunView(const std::string& server, const std::string& requester,
+TBoundSql ComposeSearch(FbTransaction& tx, const std::string& server, const std::string& text,
+                        SearchForm form) {
+    const TSearchTerms terms = SplitSearchTerms(text);
+    TCommentHits hits;
+    hits.include.resize(terms.include.size());
+    hits.exclude.resize(terms.exclude.size());
+    const TBoundSql scan = CommentHitsSql(server, terms, form);
+    FbStatement st(tx, scan.sql);
+    for (const auto& [name, value] : scan.params)
+        st.SetText(name, value);
+    FbCursor cur = st.Open();
+    while (cur.Next()) {
+        const std::pair<std::string, std::string> item{cur.Text("Server"), cur.Text("GUID")};
+        for (size_t n = 0; n < hits.include.size(); ++n)
+            if (cur.Text("I" + std::to_string(n)) == "1") hits.include[n].push_back(item);
+        for (size_t n = 0; n < hits.exclude.size(); ++n)
+            if (cur.Text("X" + std::to_string(n)) == "1") hits.exclude[n].push_back(item);
+    }
+    return SearchInventorySql(server, text, form, hits);
+}
+
+std::vector<shared::TFoundItem> TInventorySearch::RunView(const std::string& server,
+                                                          const std::string& requester,
                                                           const std::string& viewName, bool ownItemsOnly) {
     problem_.clear();
     TViewStore views(connection_);
@@ -49,7 +72,8 @@ std::vector<shared::TFoundItem> TInventorySearch::RunView(const std::string& ser
         auto items = FoundItems(tx, statement);
         tx.Commit();
         if (ownItemsOnly)
-            std::erase_if(items, [&](const shared::TFoundItem& f) { return !shared::SameText(f.Toon, requester); });
+            std::erase_if(items,
+                          [&](const shared::TFoundItem& f) { return !shared::SameText(f.Toon, requester); });
         return items;
     } catch (const std::exception& e) {
         // A lost connection is the caller's to handle (the work thread connects again and repeats).
@@ -63,7 +87,7 @@ std::vector<shared::TFoundItem> TInventorySearch::RunSearch(FbTransaction& tx, c
                                                             const std::string& text) {
     problem_.clear();
     try {
-        return FoundItems(tx, SearchInventorySql(server, text, SearchForm::Plugin));
+        return FoundItems(tx, ComposeSearch(tx, server, text, SearchForm::Plugin));
     } catch (const std::exception& e) {
         // A lost connection is the caller's to handle (the work thread connects again and repeats).
         if (!connection_.IsOpen()) throw;

@@ -15,6 +15,11 @@ namespace lodemere {
 // front when there is a material), Toon, GUID, Container and OwnerID.
 std::vector<shared::TFoundItem> FoundItems(db::FbTransaction& tx, const TBoundSql& statement);
 
+// The search statement for the text: the comments holding each term are found first (one scan of the
+// comments), then the statement is composed with them (see SearchInventorySql).
+TBoundSql ComposeSearch(db::FbTransaction& tx, const std::string& server, const std::string& text,
+                        SearchForm form);
+
 class TInventorySearch {
 public:
     explicit TInventorySearch(db::FbConnection& connection) : connection_(connection) {}

@@ -15,15 +15,20 @@ namespace {
 
 constexpr const char* kCrLf = "\r\n";
 
-bool IsNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
+bool IsNameStart(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+bool IsNameChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
+}
 
 // A plain column name, optionally qualified by its table ("Inventory.ItemName").
 bool IsColumnName(const std::string& text) {
     size_t i = 0;
     for (int part = 0; part < 2; ++part) {
         if (i >= text.size() || !IsNameStart(text[i])) return false;
-        while (i < text.size() && IsNameChar(text[i])) ++i;
+        while (i < text.size() && IsNameChar(text[i]))
+            ++i;
         if (i == text.size()) return true;
         if (text[i] != '.') return false;
         ++i;
@@ -46,21 +51,25 @@ const std::array<Macro, 4>& Macros() {
     static const std::array<Macro, 4> macros = {{
         {"@NearMaxArmour",
          "select 1 from inventory C where Inventory.GUID=c.GUID and Inventory.Workmanship>0 and "
-         "C.ArmourLevel>0 and C.SpellDescriptions='' and C.Tinkercount=0 and C.ArmourLevel=(Select Max(ArmourLevel) "
+         "C.ArmourLevel>0 and C.SpellDescriptions='' and C.Tinkercount=0 and C.ArmourLevel=(Select "
+         "Max(ArmourLevel) "
          "from inventory b where b.WieldReqAmount=C.WieldReqAmount and b.ItemName=C.ItemName and "
          "b.WieldReqName=c.WIeldReqName) "},
         {"@NearMaxCasters",
-         "Select 1 from inventory b,MaxStats where b.guid=inventory.guid and  b.TinkerCount=0 and b.Workmanship>0 and "
+         "Select 1 from inventory b,MaxStats where b.guid=inventory.guid and  b.TinkerCount=0 and "
+         "b.Workmanship>0 and "
          "b.WieldReqAmount>10 and b.WieldReqName='WarMagic' and MaxStats.Mastery=b.Mastery  and "
          "MaxStats.MaxDMWarMonster>0 and MaxStats.WieldReqAmount=b.WieldReqAmount and "
          "(  ( (b.DMWarMonster-1)*100)/(MaxStats.MaxDMWarMonster) )>0.95"},
         {"@NearMaxMelee",
-         "Select 1 from inventory b,MaxStats  where b.GUID=Inventory.GUID and b.TinkerCount=0 and b.Workmanship>0 and "
+         "Select 1 from inventory b,MaxStats  where b.GUID=Inventory.GUID and b.TinkerCount=0 and "
+         "b.Workmanship>0 and "
          "b.WieldReqAmount>10  and MaxStats.MaxMaxDamage>0 and MaxStats.WeaponSkill=b.WieldReqName  and "
          "MaxStats.Mastery=b.Mastery  and MaxStats.WieldReqAmount=b.WieldReqAmount and "
          "((b.WeaponDamage/MaxStats.MaxMaxDamage)*100)>95 "},
         {"@NearMaxMissile",
-         "Select 1 from inventory b,MaxStats where b.GUID=Inventory.GUID and b.TinkerCount=0 and b.Workmanship>0 and "
+         "Select 1 from inventory b,MaxStats where b.GUID=Inventory.GUID and b.TinkerCount=0 and "
+         "b.Workmanship>0 and "
          "b.WieldReqAmount>10  and b.WieldReqName='Missile' and MaxStats.Mastery=b.Mastery  and "
          "MaxStats.WieldReqAmount=b.WieldReqAmount and  "
          "((((b.DMWarMonster*5)+(b.WeaponDamageBonus-1)*100)/4)/((MaxStats.MaxDMWarMonster*5+ "
@@ -72,9 +81,9 @@ const std::array<Macro, 4>& Macros() {
 // Keywords that belong to another statement or to a write; none has a place in a view's filter or sort.
 bool IsForeignKeyword(const std::string& upper) {
     static const std::array<const char*, 22> words = {
-        "INSERT", "UPDATE", "DELETE", "MERGE", "EXECUTE", "CREATE", "ALTER", "DROP", "RECREATE", "GRANT", "REVOKE",
-        "COMMIT", "ROLLBACK", "SAVEPOINT", "RELEASE", "DECLARE", "RETURNING", "INTO", "GEN_ID", "RDB$SET_CONTEXT",
-        "CONNECT", "DISCONNECT"};
+        "INSERT",    "UPDATE", "DELETE", "MERGE",           "EXECUTE",  "CREATE",    "ALTER",   "DROP",
+        "RECREATE",  "GRANT",  "REVOKE", "COMMIT",          "ROLLBACK", "SAVEPOINT", "RELEASE", "DECLARE",
+        "RETURNING", "INTO",   "GEN_ID", "RDB$SET_CONTEXT", "CONNECT",  "DISCONNECT"};
     for (const char* w : words)
         if (upper == w) return true;
     return false;
@@ -82,20 +91,25 @@ bool IsForeignKeyword(const std::string& upper) {
 
 // Clause keywords that outside parentheses would make a sort line more than one sort term.
 bool IsClauseKeyword(const std::string& upper) {
-    static const std::array<const char*, 13> words = {"UNION", "FROM",   "WHERE", "GROUP", "HAVING", "ORDER", "PLAN",
-                                                      "FOR",   "WITH",   "ROWS",  "FETCH", "OFFSET", "SELECT"};
+    static const std::array<const char*, 13> words = {"UNION", "FROM",   "WHERE", "GROUP", "HAVING",
+                                                      "ORDER", "PLAN",   "FOR",   "WITH",  "ROWS",
+                                                      "FETCH", "OFFSET", "SELECT"};
     for (const char* w : words)
         if (upper == w) return true;
     return false;
 }
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
 
 void Refuse(const char* what, const std::string& line, const std::string& problem) {
     throw ViewSqlRefused(std::string(what) + " " + Quoted(line) + " refused: " + problem);
 }
 
-std::string Upper(const std::string& s) { return shared::UpperAscii(s); }
+std::string Upper(const std::string& s) {
+    return shared::UpperAscii(s);
+}
 
 } // namespace
 
@@ -124,7 +138,8 @@ TCondition SplitCondition(const std::string& line) {
     if (!pieces.empty()) c.field = pieces[0];
     if (pieces.size() > 1) c.condition = pieces[1];
     std::string rest;
-    for (size_t i = 2; i < pieces.size(); ++i) rest += (i > 2 ? " " : "") + pieces[i];
+    for (size_t i = 2; i < pieces.size(); ++i)
+        rest += (i > 2 ? " " : "") + pieces[i];
     c.value = Trim(rest);
     return c;
 }
@@ -150,8 +165,9 @@ std::string SqlLineProblem(const std::string& line, SqlLineKind kind) {
                 ++j;
             }
             if (!closed)
-                return c == '\'' ? "a text literal is not closed, so it would swallow the rest of the statement"
-                                 : "a quoted name is not closed, so it would swallow the rest of the statement";
+                return c == '\''
+                           ? "a text literal is not closed, so it would swallow the rest of the statement"
+                           : "a quoted name is not closed, so it would swallow the rest of the statement";
             i = j;
             continue;
         }
@@ -163,16 +179,19 @@ std::string SqlLineProblem(const std::string& line, SqlLineKind kind) {
         if (c == ')' && --depth < 0) return "\")\" closes a parenthesis the line did not open";
         if (IsNameStart(c)) {
             size_t j = i;
-            while (j < n && IsNameChar(line[j])) ++j;
+            while (j < n && IsNameChar(line[j]))
+                ++j;
             const std::string word = Upper(line.substr(i, j - i));
             if (word == "Q" && j < n && line[j] == '\'')
                 return "q-quoted text literals are not accepted in a view line";
             if (IsForeignKeyword(word)) return word + " belongs to another statement";
             if (word == "NEXT") {
                 size_t k = j;
-                while (k < n && std::isspace(static_cast<unsigned char>(line[k]))) ++k;
+                while (k < n && std::isspace(static_cast<unsigned char>(line[k])))
+                    ++k;
                 size_t e = k;
-                while (e < n && IsNameChar(line[e])) ++e;
+                while (e < n && IsNameChar(line[e]))
+                    ++e;
                 if (Upper(line.substr(k, e - k)) == "VALUE") return "NEXT VALUE FOR would change a generator";
             }
             if (kind == SqlLineKind::Sort && depth == 0 && IsClauseKeyword(word))
@@ -204,7 +223,8 @@ TBoundSql BuildViewSql(const std::string& server, const std::string& display, co
     } else {
         std::vector<std::string> columns;
         const auto shownAlready = [&columns](const char* name) {
-            return std::any_of(columns.begin(), columns.end(), [name](const std::string& c) { return SameText(c, name); });
+            return std::any_of(columns.begin(), columns.end(),
+                               [name](const std::string& c) { return SameText(c, name); });
         };
         for (const auto& l : shown) {
             const std::string column = Trim(l);
@@ -231,20 +251,23 @@ TBoundSql BuildViewSql(const std::string& server, const std::string& display, co
         }
         const TCondition c = SplitCondition(raw);
         if (!IsColumnName(c.field)) Refuse("Filter line", raw, Quoted(c.field) + " is not a column name");
-        static const std::array<const char*, 11> conditions = {"=", "<>",  "!=",   "^=",         "<", "<=",
-                                                               ">", ">=", "like", "containing", "~="};
+        static const std::array<const char*, 11> conditions = {
+            "=", "<>", "!=", "^=", "<", "<=", ">", ">=", "like", "containing", "~="};
         bool known = false;
-        for (const char* k : conditions) known = known || SameText(c.condition, k);
+        for (const char* k : conditions)
+            known = known || SameText(c.condition, k);
         if (!known) Refuse("Filter line", raw, Quoted(c.condition) + " is not a condition");
         const std::string name = "FilterValue" + std::to_string(++value);
         terms.push_back(c.field + " " + c.condition + " " + TextParameter(name, c.value));
         out.params.emplace_back(name, c.value);
     }
-    for (const auto& line : ViewLines(extraFilter.sql)) terms.push_back(line);
+    for (const auto& line : ViewLines(extraFilter.sql))
+        terms.push_back(line);
     out.params.insert(out.params.end(), extraFilter.params.begin(), extraFilter.params.end());
     if (!terms.empty()) {
         out.sql += " Where ";
-        for (size_t i = 0; i < terms.size(); ++i) out.sql += (i ? " and " : "") + terms[i];
+        for (size_t i = 0; i < terms.size(); ++i)
+            out.sql += (i ? " and " : "") + terms[i];
         if (!IsAnyServer(server)) {
             out.sql += " and Server=:ViewServer";
             out.params.emplace_back("ViewServer", server);
@@ -276,62 +299,153 @@ TSearchTerms SplitSearchTerms(const std::string& text) {
 }
 
 namespace {
-// The columns one term is looked for in. A term matches an item when any of them holds it (the text
-// columns and the comment containing it, the wield requirement or armour level equal to it).
-std::string TermConditions(const std::string& like, const std::string& equal, size_t length, SearchForm form) {
-    const std::string p = "CAST(:" + like + " AS VARCHAR(" + std::to_string(std::max<size_t>(length, 1)) + "))";
-    const std::string q = "CAST(:" + equal + " AS VARCHAR(" + std::to_string(std::max<size_t>(length, 1)) + "))";
+
+std::string Length(const std::string& term) {
+    return std::to_string(std::max<size_t>(term.size(), 1));
+}
+
+// A whole number as the engine writes an integer column as text ("300", "-5"); only such a term can equal
+// the text of a wield requirement or an armour level, so those columns are compared as numbers.
+bool IsIntegerText(const std::string& term) {
+    size_t i = term.size() > 1 && term[0] == '-' ? 1 : 0;
+    if (i >= term.size() || term.size() - i > 10) return false;
+    if (term[i] == '0' && term.size() - i > 1) return false;
+    for (size_t k = i; k < term.size(); ++k)
+        if (!std::isdigit(static_cast<unsigned char>(term[k]))) return false;
+    const long long v = std::stoll(term);
+    return v >= -2147483648LL && v <= 2147483647LL;
+}
+
+// More comments than this holding one term are looked up per row instead of being listed.
+constexpr size_t kMaxListedHits = 200;
+
+// The columns one term is looked for in, joined by "or": the text columns containing it, the wield
+// requirement or armour level equal to it, and its comment (from the hits).
+std::string TermConditions(const std::string& term, const std::string& like, const std::string& equal,
+                           const std::vector<std::pair<std::string, std::string>>& hits, bool anyServer,
+                           SearchForm form, SqlParameters& params, bool bind) {
     const bool main = form == SearchForm::MainWindow;
     const std::string br = main ? std::string(kCrLf) : std::string();
-    std::string s = "(Itemname CONTAINING " + p + ") or " + br;
-    if (main) s += "(MaterialName CONTAINING " + p + ") or " + br + "(SetNumber CONTAINING " + p + ") or " + br;
-    s += "(SpellNames CONTAINING " + p + ") or " + br + "(Slayer CONTAINING " + p + ") or " + br +
-         "(ReqSkillName CONTAINING " + p + ") or " + br + "(Cast(WieldReqAmount as VARCHAR(20))=" + q + ") or " +
-         br + "(Cast(ArmourLevel as VARCHAR(20))=" + q + ") or " + br + "(ItemComments.Comments CONTAINING " + p +
-         ")";
+    const std::string p = "CAST(:" + like + " AS VARCHAR(" + Length(term) + "))";
+    std::string s = "(Inventory.Itemname CONTAINING " + p + ") or " + br;
+    if (main)
+        s += "(Inventory.MaterialName CONTAINING " + p + ") or " + br + "(Inventory.SetNumber CONTAINING " +
+             p + ") or " + br;
+    s += "(Inventory.SpellNames CONTAINING " + p + ") or " + br + "(Inventory.Slayer CONTAINING " + p +
+         ") or " + br + "(Inventory.ReqSkillName CONTAINING " + p + ")";
+    if (bind) params.emplace_back(like, term);
+    if (IsIntegerText(term)) {
+        s += " or " + br + "(Inventory.WieldReqAmount=:" + equal + ") or " + br +
+             "(Inventory.ArmourLevel=:" + equal + ")";
+        if (bind) params.emplace_back(equal, term);
+    }
+    if (hits.empty()) return s;
+    s += " or " + br;
+    if (hits.size() > kMaxListedHits) {
+        s += "exists(select 1 from ItemComments C where C.GUID=Inventory.GUID and C.Server=Inventory.Server "
+             "and "
+             "C.Comments CONTAINING " +
+             p + ")";
+        return s;
+    }
+    std::string list;
+    for (size_t k = 0; k < hits.size(); ++k) {
+        const std::string g = like + "_" + std::to_string(k);
+        if (anyServer) {
+            list +=
+                std::string(k ? " or " : "") + "(Inventory.Server=:" + g + "S and Inventory.GUID=:" + g + ")";
+            params.emplace_back(g + "S", hits[k].first);
+        } else {
+            list += std::string(k ? "," : "") + ":" + g;
+        }
+        params.emplace_back(g, hits[k].second);
+    }
+    s += anyServer ? "(" + list + ")" : "(Inventory.GUID in (" + list + "))";
     return s;
 }
 } // namespace
 
-TBoundSql SearchInventorySql(const std::string& server, const std::string& text, SearchForm form) {
+TBoundSql CommentHitsSql(const std::string& server, const TSearchTerms& terms, SearchForm form) {
+    TBoundSql out;
+    const bool anyServer = form == SearchForm::MainWindow && IsAnyServer(server);
+    std::vector<std::string> flags, conditions;
+    const auto add = [&](const std::vector<std::string>& list, const char* prefix) {
+        for (size_t n = 0; n < list.size(); ++n) {
+            const std::string name = prefix + std::to_string(n);
+            const std::string test =
+                "(Comments CONTAINING CAST(:" + name + " AS VARCHAR(" + Length(list[n]) + ")))";
+            flags.push_back(test + " as " + name);
+            conditions.push_back(test);
+            // In the main window a blank term stays unset and matches nothing.
+            if (form != SearchForm::MainWindow || !shared::IsBlank(list[n]))
+                out.params.emplace_back(name, list[n]);
+        }
+    };
+    add(terms.include, "I");
+    add(terms.exclude, "X");
+    out.sql = "Select GUID,Server";
+    for (const auto& f : flags)
+        out.sql += "," + f;
+    out.sql += " from ItemComments where ";
+    if (!anyServer) {
+        out.sql += "Server=:TheServer and ";
+        out.params.emplace_back("TheServer", server);
+    }
+    // Only comments with text can hold a term (an index keeps them apart from the empty ones).
+    out.sql += "octet_length(Comments)>0 and (" + shared::JoinText(conditions, " or ") + ")";
+    return out;
+}
+
+TBoundSql SearchInventorySql(const std::string& server, const std::string& text, SearchForm form,
+                             const TCommentHits& hits) {
     TBoundSql out;
     const bool main = form == SearchForm::MainWindow;
-    out.sql = main ? "Select Inventory.*,ItemComments.comments from Inventory"
-                   : "Select Inventory.ICON,Inventory.ItemName,Inventory.MaterialName,Inventory.Toon,"
-                     "Inventory.GUID,Inventory.Container,Inventory.OwnerID,Inventory.Server from Inventory";
-    // The comment of the same item on the same server: item ids repeat across servers.
-    out.sql += " Left Join ItemComments on ItemComments.GUID=Inventory.GUID and "
-               "ItemComments.Server=Inventory.Server";
+    const bool anyServer = main && IsAnyServer(server);
+    if (main) {
+        // The comment comes along for the grid; the conditions below name only inventory columns, so the
+        // engine filters the items first and joins only the rows it keeps. The comment of the same item on
+        // the same server: item ids repeat across servers.
+        out.sql = "Select Inventory.*,ItemComments.comments from Inventory Left Join ItemComments on "
+                  "ItemComments.GUID=Inventory.GUID and ItemComments.Server=Inventory.Server";
+    } else {
+        out.sql =
+            "Select Inventory.ICON,Inventory.ItemName,Inventory.MaterialName,Inventory.Toon,Inventory.GUID,"
+            "Inventory.Container,Inventory.OwnerID,Inventory.Server from Inventory";
+    }
     std::vector<std::string> conditions;
-    if (!main || !IsAnyServer(server)) {
+    if (!anyServer) {
         conditions.push_back("Inventory.Server=:TheServer");
         out.params.emplace_back("TheServer", server);
     }
     const TSearchTerms terms = SplitSearchTerms(text);
-    // In the main window a blank term keeps its parameters unset (NULL), so it matches nothing.
-    const auto bind = [&](const std::string& name, const std::string& value) {
-        if (!main || !shared::IsBlank(value)) out.params.emplace_back(name, value);
+    const auto hitsOf = [](const auto& all, size_t n) {
+        return n < all.size() ? all[n] : std::vector<std::pair<std::string, std::string>>{};
     };
+    // In the main window a blank term keeps its parameters unset (NULL), so it matches nothing.
+    const auto bind = [&](const std::string& term) { return !main || !shared::IsBlank(term); };
     for (size_t n = 0; n < terms.include.size(); ++n) {
         const std::string& term = terms.include[n];
-        const std::string like = "PLike" + std::to_string(n), equal = "P" + std::to_string(n);
-        conditions.push_back(" (" + TermConditions(like, equal, term.size(), form) + " ) ");
-        bind(like, term);
-        bind(equal, term);
+        conditions.push_back(" (" +
+                             TermConditions(term, "PLike" + std::to_string(n), "P" + std::to_string(n),
+                                            hitsOf(hits.include, n), anyServer, form, out.params,
+                                            bind(term)) +
+                             " ) ");
     }
     // An item is left out when any of the columns holds the term; a column without a value holds nothing.
     for (size_t n = 0; n < terms.exclude.size(); ++n) {
         const std::string& term = terms.exclude[n];
-        const std::string like = "PNotLike" + std::to_string(n), equal = "PNot" + std::to_string(n);
-        conditions.push_back(" ((" + TermConditions(like, equal, term.size(), form) + ") IS NOT TRUE) ");
-        bind(like, term);
-        bind(equal, term);
+        conditions.push_back(" ((" +
+                             TermConditions(term, "PNotLike" + std::to_string(n), "PNot" + std::to_string(n),
+                                            hitsOf(hits.exclude, n), anyServer, form, out.params,
+                                            bind(term)) +
+                             ") IS NOT TRUE) ");
     }
     if (!conditions.empty()) out.sql += " where " + shared::JoinText(conditions, " and ");
     return out;
 }
 
-TBoundSql FilterByItemClassSql(const std::string& classNumber, const std::string& server, const std::string& toon) {
+TBoundSql FilterByItemClassSql(const std::string& classNumber, const std::string& server,
+                               const std::string& toon) {
     TBoundSql out;
     std::vector<std::string> conditions;
     if (!shared::IsBlank(server)) {
@@ -360,10 +474,8 @@ struct Group {
     const char* group;
     const char* item;
 };
-constexpr std::array<Group, 4> kGroups = {{{"Filters", "Item"},
-                                           {"Order", "OrderItem"},
-                                           {"Display", "DisplayItem"},
-                                           {"Comments", "CommentItem"}}};
+constexpr std::array<Group, 4> kGroups = {
+    {{"Filters", "Item"}, {"Order", "OrderItem"}, {"Display", "DisplayItem"}, {"Comments", "CommentItem"}}};
 
 // Removes the first occurrence of tag, letter case ignored.
 void RemoveTag(std::string& line, const std::string& tag) {

@@ -13,7 +13,7 @@
 
 namespace lodemere {
 
-using SqlParameters = std::vector<std::pair<std::string, std::string>>;  // name, value as text
+using SqlParameters = std::vector<std::pair<std::string, std::string>>; // name, value as text
 
 // A statement text and the values of its named parameters.
 struct TBoundSql {
@@ -73,25 +73,38 @@ std::string PluginViewDisplay();
 // ---- free-text search
 struct TSearchTerms {
     std::vector<std::string> include;
-    std::vector<std::string> exclude;  // without their "!"
+    std::vector<std::string> exclude; // without their "!"
 };
 // Split at ";" (pieces are not trimmed; an empty text counts as one blank). A piece starting with "!" is an
 // exclusion term.
 TSearchTerms SplitSearchTerms(const std::string& text);
 
 enum class SearchForm {
-    MainWindow,  // also searches set numbers and materials; a blank term matches nothing
-    Plugin,      // the plugin's panel search
+    MainWindow, // also searches set numbers and materials; a blank term matches nothing
+    Plugin,     // the plugin's panel search
 };
-// The search statement over every inventory column the search covers, with the item's comment. An empty
-// server searches every server.
-TBoundSql SearchInventorySql(const std::string& server, const std::string& text, SearchForm form);
+
+// The comments that hold each term, found first by one scan of the comments so that the search itself needs
+// no join per inventory row: per term the (server, item id) of every comment holding it.
+struct TCommentHits {
+    std::vector<std::vector<std::pair<std::string, std::string>>> include, exclude;
+};
+// The statement of that scan: GUID, Server and one flag column per term (I0.., X0..). An empty server
+// means every server.
+TBoundSql CommentHitsSql(const std::string& server, const TSearchTerms& terms, SearchForm form);
+
+// The search statement: an item is found when every inclusion term is in one of its searched columns or
+// its comment (hits), and no exclusion term is. With SearchForm::MainWindow an empty server ("All",
+// "Pick a Server") searches every server and the comment comes with the row.
+TBoundSql SearchInventorySql(const std::string& server, const std::string& text, SearchForm form,
+                             const TCommentHits& hits);
 
 // True for the server drop-down's texts that mean "no particular server".
 bool IsAnyServer(const std::string& server);
 
 // The item-class quick filter: class number (decimal text) or "All"; server and character may be empty.
-TBoundSql FilterByItemClassSql(const std::string& classNumber, const std::string& server, const std::string& toon);
+TBoundSql FilterByItemClassSql(const std::string& classNumber, const std::string& server,
+                               const std::string& toon);
 
 // ---- exchange text
 // "Cannot export. you need to select a view first." as the error when the name is blank or "Views".

@@ -18,7 +18,8 @@ std::vector<std::string> TViewStore::ListViewNames() {
         FbTransaction tx(connection_, TxMode::ReadOnly);
         FbStatement st(tx, "Select ViewName FROM Views order by ViewName");
         FbCursor cur = st.Open();
-        while (cur.Next()) names.push_back(cur.Text("ViewName"));
+        while (cur.Next())
+            names.push_back(cur.Text("ViewName"));
         lastError_.clear();
     } catch (const std::exception& e) {
         lastError_ = e.what();
@@ -30,8 +31,9 @@ std::vector<std::string> TViewStore::ListViewNames() {
 bool TViewStore::ViewNameExists(const std::string& name, NameMatch match) {
     try {
         FbTransaction tx(connection_, TxMode::ReadOnly);
-        FbStatement st(tx, match == NameMatch::Exact ? "Select Count(ID) FROM VIEWS WHERE ViewName=:ViewName"
-                                                     : "Select Count(ID) FROM VIEWS WHERE Upper(ViewName)=:ViewName");
+        FbStatement st(tx, match == NameMatch::Exact
+                               ? "Select Count(ID) FROM VIEWS WHERE ViewName=:ViewName"
+                               : "Select Count(ID) FROM VIEWS WHERE Upper(ViewName)=:ViewName");
         st.SetText("ViewName", match == NameMatch::Exact ? name : shared::UpperAscii(name));
         FbCursor cur = st.Open();
         lastError_.clear();
@@ -52,11 +54,12 @@ bool TViewStore::SaveView(const TView& view) {
             FbCursor cur = st.Open();
             exists = cur.Next() && cur.Int64(size_t{0}) > 0;
         }
-        FbStatement st(tx, exists ? "UPDATE VIEWS SET ViewName=:ViewName,ViewFilter=:ViewFilter,"
-                                    "ViewDisplay=:ViewDisplay,ViewOrderBy=:ViewOrderBy,Comments=:Comments "
-                                    "WHERE ViewName=:ViewName"
-                                  : "INSERT INTO VIEWS(ViewName, ViewFilter, ViewOrderBy,ViewDisplay,Comments) "
-                                    "VALUES (:ViewName, :ViewFilter, :ViewOrderBy,:ViewDisplay,:Comments)");
+        FbStatement st(tx, exists
+                               ? "UPDATE VIEWS SET ViewName=:ViewName,ViewFilter=:ViewFilter,"
+                                 "ViewDisplay=:ViewDisplay,ViewOrderBy=:ViewOrderBy,Comments=:Comments "
+                                 "WHERE ViewName=:ViewName"
+                               : "INSERT INTO VIEWS(ViewName, ViewFilter, ViewOrderBy,ViewDisplay,Comments) "
+                                 "VALUES (:ViewName, :ViewFilter, :ViewOrderBy,:ViewDisplay,:Comments)");
         st.SetText("ViewName", view.name);
         st.SetBlob("ViewFilter", view.filter);
         st.SetBlob("ViewOrderBy", view.sort);

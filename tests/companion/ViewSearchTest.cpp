@@ -30,28 +30,21 @@ void Insert(FbTransaction& tx, const std::string& table, const Row& row) {
         values += (values.empty() ? ":" : ",:") + k;
     }
     FbStatement st(tx, "INSERT INTO " + table + "(" + names + ") VALUES (" + values + ")");
-    for (const auto& [k, v] : row) st.SetText(k, v);
+    for (const auto& [k, v] : row)
+        st.SetText(k, v);
     st.Execute();
 }
 
-const std::string kSrv = "Dark'Tide";  // every input of these tests carries an apostrophe somewhere
+const std::string kSrv = "Dark'Tide"; // every input of these tests carries an apostrophe somewhere
 
 Row Item(const std::string& guid, const std::string& toon, const std::string& name, Row more = {}) {
-    Row r{{"GUID", guid},
-          {"Toon", toon},
-          {"Server", kSrv},
-          {"InvToonName", kSrv + "-" + toon},
-          {"ItemName", name},
-          {"Icon", "1" + guid},
-          {"Container", "5000"},
-          {"OwnerID", "77"},
-          {"Slayer", ""},
-          {"ReqSkillName", ""},
-          {"SpellNames", ""},
-          {"SetNumber", ""},
-          {"MaterialName", ""},
-          {"Chest", ""}};
-    for (auto& [k, v] : more) r[k] = v;
+    Row r{
+        {"GUID", guid},       {"Toon", toon},       {"Server", kSrv},      {"InvToonName", kSrv + "-" + toon},
+        {"ItemName", name},   {"Icon", "1" + guid}, {"Container", "5000"}, {"OwnerID", "77"},
+        {"Slayer", ""},       {"ReqSkillName", ""}, {"SpellNames", ""},    {"SetNumber", ""},
+        {"MaterialName", ""}, {"Chest", ""}};
+    for (auto& [k, v] : more)
+        r[k] = v;
     return r;
 }
 
@@ -73,11 +66,17 @@ private:
             Item("1001", "Alice", "Long Sword", {{"MaterialName", "Iron"}, {"WieldReqAmount", "300"}}),
             Item("1002", "Alice", "Rusty Sword"),
             Item("1003", "O'Brien", "Sword of O'Brien", {{"SpellNames", "Blood Drinker"}}),
-            Item("1004", "Bob", "Shield", {{"ArmourLevel", "300"}}),  // its comment says rusty
+            Item("1004", "Bob", "Shield", {{"ArmourLevel", "300"}}), // its comment says rusty
             Item("1005", "Bob", "Gem", {{"SetNumber", "Gladiator's Set"}, {"Slayer", "Undead"}}),
             // No values at all in the searched columns: an exclusion must not drop it.
-            {{"GUID", "1006"}, {"Toon", "Bob"}, {"Server", kSrv}, {"InvToonName", kSrv + "-Bob"},
-             {"ItemName", "Plain Sword"}, {"Icon", "11006"}, {"Container", "5000"}, {"OwnerID", "77"}},
+            {{"GUID", "1006"},
+             {"Toon", "Bob"},
+             {"Server", kSrv},
+             {"InvToonName", kSrv + "-Bob"},
+             {"ItemName", "Plain Sword"},
+             {"Icon", "11006"},
+             {"Container", "5000"},
+             {"OwnerID", "77"}},
             // Mules of the rule "Mule O'Swords", a chest and a protected sword.
             Item("1007", "D'Mule", "Mule Sword"),
             Item("1008", "Mule2", "Other Mule Sword"),
@@ -86,26 +85,67 @@ private:
             // Ancient item for many terms.
             Item("1011", "Alice", "Ancient Golden Sword of Flame"),
             // Macro candidates: armour, casters, melee, missile; each with one that misses.
-            Item("2001", "Bob", "Plate", {{"ArmourLevel", "500"}, {"WieldReqAmount", "150"}, {"WieldReqName", "x"},
-                                          {"Workmanship", "5"}, {"TinkerCount", "0"}, {"SpellDescriptions", ""}}),
-            Item("2002", "Bob", "Plate", {{"ArmourLevel", "450"}, {"WieldReqAmount", "150"}, {"WieldReqName", "x"},
-                                          {"Workmanship", "5"}, {"TinkerCount", "0"}, {"SpellDescriptions", ""}}),
-            Item("2003", "Bob", "Orb", {{"WieldReqAmount", "355"}, {"WieldReqName", "WarMagic"}, {"Mastery", "1"},
-                                        {"DMWarMonster", "1.10"}, {"Workmanship", "5"}, {"TinkerCount", "0"}}),
-            Item("2004", "Bob", "Orb", {{"WieldReqAmount", "355"}, {"WieldReqName", "WarMagic"}, {"Mastery", "1"},
-                                        {"DMWarMonster", "1.05"}, {"Workmanship", "5"}, {"TinkerCount", "0"}}),
-            Item("2005", "Bob", "Axe", {{"WieldReqAmount", "400"}, {"WieldReqName", "HeavyWeap"}, {"Mastery", "2"},
-                                        {"WeaponDamage", "60"}, {"Workmanship", "5"}, {"TinkerCount", "0"}}),
-            Item("2006", "Bob", "Axe", {{"WieldReqAmount", "400"}, {"WieldReqName", "HeavyWeap"}, {"Mastery", "2"},
-                                        {"WeaponDamage", "50"}, {"Workmanship", "5"}, {"TinkerCount", "0"}}),
-            Item("2007", "Bob", "Bow", {{"WieldReqAmount", "375"}, {"WieldReqName", "Missile"}, {"Mastery", "3"},
-                                        {"DMWarMonster", "20"}, {"WeaponDamageBonus", "1.2"}, {"Workmanship", "5"},
-                                        {"TinkerCount", "0"}}),
-            Item("2008", "Bob", "Bow", {{"WieldReqAmount", "375"}, {"WieldReqName", "Missile"}, {"Mastery", "3"},
-                                        {"DMWarMonster", "10"}, {"WeaponDamageBonus", "1.1"}, {"Workmanship", "5"},
-                                        {"TinkerCount", "0"}}),
+            Item("2001", "Bob", "Plate",
+                 {{"ArmourLevel", "500"},
+                  {"WieldReqAmount", "150"},
+                  {"WieldReqName", "x"},
+                  {"Workmanship", "5"},
+                  {"TinkerCount", "0"},
+                  {"SpellDescriptions", ""}}),
+            Item("2002", "Bob", "Plate",
+                 {{"ArmourLevel", "450"},
+                  {"WieldReqAmount", "150"},
+                  {"WieldReqName", "x"},
+                  {"Workmanship", "5"},
+                  {"TinkerCount", "0"},
+                  {"SpellDescriptions", ""}}),
+            Item("2003", "Bob", "Orb",
+                 {{"WieldReqAmount", "355"},
+                  {"WieldReqName", "WarMagic"},
+                  {"Mastery", "1"},
+                  {"DMWarMonster", "1.10"},
+                  {"Workmanship", "5"},
+                  {"TinkerCount", "0"}}),
+            Item("2004", "Bob", "Orb",
+                 {{"WieldReqAmount", "355"},
+                  {"WieldReqName", "WarMagic"},
+                  {"Mastery", "1"},
+                  {"DMWarMonster", "1.05"},
+                  {"Workmanship", "5"},
+                  {"TinkerCount", "0"}}),
+            Item("2005", "Bob", "Axe",
+                 {{"WieldReqAmount", "400"},
+                  {"WieldReqName", "HeavyWeap"},
+                  {"Mastery", "2"},
+                  {"WeaponDamage", "60"},
+                  {"Workmanship", "5"},
+                  {"TinkerCount", "0"}}),
+            Item("2006", "Bob", "Axe",
+                 {{"WieldReqAmount", "400"},
+                  {"WieldReqName", "HeavyWeap"},
+                  {"Mastery", "2"},
+                  {"WeaponDamage", "50"},
+                  {"Workmanship", "5"},
+                  {"TinkerCount", "0"}}),
+            Item("2007", "Bob", "Bow",
+                 {{"WieldReqAmount", "375"},
+                  {"WieldReqName", "Missile"},
+                  {"Mastery", "3"},
+                  {"DMWarMonster", "20"},
+                  {"WeaponDamageBonus", "1.2"},
+                  {"Workmanship", "5"},
+                  {"TinkerCount", "0"}}),
+            Item("2008", "Bob", "Bow",
+                 {{"WieldReqAmount", "375"},
+                  {"WieldReqName", "Missile"},
+                  {"Mastery", "3"},
+                  {"DMWarMonster", "10"},
+                  {"WeaponDamageBonus", "1.1"},
+                  {"Workmanship", "5"},
+                  {"TinkerCount", "0"}}),
         };
-        for (const auto& i : items) Insert(tx, "INVENTORY", i);
+        for (const auto& i : items)
+            Insert(tx, "INVENTORY", i);
         // The same item id on another server, with a comment of its own there.
         Row other = Item("1001", "Carol", "Long Sword", {{"MaterialName", "Iron"}});
         other["Server"] = "Other";
@@ -113,48 +153,63 @@ private:
         Insert(tx, "INVENTORY", other);
         for (const auto& [server, guid, comment] :
              std::vector<std::tuple<std::string, std::string, std::string>>{{kSrv, "1001", "my best"},
-                                                                              {"Other", "1001", "Carol's"},
-                                                                              {kSrv, "1004", "rusty edges"},
-                                                                              {kSrv, "1002", ""},
-                                                                              {kSrv, "1010", "a bit rusty"}})
+                                                                            {"Other", "1001", "Carol's"},
+                                                                            {kSrv, "1004", "rusty edges"},
+                                                                            {kSrv, "1002", ""},
+                                                                            {kSrv, "1010", "a bit rusty"}})
             Insert(tx, "ITEMCOMMENTS", {{"Server", server}, {"GUID", guid}, {"Comments", comment}});
         Insert(tx, "MULES", {{"Server", kSrv}, {"Toon", "D'Mule"}, {"Rule", "Mule O'Swords"}});
         Insert(tx, "MULES", {{"Server", kSrv}, {"Toon", "Mule2"}, {"Rule", "Mule O'Swords"}});
         Insert(tx, "MULES", {{"Server", "Other"}, {"Toon", "Carol"}, {"Rule", "Mule Other"}});
-        Insert(tx, "MULEPROTECT", {{"InvToonName", kSrv + "-Alice"}, {"GUID", "1010"}, {"ItemName", "Protected Sword"}});
-        Insert(tx, "MAXSTATS", {{"WeaponSkill", "WarMagic"}, {"Mastery", "1"}, {"WieldReqAmount", "355"},
-                                {"MaxDMWarMonster", "10"}});
-        Insert(tx, "MAXSTATS", {{"WeaponSkill", "HeavyWeap"}, {"Mastery", "2"}, {"WieldReqAmount", "400"},
-                                {"MaxMaxDamage", "62"}});
-        Insert(tx, "MAXSTATS", {{"WeaponSkill", "Missile"}, {"Mastery", "3"}, {"WieldReqAmount", "375"},
-                                {"MaxDMWarMonster", "20"}, {"MaxDamageBonus", "20"}});
+        Insert(tx, "MULEPROTECT",
+               {{"InvToonName", kSrv + "-Alice"}, {"GUID", "1010"}, {"ItemName", "Protected Sword"}});
+        Insert(tx, "MAXSTATS",
+               {{"WeaponSkill", "WarMagic"},
+                {"Mastery", "1"},
+                {"WieldReqAmount", "355"},
+                {"MaxDMWarMonster", "10"}});
+        Insert(tx, "MAXSTATS",
+               {{"WeaponSkill", "HeavyWeap"},
+                {"Mastery", "2"},
+                {"WieldReqAmount", "400"},
+                {"MaxMaxDamage", "62"}});
+        Insert(tx, "MAXSTATS",
+               {{"WeaponSkill", "Missile"},
+                {"Mastery", "3"},
+                {"WieldReqAmount", "375"},
+                {"MaxDMWarMonster", "20"},
+                {"MaxDamageBonus", "20"}});
         tx.Commit();
     }
     dbtest::TempDatabase db_;
 };
 
 struct Result {
-    std::vector<std::string> columns;  // upper case, in order
-    std::vector<std::string> guids;    // "server/guid", sorted
+    std::vector<std::string> columns; // upper case, in order
+    std::vector<std::string> guids;   // "server/guid", sorted
 };
 
 Result Query(const TBoundSql& statement) {
     FbTransaction tx(Fixture::Get().Connection(), TxMode::ReadOnly);
     FbStatement st(tx, statement.sql);
-    for (const auto& [n, v] : statement.params) st.SetText(n, v);
+    for (const auto& [n, v] : statement.params)
+        st.SetText(n, v);
     FbCursor cur = st.Open();
     Result r;
-    for (size_t i = 0; i < cur.ColumnCount(); ++i) r.columns.push_back(shared::UpperAscii(cur.ColumnName(i)));
+    for (size_t i = 0; i < cur.ColumnCount(); ++i)
+        r.columns.push_back(shared::UpperAscii(cur.ColumnName(i)));
     const int server = cur.IndexOf("Server");
     while (cur.Next())
-        r.guids.push_back((server >= 0 ? cur.Text(size_t(server)) : std::string("?")) + "/" + cur.Text("GUID"));
+        r.guids.push_back((server >= 0 ? cur.Text(size_t(server)) : std::string("?")) + "/" +
+                          cur.Text("GUID"));
     std::sort(r.guids.begin(), r.guids.end());
     return r;
 }
 
 std::vector<std::string> Ids(std::initializer_list<const char*> guids, const std::string& server = kSrv) {
     std::vector<std::string> out;
-    for (const char* g : guids) out.push_back(server + "/" + g);
+    for (const char* g : guids)
+        out.push_back(server + "/" + g);
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -173,47 +228,92 @@ struct ViewCase {
     std::string server;
     TView view;
     std::vector<std::string> rows;
-    std::vector<std::string> columns;  // empty: not checked
+    std::vector<std::string> columns; // empty: not checked
 };
 
 TEST(Views, TableOfViewsAgainstTheFixture) {
     TViewStore store(Fixture::Get().Connection());
     const std::string sword = Lines({"ItemName containing Sword"});
     const std::vector<ViewCase> cases = {
-        {"blank display selects every column", kSrv, {"v", Lines({"ItemName = Gem"}), "", "", ""}, Ids({"1005"}), {}},
-        {"display without Toon gains Toon and MaterialName", kSrv,
-         {"v", Lines({"ItemName = Gem"}), "", Lines({"ItemName"}), ""}, {"?/1005"},
+        {"blank display selects every column",
+         kSrv,
+         {"v", Lines({"ItemName = Gem"}), "", "", ""},
+         Ids({"1005"}),
+         {}},
+        {"display without Toon gains Toon and MaterialName",
+         kSrv,
+         {"v", Lines({"ItemName = Gem"}), "", Lines({"ItemName"}), ""},
+         {"?/1005"},
          {"ITEMNAME", "TOON", "MATERIALNAME", "GUID", "ID"}},
-        {"display with both keeps them where they are", kSrv,
+        {"display with both keeps them where they are",
+         kSrv,
          {"v", Lines({"ItemName = Gem"}), "", Lines({"toon", "ItemName", "materialname", "Server"}), ""},
-         Ids({"1005"}), {"TOON", "ITEMNAME", "MATERIALNAME", "SERVER", "GUID", "ID"}},
-        {"simple condition on a number column (value compared as a text literal)", kSrv,
-         {"v", Lines({"ArmourLevel > 300"}), "", "", ""}, Ids({"2001", "2002"}), {}},
-        {"simple condition with an apostrophe in its value", kSrv,
-         {"v", Lines({"ItemName = Sword of O'Brien"}), "", "", ""}, Ids({"1003"}), {}},
-        {"like with the editor's double blank", kSrv, {"v", Lines({"ItemName like  %Sword of O'%"}), "", "", ""},
-         Ids({"1003"}), {}},
-        {"boolean line with a doubled apostrophe", kSrv,
-         {"v", Lines({"(ItemName = 'Sword of O''Brien' or Toon = 'O''Brien')"}), "", "", ""}, Ids({"1003"}), {}},
-        {"boolean line with or keeps the server condition", kSrv,
-         {"v", Lines({"(ItemName = 'Long Sword') or (ItemName = 'Gem')"}), "", "", ""}, Ids({"1001", "1005"}), {}},
-        {"two lines are joined by and", kSrv, {"v", Lines({"ItemName containing Sword", "Toon = Alice"}), "", "", ""},
-         Ids({"1001", "1002", "1010", "1011"}), {}},
+         Ids({"1005"}),
+         {"TOON", "ITEMNAME", "MATERIALNAME", "SERVER", "GUID", "ID"}},
+        {"simple condition on a number column (value compared as a text literal)",
+         kSrv,
+         {"v", Lines({"ArmourLevel > 300"}), "", "", ""},
+         Ids({"2001", "2002"}),
+         {}},
+        {"simple condition with an apostrophe in its value",
+         kSrv,
+         {"v", Lines({"ItemName = Sword of O'Brien"}), "", "", ""},
+         Ids({"1003"}),
+         {}},
+        {"like with the editor's double blank",
+         kSrv,
+         {"v", Lines({"ItemName like  %Sword of O'%"}), "", "", ""},
+         Ids({"1003"}),
+         {}},
+        {"boolean line with a doubled apostrophe",
+         kSrv,
+         {"v", Lines({"(ItemName = 'Sword of O''Brien' or Toon = 'O''Brien')"}), "", "", ""},
+         Ids({"1003"}),
+         {}},
+        {"boolean line with or keeps the server condition",
+         kSrv,
+         {"v", Lines({"(ItemName = 'Long Sword') or (ItemName = 'Gem')"}), "", "", ""},
+         Ids({"1001", "1005"}),
+         {}},
+        {"two lines are joined by and",
+         kSrv,
+         {"v", Lines({"ItemName containing Sword", "Toon = Alice"}), "", "", ""},
+         Ids({"1001", "1002", "1010", "1011"}),
+         {}},
         {"@NearMaxArmour", kSrv, {"v", Lines({"(Exists(@NearMaxArmour))"}), "", "", ""}, Ids({"2001"}), {}},
         {"@NearMaxCasters", kSrv, {"v", Lines({"(exists(@nearmaxcasters))"}), "", "", ""}, Ids({"2003"}), {}},
         {"@NearMaxMelee", kSrv, {"v", Lines({"(Exists(@NearMaxMelee))"}), "", "", ""}, Ids({"2005"}), {}},
         {"@NearMaxMissile", kSrv, {"v", Lines({"(Exists(@NearMaxMissile))"}), "", "", ""}, Ids({"2007"}), {}},
-        {"no filter lines: every server, even with a server chosen", kSrv,
-         {"v", "", Lines({"GUID"}), Lines({"Server", "GUID"}), ""}, {}, {}},
-        {"server All: both servers", "All", {"v", Lines({"ItemName = Long Sword"}), "", "", ""},
-         {kSrv + "/1001", "Other/1001"}, {}},
-        {"Pick a Server: both servers", "Pick a Server", {"v", Lines({"ItemName = Long Sword"}), "", "", ""},
-         {kSrv + "/1001", "Other/1001"}, {}},
-        {"a server with an apostrophe", kSrv, {"v", Lines({"ItemName = Long Sword"}), "", "", ""}, Ids({"1001"}), {}},
-        {"mule view: not on the rule's mules unless in a chest, never protected", kSrv,
-         {"Mule O'Swords", sword, "", "", ""}, Ids({"1001", "1002", "1003", "1006", "1009", "1011"}), {}},
-        {"mule view of a server without that rule gets no extra lines", "Other", {"Mule O'Swords", sword, "", "", ""},
-         Ids({"1001"}, "Other"), {}},
+        {"no filter lines: every server, even with a server chosen",
+         kSrv,
+         {"v", "", Lines({"GUID"}), Lines({"Server", "GUID"}), ""},
+         {},
+         {}},
+        {"server All: both servers",
+         "All",
+         {"v", Lines({"ItemName = Long Sword"}), "", "", ""},
+         {kSrv + "/1001", "Other/1001"},
+         {}},
+        {"Pick a Server: both servers",
+         "Pick a Server",
+         {"v", Lines({"ItemName = Long Sword"}), "", "", ""},
+         {kSrv + "/1001", "Other/1001"},
+         {}},
+        {"a server with an apostrophe",
+         kSrv,
+         {"v", Lines({"ItemName = Long Sword"}), "", "", ""},
+         Ids({"1001"}),
+         {}},
+        {"mule view: not on the rule's mules unless in a chest, never protected",
+         kSrv,
+         {"Mule O'Swords", sword, "", "", ""},
+         Ids({"1001", "1002", "1003", "1006", "1009", "1011"}),
+         {}},
+        {"mule view of a server without that rule gets no extra lines",
+         "Other",
+         {"Mule O'Swords", sword, "", "", ""},
+         Ids({"1001"}, "Other"),
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -221,7 +321,7 @@ TEST(Views, TableOfViewsAgainstTheFixture) {
         const TBoundSql sql = BuildViewSql(c.server, c.view.display, c.view.filter, c.view.sort, mule);
         const Result r = Query(sql);
         if (std::string(c.what).rfind("no filter lines", 0) == 0) {
-            EXPECT_EQ(r.guids.size(), 20u);  // all of both servers
+            EXPECT_EQ(r.guids.size(), 20u); // all of both servers
             EXPECT_TRUE(std::find(r.guids.begin(), r.guids.end(), "Other/1001") != r.guids.end());
         } else {
             EXPECT_EQ(r.guids, c.rows) << sql.sql;
@@ -240,13 +340,15 @@ TEST(Views, TableOfViewsAgainstTheFixture) {
 
 TEST(Views, StatementShapes) {
     // Simple condition: the value is a parameter standing where the text literal stood.
-    const TBoundSql a = BuildViewSql(kSrv, "", Lines({"ArmourLevel > 300"}), Lines({"ItemName", "Toon DESC"}));
+    const TBoundSql a =
+        BuildViewSql(kSrv, "", Lines({"ArmourLevel > 300"}), Lines({"ItemName", "Toon DESC"}));
     EXPECT_EQ(a.sql, "Select * from Inventory Where ArmourLevel > CAST(:FilterValue1 AS VARCHAR(3)) and "
                      "Server=:ViewServer order by ItemName,Toon DESC");
     EXPECT_EQ(a.params, (SqlParameters{{"FilterValue1", "300"}, {"ViewServer", kSrv}}));
     // Only "(Exists(@" lines are expanded.
     EXPECT_EQ(ExpandFilterMacros("(@NearMaxMelee)"), "(@NearMaxMelee)");
-    EXPECT_NE(ExpandFilterMacros("(Exists(@NearMaxMelee))").find("MaxStats.MaxMaxDamage>0"), std::string::npos);
+    EXPECT_NE(ExpandFilterMacros("(Exists(@NearMaxMelee))").find("MaxStats.MaxMaxDamage>0"),
+              std::string::npos);
     const TCondition c = SplitCondition("ItemName like  %Sword%  ");
     EXPECT_EQ(c.field, "ItemName");
     EXPECT_EQ(c.condition, "like");
@@ -255,9 +357,10 @@ TEST(Views, StatementShapes) {
 
 TEST(Views, ParameterNamesOfManyFilterLinesDoNotCollide) {
     std::string filter;
-    for (int i = 1; i <= 9; ++i) filter += "ItemName <> x" + std::to_string(i) + "\r\n";
+    for (int i = 1; i <= 9; ++i)
+        filter += "ItemName <> x" + std::to_string(i) + "\r\n";
     filter += "Toon = Alice\r\n";          // FilterValue10
-    filter += "ItemName = Long Sword\r\n";  // FilterValue11
+    filter += "ItemName = Long Sword\r\n"; // FilterValue11
     const Result r = Query(BuildViewSql(kSrv, "", filter, ""));
     EXPECT_EQ(r.guids, Ids({"1001"}));
 }
@@ -302,9 +405,9 @@ TEST(Views, LinesThatWouldLeaveTheOneSelectAreRefused) {
         }
     }
     // What only looks like those inside literals and quoted names is fine, and runs.
-    const Result ok = Query(BuildViewSql(
-        kSrv, "", Lines({"(ItemName <> 'a; b -- c /* d'' ?:x' and \"ITEMNAME\" = 'Gem')"}),
-        Lines({"(case when ItemName = 'x' then 1 else 2 end)", "ID desc"})));
+    const Result ok =
+        Query(BuildViewSql(kSrv, "", Lines({"(ItemName <> 'a; b -- c /* d'' ?:x' and \"ITEMNAME\" = 'Gem')"}),
+                           Lines({"(case when ItemName = 'x' then 1 else 2 end)", "ID desc"})));
     EXPECT_EQ(ok.guids, Ids({"1005"}));
 }
 
@@ -391,8 +494,16 @@ TEST(Search, TableOfSearchesAgainstTheFixture) {
         {"set numbers and materials only in the main window", kSrv, "Gladiator's", M, Ids({"1005"})},
         {"set numbers are not searched for the plugin", kSrv, "Gladiator's", P, {}},
         {"materials in the main window", kSrv, "iron", M, Ids({"1001"})},
-        {"main window with All searches every server", "All", "long sword", M, {kSrv + "/1001", "Other/1001"}},
-        {"main window with Pick a Server searches every server", "Pick a Server", "carol's", M, {"Other/1001"}},
+        {"main window with All searches every server",
+         "All",
+         "long sword",
+         M,
+         {kSrv + "/1001", "Other/1001"}},
+        {"main window with Pick a Server searches every server",
+         "Pick a Server",
+         "carol's",
+         M,
+         {"Other/1001"}},
         {"apostrophes in the term", kSrv, "o'brien", P, Ids({"1003"})},
         {"a term with SQL in it is only text", kSrv, "x') or (1=1) or ('", P, {}},
         {"main window: a blank term matches nothing", kSrv, "", M, {}},
@@ -403,7 +514,8 @@ TEST(Search, TableOfSearchesAgainstTheFixture) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const TBoundSql sql = SearchInventorySql(c.server, c.text, c.form);
+        FbTransaction tx(Fixture::Get().Connection(), TxMode::ReadOnly);
+        const TBoundSql sql = ComposeSearch(tx, c.server, c.text, c.form);
         EXPECT_EQ(Query(sql).guids, c.rows) << sql.sql;
         EXPECT_EQ(sql.sql.find("Dark"), std::string::npos);
     }
@@ -419,15 +531,16 @@ TEST(Search, TermsSplitAtSemicolons) {
 TEST(Search, PluginAnswerLinesForViewsAndSearches) {
     FbConnection& c = Fixture::Get().Connection();
     TViewStore store(c);
-    ASSERT_TRUE(store.SaveView({"Iron O'Swords", Lines({"ItemName containing sword"}), Lines({"GUID"}),
-                                Lines({"ItemName"}), ""}));
+    ASSERT_TRUE(store.SaveView(
+        {"Iron O'Swords", Lines({"ItemName containing sword"}), Lines({"GUID"}), Lines({"ItemName"}), ""}));
     TInventorySearch search(c);
     const auto all = search.RunView(kSrv, "alice", "IRON o'swords", false);
     ASSERT_EQ(all.size(), 9u);
     EXPECT_EQ(all[0], (shared::TFoundItem{"11001", "Iron Long Sword", "Alice", "1001", "5000", "77"}));
     const auto own = search.RunView(kSrv, "alice", "Iron O'Swords", true);
     EXPECT_EQ(own.size(), 4u);
-    for (const auto& f : own) EXPECT_EQ(f.Toon, "Alice");
+    for (const auto& f : own)
+        EXPECT_EQ(f.Toon, "Alice");
     EXPECT_TRUE(search.RunView(kSrv, "alice", "No such view", false).empty());
     EXPECT_FALSE(search.Problem().empty());
     ASSERT_TRUE(store.DeleteView("Iron O'Swords"));

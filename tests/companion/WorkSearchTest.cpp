@@ -61,9 +61,10 @@ protected:
         check.Close();
         work.reset();
     }
-    static shared::InventoryInfo Named(shared::InventoryInfo item, const std::string& material, const std::string& name) {
+    static shared::InventoryInfo Named(shared::InventoryInfo item, const std::string& material,
+                                       const std::string& name) {
         item.ItemName = name;
-        item.MaterialID = material == "Iron" ? "61" : "0";  // the writer names the material from its number
+        item.MaterialID = material == "Iron" ? "61" : "0"; // the writer names the material from its number
         item.Icon = "9" + item.GUID;
         item.OwnerID = "1";
         return item;
@@ -99,8 +100,9 @@ protected:
 
 TEST_F(WorkSearch, SearchFindsItemsOfEveryCharacterOfTheServerLoggedInOrNot) {
     std::vector<std::string> log;
-    EXPECT_EQ(Ask("sword;!rusty", &log), (std::vector<std::string>{"Bob/20/Iron Sword", "Carol/30/Sword of Carol",
-                                                                    "O'Neil/31/O'Neil's Sword"}));
+    EXPECT_EQ(Ask("sword;!rusty", &log),
+              (std::vector<std::string>{"Bob/20/Iron Sword", "Carol/30/Sword of Carol",
+                                        "O'Neil/31/O'Neil's Sword"}));
     EXPECT_TRUE(Has(log, "Search Alice sword;!rusty item count=3"));
     EXPECT_EQ(Ask("o'neil's"), (std::vector<std::string>{"O'Neil/31/O'Neil's Sword"}));
     EXPECT_TRUE(Ask("nothing like it").empty());
@@ -109,7 +111,8 @@ TEST_F(WorkSearch, SearchFindsItemsOfEveryCharacterOfTheServerLoggedInOrNot) {
     Put(kAlice, shared::BuildSearchRequest({kSrv, "Alice", "sword;!rusty;!carol;!o'neil"}));
     Drain();
     EXPECT_EQ(alice.TextsOf(P::SearchResult),
-              (std::vector<std::string>{shared::BuildSearchResult({{"920", "Iron Sword", "Bob", "20", "5000", "1"}}).Text}));
+              (std::vector<std::string>{
+                  shared::BuildSearchResult({{"920", "Iron Sword", "Bob", "20", "5000", "1"}}).Text}));
 }
 
 TEST_F(WorkSearch, ItemsStoredEarlierInTheSameBurstAreFound) {
@@ -129,7 +132,8 @@ TEST_F(WorkSearch, ItemsStoredEarlierInTheSameBurstAreFound) {
 
 TEST_F(WorkSearch, ViewAndViewHotRunASavedViewByNameIgnoringCase) {
     TViewStore store(check);
-    ASSERT_TRUE(store.SaveView({"Swords O'Mine", "ItemName containing sword\r\n", "GUID\r\n", "ItemName\r\n", ""}));
+    ASSERT_TRUE(
+        store.SaveView({"Swords O'Mine", "ItemName containing sword\r\n", "GUID\r\n", "ItemName\r\n", ""}));
     Put(kAlice, shared::BuildItemSeen(Named(Item(kSrv, "Alice", "60"), "", "Alice Sword")));
     Drain();
     std::vector<std::string> log;
@@ -138,7 +142,8 @@ TEST_F(WorkSearch, ViewAndViewHotRunASavedViewByNameIgnoringCase) {
                                         "Carol/30/Sword of Carol", "O'Neil/31/O'Neil's Sword"}));
     EXPECT_TRUE(Has(log, "View Alice swords o'mine item count=5"));
     // Own items only, the requester's name compared without case.
-    EXPECT_EQ(Ask("ViewHot SWORDS O'MINE", &log, "alice"), (std::vector<std::string>{"Alice/60/Alice Sword"}));
+    EXPECT_EQ(Ask("ViewHot SWORDS O'MINE", &log, "alice"),
+              (std::vector<std::string>{"Alice/60/Alice Sword"}));
     EXPECT_TRUE(Has(log, "ViewHot alice SWORDS O'MINE item count=1"));
     // An unknown view answers an empty list.
     EXPECT_TRUE(Ask("View no such view", &log).empty());
