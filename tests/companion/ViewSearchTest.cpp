@@ -10,6 +10,8 @@
 #include "companion/core/InventorySearch.h"
 #include "companion/core/ViewSql.h"
 #include "companion/core/ViewStore.h"
+#include "companion/core/ViewsPage.h"
+#include "companion/core/db/SqlTableModel.h"
 #include "companion/core/db/FbCursor.h"
 #include "companion/core/db/FbStatement.h"
 #include "companion/core/db/FbTransaction.h"
@@ -86,14 +88,14 @@ private:
             Item("1011", "Alice", "Ancient Golden Sword of Flame"),
             // Macro candidates: armour, casters, melee, missile; each with one that misses.
             Item("2001", "Bob", "Plate",
-                 {{"ArmourLevel", "500"},
+                 {{"ArmourLevel", "500"}, {"ItemClass", "2"},
                   {"WieldReqAmount", "150"},
                   {"WieldReqName", "x"},
                   {"Workmanship", "5"},
                   {"TinkerCount", "0"},
                   {"SpellDescriptions", ""}}),
             Item("2002", "Bob", "Plate",
-                 {{"ArmourLevel", "450"},
+                 {{"ArmourLevel", "450"}, {"ItemClass", "2"},
                   {"WieldReqAmount", "150"},
                   {"WieldReqName", "x"},
                   {"Workmanship", "5"},
@@ -521,6 +523,16 @@ TEST(Search, TableOfSearchesAgainstTheFixture) {
     }
 }
 
+TEST(Search, ManyCommentHitsAreLookedUpPerRowInstead) {
+    TCommentHits hits;
+    hits.include.resize(1);
+    for (int i = 0; i < 300; ++i) hits.include[0].emplace_back(kSrv, std::to_string(5000 + i));
+    const TBoundSql sql = SearchInventorySql(kSrv, "my best", SearchForm::Plugin, hits);
+    EXPECT_NE(sql.sql.find("exists(select 1 from ItemComments"), std::string::npos);
+    EXPECT_LT(sql.params.size(), 5u);
+    EXPECT_EQ(Query(sql).guids, Ids({"1001"}));
+}
+
 TEST(Search, TermsSplitAtSemicolons) {
     EXPECT_EQ(SplitSearchTerms("sword;!rusty").include, (std::vector<std::string>{"sword"}));
     EXPECT_EQ(SplitSearchTerms("sword;!rusty").exclude, (std::vector<std::string>{"rusty"}));
@@ -558,4 +570,134 @@ TEST(Search, ItemClassFilter) {
     EXPECT_EQ(s.params, (SqlParameters{{"Server", kSrv}, {"ItemClass", "2"}}));
     EXPECT_EQ(Query(FilterByItemClassSql("All", kSrv, "O'Brien")).guids, Ids({"1003"}));
     EXPECT_EQ(Query(FilterByItemClassSql("All", "", "")).guids.size(), 20u);
+}
+
+// ---------------------------------------------------------------- the Views and Inventory pages
+
+TEST(ViewsPage, NewSaveShowCloneAndDelete) {
+    FbConnection& c = Fixture::Get().Connection();
+    plimo::TVerbageClass verbage;
+    TViewsPage page(c, verbage);
+    SqlTableModel grid;
+    EXPECT_EQ(page.New("A'View"), "");
+    EXPECT_EQ(page.New("A'View"), "Unable to add because that view name already exits.");
+    EXPECT_EQ(page.New(" "), "");
+    page.SetLines(ViewList::Filter, {"ItemName = Gem"});
+    page.SetLines(ViewList::Display, {"ItemName"});
+    page.SetComments("Gems.\r\n");
+    EXPECT_EQ(page.Save(kSrv), "");
+    EXPECT_EQ(page.LastStatement().params.front(), (std::pair<std::string, std::string>{"FilterValue1", "Gem"}));
+    // Show runs the stored version: an edit not saved yet is dropped.
+    page.SetLines(ViewList::Filter, {"ItemName = Shield"});
+    ASSERT_TRUE(page.Show(kSrv, grid));
+    EXPECT_EQ(grid.rowCount(), 1);
+    EXPECT_EQ(grid.Text(0, grid.ColumnIndex("GUID")), "1005");
+    EXPECT_EQ(page.Lines(ViewList::Filter), (std::vector<std::string>{"ItemName = Gem"}));
+    // A refused line leaves the grid as it is and says why.
+    page.SetLines(ViewList::Filter, {"(1=1); delete from views"});
+    EXPECT_NE(page.Save(kSrv).find("refused"), std::string::npos);
+    EXPECT_FALSE(page.Show(kSrv, grid));
+    EXPECT_EQ(grid.rowCount(), 1);
+    page.SetLines(ViewList::Filter, {"ItemName = Gem"});
+    EXPECT_EQ(page.Save(kSrv), "");
+
+    EXPECT_EQ(page.Clone("Mine+"),
+              "Plus symbol cannot be used in view name. These are reserved for views created by author.");
+    EXPECT_EQ(page.Clone("A'View"), "Unable to add because that view name already exits.");
+    EXPECT_EQ(page.Clone("B'View"), "");
+    EXPECT_EQ(page.Current().name, "B'View");
+    EXPECT_EQ(page.Current().filter, "ItemName = Gem\r\n");
+    EXPECT_EQ(page.Current().comments, "Gems.\r\n");
+    EXPECT_TRUE(page.SaveEnabled());
+    page.Choose("+Core");
+    EXPECT_FALSE(page.SaveEnabled());
+    page.ViewMode = true;
+    EXPECT_TRUE(page.SaveEnabled());
+    page.ViewMode = false;
+
+    // Deleting makes the entry before the current one current; the first entry leaves the name as it was.
+    page.Choose("B'View");
+    page.Delete("B'View", page.ListViewNames());
+    EXPECT_EQ(page.Current().name, "A'View");
+    page.Delete("A'View", page.ListViewNames());
+    EXPECT_EQ(page.Current().name, "A'View");
+    TViewStore store(c);
+    EXPECT_FALSE(store.ViewNameExists("A'View"));
+    EXPECT_FALSE(store.ViewNameExists("B'View"));
+}
+
+TEST(ViewsPage, ExportAndImport) {
+    FbConnection& c = Fixture::Get().Connection();
+    plimo::TVerbageClass verbage;
+    TViewsPage page(c, verbage);
+    std::string message;
+    EXPECT_FALSE(page.Export(message));
+    EXPECT_EQ(message, "Cannot export. you need to select a view first.");
+    const TView v{"Traded O'View", Lines({"ItemName containing Sword", "(Toon <> 'Bob')"}), Lines({"ItemName"}),
+                  Lines({"ItemName", "Toon"}), Lines({"From a friend."})};
+    ASSERT_TRUE(TViewStore(c).SaveView(v));
+    page.Choose(v.name);
+    const auto text = page.Export(message);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(message, "View named Traded O'View has been copied into your clipboard.");
+    ASSERT_TRUE(TViewStore(c).DeleteView(v.name));
+
+    TViewsPage other(c, verbage);
+    EXPECT_EQ(other.Import(*text, kSrv), "");
+    EXPECT_EQ(TViewStore(c).LoadView(v.name), v);
+    EXPECT_EQ(other.Current(), v);
+    EXPECT_NE(other.LastStatement().sql.find("order by ItemName"), std::string::npos);
+    // A view with "+" in its name is not imported outside view mode.
+    std::string plus = *text;
+    plus.replace(plus.find("Traded"), 6, "+Core2");
+    EXPECT_EQ(other.Import(plus, kSrv), "Invalid view name. Will not import this.");
+    EXPECT_FALSE(TViewStore(c).ViewNameExists("+Core2 O'View"));
+    EXPECT_EQ(other.Import("  ", kSrv), "");
+    ASSERT_TRUE(TViewStore(c).DeleteView(v.name));
+}
+
+TEST(ViewsPage, SearchToggleAndItemClassFilter) {
+    plimo::TVerbageClass verbage;
+    TViewsPage page(Fixture::Get().Connection(), verbage);
+    SqlTableModel grid;
+    const TBoundSql before{"Select * from Inventory", {}};
+    const auto on = page.ToggleSearch("All", "o'brien", before, grid);
+    ASSERT_TRUE(on);
+    EXPECT_TRUE(page.Filtering());
+    EXPECT_EQ(grid.rowCount(), 1);
+    EXPECT_GE(grid.ColumnIndex("COMMENTS"), 0);
+    const auto off = page.ToggleSearch("All", "o'brien", {}, grid);
+    EXPECT_FALSE(page.Filtering());
+    EXPECT_EQ(off, before);
+    EXPECT_EQ(grid.rowCount(), 0);
+
+    EXPECT_FALSE(page.FilterByItemClass("No such class", kSrv, "Pick a Toon"));
+    const auto armour = page.FilterByItemClass("armor", kSrv, "Pick a Toon");
+    ASSERT_TRUE(armour);
+    EXPECT_EQ(Query(*armour).guids, Ids({"2001", "2002"}));
+    EXPECT_EQ(Query(*page.FilterByItemClass("All", "Pick a Server", "All")).guids.size(), 20u);
+}
+
+TEST(ViewsPage, EditingTheListBoxLines) {
+    std::vector<std::string> lines{"ItemName", "Toon"};
+    EXPECT_EQ(InsertFields(lines, 1, {"Burden", "Stack"}), 3);
+    EXPECT_EQ(lines, (std::vector<std::string>{"ItemName", "Burden", "Stack", "Toon"}));
+    EXPECT_EQ(InsertFields(lines, -1, {"Icon"}), -1);
+    EXPECT_EQ(lines.back(), "Icon");
+    EXPECT_EQ(MoveLineDown(lines, 4), 4);  // the last line stays last
+    EXPECT_EQ(MoveLineUp(lines, 4), 3);
+    EXPECT_EQ(lines[3], "Icon");
+    EXPECT_EQ(DeleteLine(lines, 4), 3);
+    EXPECT_EQ(lines, (std::vector<std::string>{"ItemName", "Burden", "Stack", "Icon"}));
+    std::vector<std::string> all{"burden x", "(1=1)"};
+    AppendMissingFields(all, {"Burden", "Toon", "ItemName"});
+    EXPECT_EQ(all, (std::vector<std::string>{"burden x", "(1=1)", "Toon", "ItemName"}));
+    EXPECT_EQ(AddStatementLine(all), 4);
+    EXPECT_EQ(all[4], "(1=1)");
+    std::vector<std::string> filter{"ArmourLevel > 300", ""};
+    EXPECT_EQ(RewriteCondition(filter, 0, "<=", "250"), 0);
+    EXPECT_EQ(filter[0], "ArmourLevel <= 250");
+    EXPECT_EQ(RewriteCondition(filter, 1, "=", "x"), 0);
+    EXPECT_EQ(filter, (std::vector<std::string>{"ArmourLevel <= 250"}));
+    EXPECT_EQ(InventoryFieldNames().size(), 99u);
 }
