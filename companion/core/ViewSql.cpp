@@ -210,7 +210,7 @@ std::string PluginViewDisplay() {
 }
 
 bool IsAnyServer(const std::string& server) {
-    return SameText(server, "All") || SameText(server, "Pick a Server") || shared::IsBlank(server);
+    return SameText(server, "All") || SameText(server, "Pick a Server");
 }
 
 TBoundSql BuildViewSql(const std::string& server, const std::string& display, const std::string& filter,
@@ -367,7 +367,7 @@ std::string TermConditions(const std::string& term, const std::string& like, con
 
 TBoundSql CommentHitsSql(const std::string& server, const TSearchTerms& terms, SearchForm form) {
     TBoundSql out;
-    const bool anyServer = form == SearchForm::MainWindow && IsAnyServer(server);
+    const bool anyServer = form == SearchForm::MainWindow && (IsAnyServer(server) || shared::IsBlank(server));
     std::vector<std::string> flags, conditions;
     const auto add = [&](const std::vector<std::string>& list, const char* prefix) {
         for (size_t n = 0; n < list.size(); ++n) {
@@ -400,7 +400,7 @@ TBoundSql SearchInventorySql(const std::string& server, const std::string& text,
                              const TCommentHits& hits) {
     TBoundSql out;
     const bool main = form == SearchForm::MainWindow;
-    const bool anyServer = main && IsAnyServer(server);
+    const bool anyServer = main && (IsAnyServer(server) || shared::IsBlank(server));
     if (main) {
         // The comment comes along for the grid; the conditions below name only inventory columns, so the
         // engine filters the items first and joins only the rows it keeps. The comment of the same item on

@@ -344,7 +344,8 @@ std::optional<TBoundSql> TViewsPage::FilterByItemClass(const std::string& classN
         shared::SameText(className, "All") ? "All" : verbage_.ObjectClassNumber(className);
     if (number.empty()) return std::nullopt;
     const bool anyToon = shared::SameText(toon, "All") || shared::SameText(toon, "Pick a Toon");
-    return FilterByItemClassSql(number, IsAnyServer(server) ? std::string() : server,
+    return FilterByItemClassSql(number,
+                                IsAnyServer(server) || shared::IsBlank(server) ? std::string() : server,
                                 anyToon ? std::string() : toon);
 }
 

@@ -82,7 +82,9 @@ public:
     bool Filtering() const { return filtering_; }
     std::optional<TBoundSql> ToggleSearch(const std::string& server, const std::string& text,
                                           const TBoundSql& gridStatement, db::SqlTableModel& grid);
-    // The free-text search of the main window; an empty optional with LastProblem on error.
+    // The free-text search of the main window; an empty optional with LastProblem on error (the window then
+    // adds "Exception " + LastProblem() to the activity memo and "Exception FineItemName with error of " +
+    // LastProblem() to the item-information box).
     std::optional<TBoundSql> SearchInventory(const std::string& server, const std::string& text);
     // The item-class quick filter ("Pick a Class"): class name or "All"; an unknown name does nothing.
     std::optional<TBoundSql> FilterByItemClass(const std::string& className, const std::string& server,
