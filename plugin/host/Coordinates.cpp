@@ -3,32 +3,41 @@
 #include <cmath>
 #include <cstdio>
 
+#include "shared/NumberFormat.h"
+
 namespace plimo {
 
-Coordinates CoordinatesFromLandcell(int32_t landcell, double x, double y) {
-    const auto cell = static_cast<uint32_t>(landcell);
-    const double xByte = static_cast<double>((cell >> 24) & 0xFF);
-    const double yByte = static_cast<double>((cell >> 16) & 0xFF);
-    return {(yByte * 192 - 24384 + y - 84) / 240, (xByte * 192 - 24384 + x - 84) / 240};
-}
-
-namespace {
-std::string Axis(double v, char positive, char negative) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%0.3f", std::fabs(v));
-    std::string out = buf;
-    if (v > 0) out += positive;
-    else if (v < 0) out += negative;
-    return out;
-}
-} // namespace
-
-std::string CoordinateText(const Coordinates& c) { return Axis(c.ns, 'N', 'S') + " " + Axis(c.ew, 'E', 'W'); }
-
-std::string LandblockText(int32_t landcell) {
+std::string LandblockText(uint32_t landcell) {
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%08X", static_cast<uint32_t>(landcell));
+    std::snprintf(buf, sizeof buf, "%08X", landcell);
     return std::string(buf, 4);
+}
+
+double NorthSouth(uint32_t landcell, double yOffset) {
+    const double yByte = static_cast<double>((landcell >> 16) & 0xFF);
+    return (yByte * 192 - 24384 + yOffset - 84) / 240;
+}
+
+double EastWest(uint32_t landcell, double xOffset) {
+    const double xByte = static_cast<double>((landcell >> 24) & 0xFF);
+    return (xByte * 192 - 24384 + xOffset - 84) / 240;
+}
+
+std::string CoordinateNumber(double value) {
+    return shared::FormatFloat(value, "000.000");
+}
+
+std::string CoordinateText(double value, bool northSouth) {
+    std::string text = shared::FormatFloat(std::fabs(value), "0.000");
+    if (value > 0)
+        text += northSouth ? "N" : "E";
+    else if (value < 0)
+        text += northSouth ? "S" : "W";
+    return text;
+}
+
+std::string LocationText(uint32_t landcell, double xOffset, double yOffset) {
+    return CoordinateText(NorthSouth(landcell, yOffset), true) + " " + CoordinateText(EastWest(landcell, xOffset), false);
 }
 
 } // namespace plimo

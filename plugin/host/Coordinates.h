@@ -1,20 +1,22 @@
 #pragma once
-// Positions in the world as the player reads them: north/south and east/west from a landcell and offsets.
+// Map coordinates of the character from its landcell and the offsets inside the landblock.
 #include <cstdint>
 #include <string>
 
 namespace plimo {
 
-struct Coordinates {
-    double ns = 0;
-    double ew = 0;
-};
-
-// The landcell's top byte is the x-byte of its landblock, the next one the y-byte.
-Coordinates CoordinatesFromLandcell(int32_t landcell, double x, double y);
-// "12.500N 33.250W": absolute values with three decimals, the letter after a non-zero value.
-std::string CoordinateText(const Coordinates& c);
-// The first four of the eight upper-case hex digits of a landcell.
-std::string LandblockText(int32_t landcell);
+// The landblock: the first 4 of the landcell's 8 upper-case hex digits.
+std::string LandblockText(uint32_t landcell);
+// North-south: (y-byte x 192 - 24384 + Y offset - 84) / 240, the y-byte being the landcell's second byte.
+double NorthSouth(uint32_t landcell, double yOffset);
+// East-west: (x-byte x 192 - 24384 + X offset - 84) / 240, the x-byte being the landcell's top byte.
+double EastWest(uint32_t landcell, double xOffset);
+// "000.000" (negative for south and west), as the location report and the character record carry it.
+std::string CoordinateNumber(double value);
+// The absolute value with three decimals followed by "N" or "S" (east-west: "E" or "W"); no letter for
+// exactly 0.
+std::string CoordinateText(double value, bool northSouth);
+// Both axes of a place as "12.500N 33.250W".
+std::string LocationText(uint32_t landcell, double xOffset, double yOffset);
 
 } // namespace plimo

@@ -178,7 +178,7 @@ std::string LocationOf(const decal::IWorldObject& o) {
     int32_t cell = 0;
     double x = 0, y = 0;
     if (!o.Location(cell, x, y)) return "?";
-    const std::string text = CoordinateText(CoordinatesFromLandcell(cell, x, y));
+    const std::string text = LocationText(static_cast<uint32_t>(cell), x, y);
     return text.empty() ? "?" : text;
 }
 

@@ -262,9 +262,26 @@ TEST_F(WorkThread, MessagesWaitWhileTheDatabaseCannotBeReached) {
     Drain();
     // The thread's attachment is cut and the database file is away while messages arrive.
     check.ExecuteImmediate("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+    // Cutting an attachment takes effect a moment later; only then is the file free to move away.
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        return Count(check, "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
+                            "AND MON$SYSTEM_FLAG = 0") == 0;
+    }));
     check.Close();
     const std::string away = dbPath + ".away";
     std::filesystem::rename(dbPath, away);
+    // The engine keeps a database it still holds open reachable by its old name until the cut attachment is
+    // released, which happens a moment later; wait until the name really leads nowhere.
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        db::FbConnection probe;
+        try {
+            probe.Open(dbPath, dbtest::EmbeddedCredentials());
+        } catch (const std::exception&) {
+            return true;
+        }
+        probe.Close();
+        return false;
+    }));
     for (int i = 0; i < 5; ++i) Store(Item("Srv", "Alice", std::to_string(900 + i)));
     const auto log = Drain();
     EXPECT_TRUE(Has(log, "5 messages wait for it"));

@@ -1,0 +1,109 @@
+#include "plugin/host/PanelControls.h"
+
+#include <stdexcept>
+
+#include "plugin/host/DecalComponents.h"
+#include "plugin/host/PlimoProcess.h"
+
+namespace plimo {
+
+void TControlWrapper::Connect(decal::IView& view) {
+    decal::IControl* c = view.Control(spec_->ViewName);
+    if (c == nullptr) throw std::runtime_error(std::string(" ") + spec_->ViewName + " not found");
+    if (c->Kind() != spec_->Kind)
+        throw std::runtime_error(std::string(" ") + spec_->ViewName + " is of another kind");
+    c->Advise(this);
+    control_ = c;
+    connected_ = true;
+}
+
+void TControlWrapper::Disconnect() {
+    if (!connected_) return;
+    control_->Unadvise(this);
+    connected_ = false;
+    control_ = nullptr;
+}
+
+void TControlWrapper::Raise(TControlEvent event, int column, int row) {
+    if (hub_ != nullptr) hub_->ControlEvent(*this, event, column, row);
+}
+
+TPanelControls::TPanelControls(TDecalComponents* hub) {
+    for (const auto& spec : BoundControls())
+        wrappers_.push_back(std::make_shared<TControlWrapper>(hub, spec));
+}
+
+TPanelControls::~TPanelControls() {
+    for (auto& w : wrappers_) {
+        w->Detach();
+        if (w->Connected()) TPlimoProcess::Instance().KeepForever(w);
+    }
+}
+
+TControlWrapper* TPanelControls::Find(const std::string& role) const {
+    const int i = BoundControlIndex(role);
+    return i < 0 ? nullptr : wrappers_[static_cast<size_t>(i)].get();
+}
+
+int TPanelControls::ConnectAll(decal::IView& view, const LogFn& log) {
+    int connected = 0;
+    for (auto& w : wrappers_) {
+        try {
+            w->Connect(view);
+            ++connected;
+        } catch (const std::exception& e) {
+            if (log) log(std::string("Error connecting to MainView control") + e.what());
+        } catch (...) {
+            if (log) log(std::string("Error connecting to MainView control ") + w->Spec().ViewName);
+        }
+    }
+    return connected;
+}
+
+int TPanelControls::DisconnectAll(const LogFn& log) {
+    int failed = 0;
+    for (auto& w : wrappers_) {
+        try {
+            w->Disconnect();
+        } catch (const std::exception& e) {
+            ++failed;
+            if (log) log(std::string("Exception MyReleaseView ") + w->Spec().ViewName + " " + e.what());
+        } catch (...) {
+            ++failed;
+            if (log) log(std::string("Exception MyReleaseView ") + w->Spec().ViewName);
+        }
+    }
+    return failed;
+}
+
+void TPanelControls::ForgetControls() {
+    for (auto& w : wrappers_)
+        w->ForgetControl();
+}
+
+decal::ICheckbox* TPanelControls::Checkbox(const std::string& role) const {
+    auto* w = Find(role);
+    return w ? w->Checkbox() : nullptr;
+}
+decal::IChoice* TPanelControls::Choice(const std::string& role) const {
+    auto* w = Find(role);
+    return w ? w->Choice() : nullptr;
+}
+decal::IEdit* TPanelControls::Edit(const std::string& role) const {
+    auto* w = Find(role);
+    return w ? w->Edit() : nullptr;
+}
+decal::IListDisp* TPanelControls::List(const std::string& role) const {
+    auto* w = Find(role);
+    return w ? w->List() : nullptr;
+}
+decal::IStatic* TPanelControls::Static(const std::string& role) const {
+    auto* w = Find(role);
+    return w ? w->Static() : nullptr;
+}
+decal::IProgress* TPanelControls::Progress(const std::string& role) const {
+    auto* w = Find(role);
+    return w ? w->Progress() : nullptr;
+}
+
+} // namespace plimo
