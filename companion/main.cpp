@@ -5,9 +5,12 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <thread>
 
 #include <cstdio>
 #include <iostream>
@@ -23,9 +26,24 @@ using namespace lodemere;
 namespace {
 int signalPipe[2] = {-1, -1};
 
-void OnSignal(int) {
-    const char c = 1;
-    [[maybe_unused]] auto n = ::write(signalPipe[1], &c, 1);
+// SIGINT and SIGTERM are blocked in every thread and taken by one waiting thread. The database engine
+// installs handlers of its own that shut the engine down on these signals; blocked, they never run, so the
+// companion can still store what is queued before it stops.
+void BlockShutdownSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
+    std::thread([set] {
+        for (;;) {
+            int signal = 0;
+            if (sigwait(&set, &signal) != 0) continue;
+            const char c = 1;
+            [[maybe_unused]] auto n = ::write(signalPipe[1], &c, 1);
+        }
+    }).detach();
 }
 
 void Print(const std::string& line) {
@@ -42,19 +60,13 @@ bool HasArgument(const std::vector<std::string>& args, const std::string& name) 
 
 // SIGINT and SIGTERM ask the core to close, in the same two phases as closing the window.
 void WatchSignals(TCompanionCore& core, QCoreApplication& app) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
+    if (signalPipe[0] < 0) return;
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [&core, &app] {
         char c;
         [[maybe_unused]] auto n = ::read(signalPipe[0], &c, 1);
         if (core.CloseQuery()) app.quit();
     });
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
 }
 
 int RunHeadless(int argc, char** argv, const std::filesystem::path& home) {
@@ -105,6 +117,7 @@ int main(int argc, char** argv) {
         for (const auto& l : lines) Print(l);
         return !lines.empty() && lines[0].rfind("Unable", 0) == 0 ? 1 : 0;
     }
+    BlockShutdownSignals(); // before any other thread starts, so every thread inherits the mask
     if (HasArgument(args, "--headless")) return RunHeadless(argc, argv, home);
     return RunWindow(argc, argv, home);
 }
