@@ -162,12 +162,13 @@ TEST(HeadlessCompanion, APluginSearchFindsTheItemsOfEveryCharacterOfItsServer) {
     ASSERT_TRUE(window);
     platform::ManualClock clock;
     plimo::TIDRequestor requestor(nullptr, nullptr, clock);
-    plimo::TInventory inventory(alice, requestor, [] {
+    plimo::TInventory inventory([&alice](const shared::TMessage& m) { alice.Send(m); }, [] {
         plimo::ItemContext ctx;
         ctx.server = "Srv";
         ctx.toon = "Alice";
         return ctx;
     });
+    inventory.SetRequestor(&requestor);
     alice.Send(shared::BuildHeartbeat(shared::PluginCaption("Srv", "Alice")));
     const auto answer = [&](uint8_t code) {
         std::string text;
