@@ -5,9 +5,12 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <pthread.h>
 #include <signal.h>
-#include <sys/signalfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <thread>
 
 #include <cstdio>
 #include <iostream>
@@ -21,16 +24,26 @@
 using namespace lodemere;
 
 namespace {
-// SIGINT and SIGTERM, blocked in every thread and read from a descriptor instead. The database client
-// library installs handlers of its own for these signals that end every database connection of the
-// process at once; blocked, the signals never reach a handler, and the companion closes in its own order
-// (what is queued is stored first).
-sigset_t StopSignals() {
+int signalPipe[2] = {-1, -1};
+
+// SIGINT and SIGTERM are blocked in every thread and taken by one waiting thread. The database engine
+// installs handlers of its own that shut the engine down on these signals; blocked, they never run, so the
+// companion can still store what is queued before it stops.
+void BlockShutdownSignals() {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
-    return set;
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
+    std::thread([set] {
+        for (;;) {
+            int signal = 0;
+            if (sigwait(&set, &signal) != 0) continue;
+            const char c = 1;
+            [[maybe_unused]] auto n = ::write(signalPipe[1], &c, 1);
+        }
+    }).detach();
 }
 
 void Print(const std::string& line) {
@@ -45,17 +58,13 @@ bool HasArgument(const std::vector<std::string>& args, const std::string& name) 
     return false;
 }
 
-// SIGINT and SIGTERM ask the core to close, in the same two phases as closing the window. The signals are
-// blocked since the start of main, before any thread exists.
+// SIGINT and SIGTERM ask the core to close, in the same two phases as closing the window.
 void WatchSignals(TCompanionCore& core, QCoreApplication& app) {
-    const sigset_t set = StopSignals();
-    const int fd = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
-    if (fd < 0) return;
-    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [fd, &core, &app] {
-        signalfd_siginfo info{};
-        while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-        }
+    if (signalPipe[0] < 0) return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&core, &app] {
+        char c;
+        [[maybe_unused]] auto n = ::read(signalPipe[0], &c, 1);
         if (core.CloseQuery()) app.quit();
     });
 }
@@ -97,10 +106,6 @@ int RunWindow(int argc, char** argv, const std::filesystem::path& home) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (!HasArgument(args, "--report") && !HasArgument(args, "--help")) {
-        const sigset_t set = StopSignals();
-        pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    }
     if (HasArgument(args, "--help")) {
         Print("usage: lodemere [--headless] [--report] [--home DIR]");
         return 0;
@@ -112,6 +117,7 @@ int main(int argc, char** argv) {
         for (const auto& l : lines) Print(l);
         return !lines.empty() && lines[0].rfind("Unable", 0) == 0 ? 1 : 0;
     }
+    BlockShutdownSignals(); // before any other thread starts, so every thread inherits the mask
     if (HasArgument(args, "--headless")) return RunHeadless(argc, argv, home);
     return RunWindow(argc, argv, home);
 }

@@ -187,6 +187,7 @@ Scenario LoadScenario(const std::string& jsonText, SimGame& game) {
                 info.type = s.value("type", 1);
                 info.speed = s.value("speed", 1);
                 world.spells[info.id] = info;
+                if (s.value("unreadable", false)) world.unreadableSpells.insert(info.id);
             }
         if (root.contains("accounts"))
             for (const auto& a : root.at("accounts")) {

@@ -181,6 +181,8 @@ int64_t SimGame::Services::StatsServiceImpl::IntProperty(int32_t key, int64_t fa
 std::optional<plimo::decal::SpellInfo> SimGame::Services::SpellServiceImpl::ById(int32_t id) const {
     const auto it = game_.world_.spells.find(id);
     if (it == game_.world_.spells.end()) return std::nullopt;
+    if (game_.world_.unreadableSpells.count(id) != 0)
+        throw std::runtime_error("the details of spell " + std::to_string(id) + " cannot be read");
     return it->second;
 }
 

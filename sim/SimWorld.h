@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,8 @@ public:
     std::vector<SimObject*> AllObjects();
 
     std::map<int32_t, plimo::decal::SpellInfo> spells;
+    // Spells the table lists but whose details the client cannot read: asking for them throws.
+    std::set<int32_t> unreadableSpells;
 
 private:
     std::map<int32_t, std::unique_ptr<SimObject>> objects_;

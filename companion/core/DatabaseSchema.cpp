@@ -326,8 +326,26 @@ bool DeleteAllRows(FbConnection& connection, const std::string& table) {
     }
 }
 
+namespace {
+bool IndexExists(FbConnection& connection, const std::string& index) {
+    try {
+        FbTransaction tx(connection, TxMode::ReadOnly);
+        FbStatement st(tx, "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = :IndexName");
+        st.SetText("IndexName", Upper(index));
+        FbCursor cur = st.Open();
+        return cur.Next() && cur.Int64(size_t{0}) > 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// The item comments that hold any text, so a search reads those and not one comment row per item.
+constexpr const char* kCommentTextIndex = "ITEMCOMMENTS_IDX2";
+} // namespace
+
 bool SchemaIsCurrent(FbConnection& connection) {
     if (!ColumnExists(connection, "MULETO", "MuleRule")) return false;
+    if (!IndexExists(connection, kCommentTextIndex)) return false;
     for (const auto& c : TableColumns(connection, "INVENTORY"))
         if (c.name == "SPECIALPROPS2") return c.typeName == "INT64";
     return false;
@@ -371,6 +389,8 @@ void CheckTables(FbConnection& c, bool quickExit, const TableCheckHooks& hooks) 
         Try(c, "CREATE INDEX Inventory_IDX" + std::to_string(i + 1) + " ON INVENTORY (" + inventoryIndexes[i] + ");", hooks);
     Try(c, "CREATE INDEX Icons_IDX1 ON ICONS (ICON);", hooks);
     Try(c, "CREATE INDEX ItemComments_IDX1 ON ITEMCOMMENTS (GUID);", hooks);
+    Try(c, std::string("CREATE INDEX ") + kCommentTextIndex + " ON ITEMCOMMENTS COMPUTED BY (octet_length(Comments));",
+        hooks);
     // 4
     AddIfMissing(c, "TOONS", "FollowerInfo", "BLOB", hooks);
     AddIfMissing(c, "TOONS", "LandBlock", "VARCHAR(5)", hooks);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "companion/core/AtomicFile.h"
+#include "companion/core/InventorySearch.h"
 #include "companion/core/WorkTexts.h"
 #include "companion/core/db/FbError.h"
 #include "shared/DailyLog.h"
@@ -165,6 +166,9 @@ void TLodemereWorkThread::DrainQueue() {
         }
         bool added = false;
         try {
+            // A saved view runs in a read-only transaction of its own: what this burst stored so far is
+            // committed first, so a view or search finds every item sent before it.
+            if (m.Code == C::Search && !pending.empty()) Commit(pending);
             int losses = 0;
             for (;;) {
                 try {
@@ -399,9 +403,21 @@ void TLodemereWorkThread::Handle(const TMsgInfo& m, Outbox& out) {
     case C::Search: {
         const auto s = shared::ParseSearchRequest(m.Text);
         if (!s || shared::IsBlank(s->Toon)) break;
-        // Saved views and searches arrive with the search work; until then every request finds nothing.
-        log("Search " + s->Toon + " " + s->Request + " item count=0 (searching is not available yet)");
-        reply(shared::BuildSearchResult({}));
+        TInventorySearch search(dm_->Connection());
+        std::string request = s->Request;
+        std::vector<shared::TFoundItem> found;
+        if (shared::CutPrefix("View ", request)) {
+            found = search.RunView(s->Server, s->Toon, request, false);
+            log("View " + s->Toon + " " + request + " item count=" + std::to_string(found.size()));
+        } else if (shared::CutPrefix("ViewHot ", request)) {
+            found = search.RunView(s->Server, s->Toon, request, true);
+            log("ViewHot " + s->Toon + " " + request + " item count=" + std::to_string(found.size()));
+        } else {
+            found = search.RunSearch(dm_->Tx(), s->Server, s->Request);
+            log("Search " + s->Toon + " " + s->Request + " item count=" + std::to_string(found.size()));
+        }
+        if (!search.Problem().empty()) log("  " + search.Problem());
+        reply(shared::BuildSearchResult(found));
         break;
     }
     case C::ItemInfo: {

@@ -1,9 +1,11 @@
 #include "plugin/host/Coordinates.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
 #include "shared/NumberFormat.h"
+#include "shared/TextHelpers.h"
 
 namespace plimo {
 
@@ -37,7 +39,62 @@ std::string CoordinateText(double value, bool northSouth) {
 }
 
 std::string LocationText(uint32_t landcell, double xOffset, double yOffset) {
-    return CoordinateText(NorthSouth(landcell, yOffset), true) + " " + CoordinateText(EastWest(landcell, xOffset), false);
+    return CoordinateText(NorthSouth(landcell, yOffset), true) + " " +
+           CoordinateText(EastWest(landcell, xOffset), false);
+}
+
+namespace {
+bool IsHemisphere(char c) {
+    return c == 'N' || c == 'S' || c == 'E' || c == 'W';
+}
+bool Holds(std::string_view text, char c) {
+    return text.find(c) != std::string_view::npos;
+}
+} // namespace
+
+std::string NormaliseCoordinatePart(std::string_view part) {
+    std::string text = shared::UpperAscii(shared::Trim(part));
+    while (text.find("  ") != std::string::npos)
+        text = shared::ReplaceAll(text, "  ", " ");
+    text = shared::ReplaceAll(text, ",", "");
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == ' ' && i + 1 < text.size() && IsHemisphere(text[i + 1])) continue;
+        out += text[i];
+    }
+    return shared::Trim(out);
+}
+
+std::optional<double> CoordinatePartValue(std::string_view part) {
+    std::string digits;
+    for (char c : part)
+        if (!IsHemisphere(static_cast<char>(std::toupper(static_cast<unsigned char>(c))))) digits += c;
+    const auto value = shared::ParseLooseFloat(digits);
+    if (!value) return std::nullopt;
+    const std::string upper = shared::UpperAscii(part);
+    double v = *value;
+    if (Holds(upper, 'S')) v = -v;
+    if (Holds(upper, 'W')) v = -v;
+    return v;
+}
+
+std::optional<std::pair<double, double>> CoordinatePairValues(std::string_view northSouth,
+                                                              std::string_view eastWest,
+                                                              double characterNorthSouth,
+                                                              double characterEastWest) {
+    std::string first = NormaliseCoordinatePart(northSouth);
+    std::string second = NormaliseCoordinatePart(eastWest);
+    const auto anyHemisphere = [](const std::string& t) {
+        return Holds(t, 'N') || Holds(t, 'S') || Holds(t, 'E') || Holds(t, 'W');
+    };
+    if (!anyHemisphere(first)) first += characterNorthSouth < 0 ? "S" : "N";
+    if (!anyHemisphere(second)) second += characterEastWest < 0 ? "W" : "E";
+    if (!Holds(first, 'N') && !Holds(first, 'S')) return std::nullopt;
+    if (!Holds(second, 'E') && !Holds(second, 'W')) return std::nullopt;
+    const auto ns = CoordinatePartValue(first);
+    const auto ew = CoordinatePartValue(second);
+    if (!ns || !ew) return std::nullopt;
+    return std::make_pair(*ns, *ew);
 }
 
 } // namespace plimo

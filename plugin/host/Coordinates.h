@@ -1,7 +1,10 @@
 #pragma once
 // Map coordinates of the character from its landcell and the offsets inside the landblock.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace plimo {
 
@@ -18,5 +21,19 @@ std::string CoordinateNumber(double value);
 std::string CoordinateText(double value, bool northSouth);
 // Both axes of a place as "12.500N 33.250W".
 std::string LocationText(uint32_t landcell, double xOffset, double yOffset);
+
+// One part of a typed coordinate pair made regular: trimmed, double blanks made single, "," removed, the
+// blank before a hemisphere letter (N, S, E, W) joined to it, upper-cased: " 12.5 n," gives "12.5N".
+std::string NormaliseCoordinatePart(std::string_view part);
+// A regular part's value: the letters N, S, E and W removed, the number read, negated for "S" and again for
+// "W". Nothing when what remains is not a number.
+std::optional<double> CoordinatePartValue(std::string_view part);
+// A typed pair (north-south first, east-west second) as numbers. A part without any hemisphere letter takes
+// the hemisphere of the character's position on its axis; nothing when the first part then has neither N
+// nor S, or the second neither E nor W, or a number cannot be read.
+std::optional<std::pair<double, double>> CoordinatePairValues(std::string_view northSouth,
+                                                              std::string_view eastWest,
+                                                              double characterNorthSouth,
+                                                              double characterEastWest);
 
 } // namespace plimo

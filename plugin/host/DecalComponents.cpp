@@ -8,6 +8,7 @@
 
 #include "platform/Processes.h"
 #include "plugin/PluginEntry.h"
+#include "plugin/host/ChatCommands.h"
 #include "plugin/host/ChatText.h"
 #include "plugin/host/Coordinates.h"
 #include "plugin/host/FrmPlimoSQL.h"
@@ -131,6 +132,7 @@ void TDecalComponents::StartComponents(decal::IPluginSite2* site) {
     // 22 TClassBuffing, 23 TCycleItemsWearingClass, 24 TSpellCastClass, 25 TRiruveRavClass: added with them.
 
     toonIdsOnServer_ = std::make_unique<shared::TPWStringList>();
+    chatCommands_ = std::make_unique<TChatCommands>(*this);
     recentIds_.clear();
     previousIds_.clear();
     heldSlotLists_.clear();
@@ -731,36 +733,6 @@ shared::CharacterInfo TDecalComponents::BuildCharacterInfo() {
     return c;
 }
 
-void TDecalComponents::SendSpellTables() {
-    if (SpellFilter != nullptr && SpellsTableCount > 0) {
-        const auto ids = SpellFilter->AllIds();
-        const int count = static_cast<int>(ids.size());
-        if (count != SpellsTableCount) {
-            WTC("Uploading spells info. We had " + std::to_string(SpellsTableCount) + " and now have " +
-                std::to_string(count));
-            std::vector<std::vector<std::string>> rows;
-            for (int32_t id : ids) {
-                const auto sp = SpellFilter->ById(id);
-                if (!sp) continue;
-                rows.push_back({std::to_string(sp->id), sp->name, sp->description, sp->school,
-                                std::to_string(sp->difficulty), std::to_string(sp->family),
-                                std::to_string(sp->manaCost), shared::FormatFloat(sp->duration, "0.###"),
-                                std::to_string(sp->flags), std::to_string(sp->generation),
-                                std::to_string(sp->type), std::to_string(sp->speed)});
-            }
-            SendToCompanion(shared::BuildSpellTable(rows));
-            SpellsTableCount = count;
-        }
-    }
-    if (CharFilter != nullptr) {
-        std::vector<shared::TKnownSpell> known;
-        const std::string key = shared::ServerToonKey(ToonServer, ToonName);
-        for (int32_t id : CharFilter->KnownSpells())
-            known.push_back({key, std::to_string(id)});
-        SendToCompanion(shared::BuildKnownSpells(known));
-    }
-}
-
 void TDecalComponents::LoadStats() {
     std::string stage = "1";
     try {
@@ -768,8 +740,7 @@ void TDecalComponents::LoadStats() {
         stage = "11";
         SendToCompanion(shared::BuildCharacterStats(c));
         stage = "12";
-        SendSpellTables();
-        // The spell list export (SpellFilterExport) follows here with the chat commands.
+        if (chatCommands_) chatCommands_->SpellFilterExport();
     } catch (const std::exception& e) {
         WriteDebugLog("Exception in LoadStats. " + stage + " " + e.what());
     }
@@ -932,6 +903,7 @@ void TDecalComponents::FreeSubsystems() {
     uberGradeClass_.reset();
     classVerbage_.reset();
     classMaxStats_.reset();
+    chatCommands_.reset();
     recentIds_.clear();
     previousIds_.clear();
     playList_.clear();

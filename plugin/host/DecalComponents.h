@@ -26,6 +26,7 @@ class MessageTransport;
 
 namespace plimo {
 
+class TChatCommands;
 class TInventory;
 class TVerbageClass;
 class TMaxStatsClass;
@@ -103,7 +104,10 @@ public:
     shared::TPWStringList* ToonIdsOnServer() { return toonIdsOnServer_.get(); }
     bool PlaySound() const { return playSound_; }
     void SetPlaySound(bool on);
+    // The companion's spell table size (its answer 42); -1 until known.
     int SpellsTableCount = -1;
+    // Location music: lines landblock + "|" + music file, saved as DatDirectory + "PlayList.dat".
+    std::vector<std::string>& PlayList() { return playList_; }
     // The companion program: the plugin folder + "lodemere" unless $PLIMO_COMPANION names another.
     std::string CompanionProgram;
 
@@ -116,6 +120,7 @@ public:
     TAppConfig* AppConfigClass() const { return appConfig_.get(); }
     shared::TLodemereMsgClass* ClassMsg() const { return classMsg_.get(); }
     TPanelControls& Controls() { return controls_; }
+    TChatCommands* ChatCommands() const { return chatCommands_.get(); }
     const std::vector<std::string>& HeldSlotLists() const { return heldSlotLists_; }
     TCompanionJobs CompanionJobs;
     // The augmentation number remembered from the last augmentation message ("" when none).
@@ -219,7 +224,6 @@ private:
     void SetCheckbox(const char* role, bool checked);
     void CompanionHintLines(bool unableLine);
     shared::CharacterInfo BuildCharacterInfo();
-    void SendSpellTables();
 
     // panel handlers, named after control and event
     void checkboxChiefEnableChange();
@@ -309,6 +313,7 @@ private:
     std::unique_ptr<shared::TLodemereMsgClass> classMsg_;
     std::unique_ptr<shared::TPWStringList> toonIdsOnServer_;
     std::unique_ptr<TAppConfig> appConfig_;
+    std::unique_ptr<TChatCommands> chatCommands_;
     std::vector<std::string> recentIds_, previousIds_, heldSlotLists_, playList_;
 };
 

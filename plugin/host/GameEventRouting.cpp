@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "plugin/host/DecalComponents.h"
+
+#include "plugin/host/ChatCommands.h"
 #include "plugin/host/FrmPlimoSQL.h"
 #include "plugin/host/decal/GameMessages.h"
 #include "plugin/items/GradeChatLines.h"
@@ -384,7 +386,7 @@ void TDecalComponents::OnGameEvent(const decal::IMessage2& message) {
         // The spell caster takes the error (GameError): added with the spell caster.
         break;
     case msg::event::SpellListChanged:
-        // The spell list is exported again (SpellFilterExport): added with the chat commands.
+        if (chatCommands_) chatCommands_->SpellFilterExport();
         break;
     default:
         break;
@@ -527,8 +529,13 @@ void TDecalComponents::OnIdentifyAnswer(const decal::IMessage2& message) {
         idRequestor_->Answered(id);
         decal::IWorldObject* object = WorldFilter ? WorldFilter->Object(id) : nullptr;
         if (object == nullptr) return; // gone from the world before its answer came
-        inventory_->IdentifyAnswered(
-            *object, message, [&](shared::InventoryInfo& item) { GradeIdentified(item, *object, queued); });
+        if (chatCommands_ && chatCommands_->IsAtlasItem(id)) {
+            // A place for the atlas: it is reported as an item only when the character carries it.
+            chatCommands_->ReportAtlasLocation(*object, BuildFromIdentify(*object, message, InventoryContext()));
+            if (!IsOnCharacter(*object)) return;
+        }
+        inventory_->IdentifyAnswered(*object, message,
+                                     [&](shared::InventoryInfo& item) { GradeIdentified(item, *object, queued); });
     } catch (const std::exception& e) {
         WTC(std::string("Exception in C9") + e.what());
     }
@@ -575,8 +582,8 @@ void TDecalComponents::OnChatParserIntercept(const std::string& text, bool& eat)
 }
 
 void TDecalComponents::ProcessCommands(const std::string& text, bool& eat) {
-    // The chat commands take this over; until they do, only the view reload is known, and it does nothing
-    // but keep the line from the game.
+    if (chatCommands_) chatCommands_->ProcessCommands(text, eat);
+    // The view reload does nothing but keep the line from the game.
     if (shared::StartsWithText("//ReloadView", text)) eat = true;
 }
 

@@ -9,7 +9,10 @@
 #include <filesystem>
 
 #include "platform/SocketTransport.h"
+#include "plugin/items/IDRequestor.h"
+#include "plugin/items/Inventory.h"
 #include "shared/MessageCatalogue.h"
+#include "shared/TextHelpers.h"
 #include "tests/companion/support/WorkSupport.h"
 
 using namespace worktest;
@@ -108,6 +111,111 @@ TEST(HeadlessCompanion, ServesAPluginOverTheSocketTransportAndShutsDownOnSigterm
     EXPECT_NE(out.find("Begin shutdown of processes"), std::string::npos);
     EXPECT_NE(out.find("Lodemere stopped."), std::string::npos);
     EXPECT_FALSE(transport.WindowExists(shared::kCompanionWindowTitle));
+}
+
+// The panel search of a plugin reaches the companion over the socket transport and finds the items of
+// every character of the server, also of characters whose plugins are not running; a saved view and an
+// item's information are answered the same way. The plugin's own inventory code sends the requests and
+// reads the answers.
+TEST(HeadlessCompanion, APluginSearchFindsTheItemsOfEveryCharacterOfItsServer) {
+    testsupport::TempDir dir;
+    const auto lock = dir.Path() / "fblock";
+    std::filesystem::create_directories(lock);
+    setenv("FIREBIRD_LOCK", lock.c_str(), 1);
+    Companion companion(dir.Path() / "home", dir.File("out.txt"));
+    platform::SocketTransport transport;
+    ASSERT_TRUE(testsupport::WaitFor([&] { return transport.WindowExists(shared::kCompanionWindowTitle); },
+                                     std::chrono::seconds(60)))
+        << companion.Output();
+
+    // Bob and Carol played earlier: their plugins reported their items and logged out.
+    const auto named = [](shared::InventoryInfo item, const std::string& name) {
+        item.ItemName = name;
+        item.Icon = "77";
+        return item;
+    };
+    for (const auto& [toon, items] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"Bob", {"Iron Sword", "Rusty Sword", "Salvage (100)"}}, {"Carol", {"Sword of O'Carol", "Gem"}}}) {
+        PluginStandIn plugin(transport, "Srv", toon, static_cast<uint32_t>(::getpid()));
+        shared::TLodemereMsgClass channel(transport);
+        channel.SetEnabled(true);
+        channel.Send(shared::BuildHello(plugin.Caption()));
+        for (size_t i = 0; i < items.size(); ++i)
+            channel.Send(shared::BuildScanItem(
+                named(Item("Srv", toon, std::to_string(toon == "Bob" ? 700 + i : 800 + i)), items[i])));
+        channel.Send(shared::BuildLogout({"", "0", "0"}));
+    }
+    // The same item id on another server is not Srv's.
+    {
+        PluginStandIn other(transport, "Elsewhere", "Dan", static_cast<uint32_t>(::getpid()));
+        shared::TLodemereMsgClass channel(transport);
+        channel.SetEnabled(true);
+        channel.Send(shared::BuildHello(other.Caption()));
+        channel.Send(shared::BuildScanItem(named(Item("Elsewhere", "Dan", "700"), "Elsewhere Sword")));
+        channel.Send(shared::BuildLogout({"", "0", "0"}));
+    }
+
+    // Alice is logged in and searches from her panel.
+    shared::TLodemereMsgClass alice(transport);
+    alice.SetEnabled(true);
+    auto window = alice.OpenEndpoint(shared::PluginCaption("Srv", "Alice"));
+    ASSERT_TRUE(window);
+    platform::ManualClock clock;
+    plimo::TIDRequestor requestor(nullptr, nullptr, clock);
+    plimo::TInventory inventory([&alice](const shared::TMessage& m) { alice.Send(m); }, [] {
+        plimo::ItemContext ctx;
+        ctx.server = "Srv";
+        ctx.toon = "Alice";
+        return ctx;
+    });
+    inventory.SetRequestor(&requestor);
+    alice.Send(shared::BuildHeartbeat(shared::PluginCaption("Srv", "Alice")));
+    const auto answer = [&](uint8_t code) {
+        std::string text;
+        EXPECT_TRUE(testsupport::WaitFor(
+            [&] {
+                shared::TMsgInfo m;
+                while (alice.Pop(m))
+                    if (m.Code == code) {
+                        text = m.Text;
+                        return true;
+                    }
+                return false;
+            },
+            std::chrono::seconds(30)))
+            << companion.Output();
+        return text;
+    };
+    const auto found = [](const std::vector<shared::TFoundItem>& items) {
+        std::vector<std::string> out;
+        for (const auto& f : items) out.push_back(f.Toon + "/" + f.Guid + "/" + f.Name);
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+
+    inventory.SendSearch("sword;!rusty");
+    EXPECT_EQ(found(inventory.SearchAnswered(answer(P::SearchResult))),
+              (std::vector<std::string>{"Bob/700/Iron Sword", "Carol/800/Sword of O'Carol"}));
+    EXPECT_EQ(inventory.DisplayItemsID().size(), 2u);
+
+    // A view that comes with the program, by a name in other letter case.
+    inventory.SendSearch("View +salvage");
+    EXPECT_EQ(found(inventory.SearchAnswered(answer(P::SearchResult))),
+              (std::vector<std::string>{"Bob/702/Salvage (100)"}));
+    inventory.SendSearch("ViewHot +Salvage");
+    EXPECT_TRUE(inventory.SearchAnswered(answer(P::SearchResult)).empty());
+
+    inventory.SendItemInfoRequest(800);
+    const auto info = shared::SplitLines(answer(P::ItemInfo));
+    ASSERT_GE(info.size(), 3u);
+    EXPECT_EQ(info[0], "   Srv-Carol");
+    EXPECT_EQ(info[2], "Sword of O'Carol");
+
+    window->Close();
+    EXPECT_EQ(companion.Terminate(), 0);
+    const std::string out = companion.Output();
+    EXPECT_NE(out.find("Search Alice sword;!rusty item count=2"), std::string::npos) << out;
+    EXPECT_NE(out.find("View Alice +salvage item count=1"), std::string::npos) << out;
 }
 
 } // namespace

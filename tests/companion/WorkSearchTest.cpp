@@ -1,0 +1,189 @@
+// The work thread's answers to the plugins' searches, saved views (message 24) and item information (25).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "companion/core/LodemereWorkThread.h"
+#include "companion/core/ViewStore.h"
+#include "shared/MessageCatalogue.h"
+#include "shared/TextHelpers.h"
+#include "tests/companion/support/WorkSupport.h"
+
+using namespace lodemere;
+using namespace worktest;
+namespace C = shared::ToCompanion;
+namespace P = shared::ToPlugin;
+
+namespace {
+
+constexpr uint32_t kAlice = 100;
+constexpr uint32_t kBob = 200;
+const std::string kSrv = "Frost'fell";
+
+class WorkSearch : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    std::string dbPath = dir.File("AsheronCall.FDB");
+    platform::InProcessTransport transport;
+    shared::TLodemereMsgClass channel{transport};
+    PluginStandIn alice{transport, kSrv, "Alice", kAlice};
+    std::unique_ptr<TLodemereWorkThread> work;
+    db::FbConnection check;
+
+    void SetUp() override {
+        MakeCompanionDatabase(dbPath);
+        channel.SetEnabled(true);
+        TLodemereWorkThread::Options o;
+        o.dataBaseName = dbPath;
+        o.credentials = dbtest::EmbeddedCredentials();
+        o.home = dir.Path();
+        work = std::make_unique<TLodemereWorkThread>(o, channel);
+        std::string error;
+        ASSERT_TRUE(work->ConnectThreadDatabase(error)) << error;
+        check.Open(dbPath, dbtest::EmbeddedCredentials());
+        Put(kAlice, shared::BuildHeartbeat(alice.Caption()));
+        // Bob's plugin reports his items and logs out; Carol's items came from a scan long ago (her plugin
+        // is not running at all); O'Neil's too.
+        {
+            PluginStandIn bob(transport, kSrv, "Bob", kBob);
+            Put(kBob, shared::BuildHeartbeat(bob.Caption()));
+            Put(kBob, shared::BuildItemSeen(Named(Item(kSrv, "Bob", "20"), "Iron", "Sword")));
+            Put(kBob, shared::BuildItemSeen(Named(Item(kSrv, "Bob", "21"), "", "Rusty Sword")));
+            Put(kBob, shared::BuildLogout({"", "0", "0"}));
+            Drain();
+        }
+        Put(kAlice, shared::BuildScanItem(Named(Item(kSrv, "Carol", "30"), "", "Sword of Carol")));
+        Put(kAlice, shared::BuildScanItem(Named(Item(kSrv, "O'Neil", "31"), "", "O'Neil's Sword")));
+        Put(kAlice, shared::BuildScanItem(Named(Item("Other", "Dan", "40"), "", "Other Sword")));
+        Drain();
+    }
+    void TearDown() override {
+        check.Close();
+        work.reset();
+    }
+    static shared::InventoryInfo Named(shared::InventoryInfo item, const std::string& material,
+                                       const std::string& name) {
+        item.ItemName = name;
+        item.MaterialID = material == "Iron" ? "61" : "0"; // the writer names the material from its number
+        item.Icon = "9" + item.GUID;
+        item.OwnerID = "1";
+        return item;
+    }
+    void Put(uint32_t sender, const shared::TMessage& m) { channel.Receive(sender, m.Code, m.Text); }
+    std::vector<std::string> Drain() {
+        work->DrainQueue();
+        return work->TakeActivity();
+    }
+    // Alice asks; the answer's items as "toon/guid/name", sorted.
+    std::vector<std::string> Ask(const std::string& request, std::vector<std::string>* log = nullptr,
+                                 const std::string& toon = "Alice") {
+        alice.Received();
+        Put(kAlice, shared::BuildSearchRequest({kSrv, toon, request}));
+        const auto lines = Drain();
+        if (log) *log = lines;
+        const auto texts = alice.TextsOf(P::SearchResult);
+        EXPECT_EQ(texts.size(), 1u);
+        std::vector<std::string> out;
+        if (texts.empty()) return out;
+        const auto found = shared::ParseSearchResult(texts[0]);
+        EXPECT_TRUE(found.has_value());
+        for (const auto& f : found.value_or(std::vector<shared::TFoundItem>{}))
+            out.push_back(f.Toon + "/" + f.Guid + "/" + f.Name);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    static bool Has(const std::vector<std::string>& lines, const std::string& part) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    }
+};
+
+TEST_F(WorkSearch, SearchFindsItemsOfEveryCharacterOfTheServerLoggedInOrNot) {
+    std::vector<std::string> log;
+    EXPECT_EQ(Ask("sword;!rusty", &log),
+              (std::vector<std::string>{"Bob/20/Iron Sword", "Carol/30/Sword of Carol",
+                                        "O'Neil/31/O'Neil's Sword"}));
+    EXPECT_TRUE(Has(log, "Search Alice sword;!rusty item count=3"));
+    EXPECT_EQ(Ask("o'neil's"), (std::vector<std::string>{"O'Neil/31/O'Neil's Sword"}));
+    EXPECT_TRUE(Ask("nothing like it").empty());
+    // An answer line carries icon, name, character, id, container and owner.
+    alice.Received();
+    Put(kAlice, shared::BuildSearchRequest({kSrv, "Alice", "sword;!rusty;!carol;!o'neil"}));
+    Drain();
+    EXPECT_EQ(alice.TextsOf(P::SearchResult),
+              (std::vector<std::string>{
+                  shared::BuildSearchResult({{"920", "Iron Sword", "Bob", "20", "5000", "1"}}).Text}));
+}
+
+TEST_F(WorkSearch, ItemsStoredEarlierInTheSameBurstAreFound) {
+    ASSERT_TRUE(TViewStore(check).SaveView({"Fresh", "ItemName containing Fresh\r\n", "", "", ""}));
+    alice.Received();
+    // One burst: an item, the view, another item, a search.
+    Put(kAlice, shared::BuildItemSeen(Named(Item(kSrv, "Alice", "50"), "", "Fresh Sword")));
+    Put(kAlice, shared::BuildSearchRequest({kSrv, "Alice", "View fresh"}));
+    Put(kAlice, shared::BuildItemSeen(Named(Item(kSrv, "Alice", "51"), "", "Fresher Sword")));
+    Put(kAlice, shared::BuildSearchRequest({kSrv, "Alice", "fresh"}));
+    Drain();
+    const auto texts = alice.TextsOf(P::SearchResult);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(shared::ParseSearchResult(texts[0])->size(), 1u);
+    EXPECT_EQ(shared::ParseSearchResult(texts[1])->size(), 2u);
+}
+
+TEST_F(WorkSearch, ViewAndViewHotRunASavedViewByNameIgnoringCase) {
+    TViewStore store(check);
+    ASSERT_TRUE(
+        store.SaveView({"Swords O'Mine", "ItemName containing sword\r\n", "GUID\r\n", "ItemName\r\n", ""}));
+    Put(kAlice, shared::BuildItemSeen(Named(Item(kSrv, "Alice", "60"), "", "Alice Sword")));
+    Drain();
+    std::vector<std::string> log;
+    EXPECT_EQ(Ask("View swords o'mine", &log),
+              (std::vector<std::string>{"Alice/60/Alice Sword", "Bob/20/Iron Sword", "Bob/21/Rusty Sword",
+                                        "Carol/30/Sword of Carol", "O'Neil/31/O'Neil's Sword"}));
+    EXPECT_TRUE(Has(log, "View Alice swords o'mine item count=5"));
+    // Own items only, the requester's name compared without case.
+    EXPECT_EQ(Ask("ViewHot SWORDS O'MINE", &log, "alice"),
+              (std::vector<std::string>{"Alice/60/Alice Sword"}));
+    EXPECT_TRUE(Has(log, "ViewHot alice SWORDS O'MINE item count=1"));
+    // An unknown view answers an empty list.
+    EXPECT_TRUE(Ask("View no such view", &log).empty());
+    EXPECT_TRUE(Has(log, "View Alice no such view item count=0"));
+}
+
+TEST_F(WorkSearch, ARefusedViewAnswersNothingAndSaysWhy) {
+    TViewStore store(check);
+    ASSERT_TRUE(store.SaveView({"Bad", "(1=1); delete from inventory\r\n", "", "", ""}));
+    std::vector<std::string> log;
+    EXPECT_TRUE(Ask("View Bad", &log).empty());
+    EXPECT_TRUE(Has(log, "refused: \";\" would end the statement")) << shared::JoinText(log, "\n");
+    EXPECT_EQ(Count(check, "SELECT COUNT(*) FROM INVENTORY"), 5);
+    // The next request is answered as usual.
+    EXPECT_EQ(Ask("rusty").size(), 1u);
+}
+
+TEST_F(WorkSearch, RequestsWithoutARequesterAreNotAnswered) {
+    Put(kAlice, shared::BuildSearchRequest({kSrv, "", "sword"}));
+    Put(kAlice, shared::TMessage{C::Search, "no fields"});
+    Put(kAlice, shared::BuildItemInfoRequest({kSrv, "", "20"}));
+    Drain();
+    EXPECT_TRUE(alice.Received().empty());
+}
+
+TEST_F(WorkSearch, ItemInformationOfAnItemOfACharacterNotLoggedIn) {
+    alice.Received();
+    check.ExecuteImmediate("UPDATE ITEMCOMMENTS SET Comments = 'Bob''s best' WHERE GUID = '20'");
+    Put(kAlice, shared::BuildItemInfoRequest({kSrv, "Alice", "20"}));
+    const auto log = Drain();
+    EXPECT_TRUE(Has(log, "Display Info Alice Sword"));
+    const auto texts = alice.TextsOf(P::ItemInfo);
+    ASSERT_EQ(texts.size(), 1u);
+    const auto lines = shared::SplitLines(texts[0]);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "   " + kSrv + "-Bob");
+    EXPECT_EQ(lines[1], "  Pack: 0 Slot:-2");
+    EXPECT_EQ(lines[2], "Sword");
+    EXPECT_EQ(lines[3], "   MyComments: Bob's best");
+    EXPECT_TRUE(std::find(lines.begin(), lines.end(), ">Verbage") != lines.end());
+}
+
+} // namespace
