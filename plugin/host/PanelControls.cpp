@@ -8,10 +8,10 @@
 namespace plimo {
 
 void TControlWrapper::Connect(decal::IView& view) {
-    decal::IControl* c = view.Control(spec_->ViewName);
-    if (c == nullptr) throw std::runtime_error(std::string(" ") + spec_->ViewName + " not found");
-    if (c->Kind() != spec_->Kind)
-        throw std::runtime_error(std::string(" ") + spec_->ViewName + " is of another kind");
+    decal::IControl* c = view.Control(binding_->ViewName);
+    if (c == nullptr) throw std::runtime_error(std::string(" ") + binding_->ViewName + " not found");
+    if (c->Kind() != binding_->Kind)
+        throw std::runtime_error(std::string(" ") + binding_->ViewName + " is of another kind");
     c->Advise(this);
     control_ = c;
     connected_ = true;
@@ -29,8 +29,8 @@ void TControlWrapper::Raise(TControlEvent event, int column, int row) {
 }
 
 TPanelControls::TPanelControls(TDecalComponents* hub) {
-    for (const auto& spec : BoundControls())
-        wrappers_.push_back(std::make_shared<TControlWrapper>(hub, spec));
+    for (const auto& binding : BoundControls())
+        wrappers_.push_back(std::make_shared<TControlWrapper>(hub, binding));
 }
 
 TPanelControls::~TPanelControls() {
@@ -54,7 +54,7 @@ int TPanelControls::ConnectAll(decal::IView& view, const LogFn& log) {
         } catch (const std::exception& e) {
             if (log) log(std::string("Error connecting to MainView control") + e.what());
         } catch (...) {
-            if (log) log(std::string("Error connecting to MainView control ") + w->Spec().ViewName);
+            if (log) log(std::string("Error connecting to MainView control ") + w->Binding().ViewName);
         }
     }
     return connected;
@@ -67,10 +67,10 @@ int TPanelControls::DisconnectAll(const LogFn& log) {
             w->Disconnect();
         } catch (const std::exception& e) {
             ++failed;
-            if (log) log(std::string("Exception MyReleaseView ") + w->Spec().ViewName + " " + e.what());
+            if (log) log(std::string("Exception MyReleaseView ") + w->Binding().ViewName + " " + e.what());
         } catch (...) {
             ++failed;
-            if (log) log(std::string("Exception MyReleaseView ") + w->Spec().ViewName);
+            if (log) log(std::string("Exception MyReleaseView ") + w->Binding().ViewName);
         }
     }
     return failed;

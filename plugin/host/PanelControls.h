@@ -17,9 +17,9 @@ enum class TControlEvent { Change, Accepted, Canceled, DropDown, ListSelect };
 
 class TControlWrapper final : public decal::IControlEvents {
 public:
-    TControlWrapper(TDecalComponents* hub, const TBoundControl& spec) : hub_(hub), spec_(&spec) {}
+    TControlWrapper(TDecalComponents* hub, const TBoundControl& binding) : hub_(hub), binding_(&binding) {}
 
-    const TBoundControl& Spec() const { return *spec_; }
+    const TBoundControl& Binding() const { return *binding_; }
     // Finds the control of the view by name, checks its kind and starts receiving its events; throws
     // std::runtime_error when the control is missing or of another kind.
     void Connect(decal::IView& view);
@@ -52,7 +52,7 @@ private:
     void Raise(TControlEvent event, int column, int row);
 
     TDecalComponents* hub_;
-    const TBoundControl* spec_;
+    const TBoundControl* binding_;
     decal::IControl* control_ = nullptr;
     bool connected_ = false;
 };

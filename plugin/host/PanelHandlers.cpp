@@ -28,7 +28,7 @@ private:
 
 void TDecalComponents::ControlEvent(TControlWrapper& control, TControlEvent event, int /*column*/, int row) {
     if (shuttingDown_) return;
-    const std::string role = control.Spec().Role;
+    const std::string role = control.Binding().Role;
     using E = TControlEvent;
     try {
         // Checkboxes whose change is only a configuration write.
@@ -113,7 +113,7 @@ void TDecalComponents::ControlEvent(TControlWrapper& control, TControlEvent even
             return TheInventoryItemsChange(row);
         if (event == E::Change &&
             (role == "EditPrimary" || role == "EditSecondary" || role == "EditLS" || role == "EditLifestone"))
-            return TieEditChange(control.Spec().Role);
+            return TieEditChange(control.Binding().Role);
     } catch (const std::exception& e) {
         WriteDebugLog("Exception in " + role + " " + e.what());
     }

@@ -55,7 +55,7 @@ TEST(PanelView, BoundControlsReachTheHubAndTheirOptionsSurviveARestart) {
     PluginFixture f;
     f.LoginAndWait("Alpha");
     for (size_t i = 0; i < f.Hub()->Controls().Count(); ++i)
-        EXPECT_TRUE(f.Hub()->Controls().At(i).Connected()) << f.Hub()->Controls().At(i).Spec().ViewName;
+        EXPECT_TRUE(f.Hub()->Controls().At(i).Connected()) << f.Hub()->Controls().At(i).Binding().ViewName;
     EXPECT_EQ(f.Hub()->Controls().Find("ButtonAddFavorite")->Control()->Name(), "ButtonADDFavorite");
     // The configuration was applied to the panel.
     EXPECT_TRUE(f.game.View()->Checkbox("checkboxUbersEnable")->Checked());
