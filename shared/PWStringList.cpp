@@ -1,6 +1,7 @@
 #include "shared/PWStringList.h"
 
 #include "shared/Collation.h"
+#include "shared/ListAlgorithms.h"
 #include "shared/TextHelpers.h"
 
 namespace shared {
@@ -80,20 +81,7 @@ int TPWStringList::CompareForSort(std::string_view a, std::string_view b) const 
 }
 
 bool TPWStringList::Find(std::string_view key, int& index) const {
-    bool found = false;
-    int lo = 0, hi = Count() - 1;
-    while (lo <= hi) {
-        const int mid = (lo + hi) / 2;
-        const int c = CompareForFind(items_[static_cast<size_t>(mid)].key, key);
-        if (c < 0) {
-            lo = mid + 1;
-        } else {
-            hi = mid - 1;
-            if (c == 0) found = true; // keep going left: the first of equal keys wins
-        }
-    }
-    index = lo;
-    return found;
+    return BinaryFind(Count(), [&](int i) { return CompareForFind(items_[static_cast<size_t>(i)].key, key); }, index);
 }
 
 int TPWStringList::IndexOf(std::string_view key) const {
@@ -118,26 +106,13 @@ void TPWStringList::CustomSort(const CompareFn& compare) {
 }
 
 void TPWStringList::QuickSort(int lo, int hi, const CompareFn& compare) {
-    while (lo < hi) {
-        int i = lo, j = hi, pivot = (lo + hi) / 2;
-        do {
-            while (compare(*this, i, pivot) < 0) ++i;
-            while (compare(*this, j, pivot) > 0) --j;
-            if (i <= j) {
-                if (i != j) {
-                    std::swap(items_[static_cast<size_t>(i)], items_[static_cast<size_t>(j)]);
-                    if (TrackedIndex == i) TrackedIndex = j;
-                    else if (TrackedIndex == j) TrackedIndex = i;
-                }
-                if (pivot == i) pivot = j;
-                else if (pivot == j) pivot = i;
-                ++i;
-                --j;
-            }
-        } while (i <= j);
-        if (lo < j) QuickSort(lo, j, compare);
-        lo = i;
-    }
+    QuickSortRange(
+        lo, hi, [&](int a, int b) { return compare(*this, a, b); },
+        [&](int a, int b) {
+            std::swap(items_[static_cast<size_t>(a)], items_[static_cast<size_t>(b)]);
+            if (TrackedIndex == a) TrackedIndex = b;
+            else if (TrackedIndex == b) TrackedIndex = a;
+        });
 }
 
 void TPWStringList::SetSorted(bool sorted) {

@@ -1,6 +1,7 @@
 #include "shared/PWStringListData.h"
 
 #include "shared/Collation.h"
+#include "shared/ListAlgorithms.h"
 #include "shared/TextHelpers.h"
 
 #include <stdexcept>
@@ -163,20 +164,7 @@ void TPWStringListData::Clear() {
 }
 
 bool TPWStringListData::Find(std::string_view key, int& index) const {
-    bool found = false;
-    int lo = 0, hi = Count() - 1;
-    while (lo <= hi) {
-        const int mid = (lo + hi) / 2;
-        const int c = LocaleCompareText(items_[static_cast<size_t>(mid)].key, key);
-        if (c < 0) {
-            lo = mid + 1;
-        } else {
-            hi = mid - 1;
-            if (c == 0) found = true; // keep going left: the first of equal keys wins
-        }
-    }
-    index = lo;
-    return found;
+    return BinaryFind(Count(), [&](int i) { return LocaleCompareText(items_[static_cast<size_t>(i)].key, key); }, index);
 }
 
 int TPWStringListData::IndexOf(std::string_view key) const {
@@ -203,22 +191,9 @@ void TPWStringListData::CustomSort(const CompareFn& compare) {
 }
 
 void TPWStringListData::QuickSort(int lo, int hi, const CompareFn& compare) {
-    while (lo < hi) {
-        int i = lo, j = hi, pivot = (lo + hi) / 2;
-        do {
-            while (compare(*this, i, pivot) < 0) ++i;
-            while (compare(*this, j, pivot) > 0) --j;
-            if (i <= j) {
-                if (i != j) std::swap(items_[static_cast<size_t>(i)], items_[static_cast<size_t>(j)]);
-                if (pivot == i) pivot = j;
-                else if (pivot == j) pivot = i;
-                ++i;
-                --j;
-            }
-        } while (i <= j);
-        if (lo < j) QuickSort(lo, j, compare);
-        lo = i;
-    }
+    QuickSortRange(
+        lo, hi, [&](int a, int b) { return compare(*this, a, b); },
+        [&](int a, int b) { std::swap(items_[static_cast<size_t>(a)], items_[static_cast<size_t>(b)]); });
 }
 
 void TPWStringListData::SetSorted(bool sorted) {
