@@ -9,6 +9,7 @@ packages=(
   libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-utils firebird3.0-server
   nlohmann-json3-dev
   procps xauth iproute2
+  ccache mold
 )
 
 missing=()
