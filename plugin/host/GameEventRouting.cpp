@@ -168,17 +168,13 @@ bool TDecalComponents::Ticked(const char* role) const {
 void TDecalComponents::SendSlotListOf(int32_t container) {
     if (WorldFilter == nullptr || container == 0) return;
     const int32_t slotKey = System() ? System()->ContainerSlotKey() : k::Slot;
-    auto bySlot = [slotKey](const decal::IWorldObject* a, const decal::IWorldObject* b) {
-        return a->Long(slotKey) < b->Long(slotKey);
-    };
     shared::TSlotList list;
     list.Server = CharFilter ? CharFilter->Server() : ToonServer;
     list.OwnerId = ToonNameID;
     list.Container = std::to_string(container);
-    auto contents = WorldFilter->ByContainer(container);
-    std::stable_sort(contents.begin(), contents.end(), bySlot);
-    for (const auto* o : contents)
-        if (o->Container() == container) list.Items.push_back(std::to_string(o->Id()));
+    // In the game's order: the items, then the side packs (they have slots of their own).
+    for (const auto* o : ContainerListing(*WorldFilter, container, slotKey))
+        list.Items.push_back(std::to_string(o->Id()));
     if (container == ToonNameIDNum) {
         // The character's own inventory also names what it wears, after the "*" line, so the companion
         // keeps those items.

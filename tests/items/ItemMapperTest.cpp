@@ -21,7 +21,7 @@ const char* kWorld = R"({"server": "Frostfell", "seed": 9,
     "packs": [{"name": "Pack", "id": 2000000050, "items": [{"name": "Salvaged Steel", "kind": "salvage", "id": 2000000051}]}],
     "items": [
       {"name": "Steel Sword", "kind": "melee", "id": 2000000001, "spellIds": [2096],
-       "identify": {"ints": {"179": 2147483649, "353": 1, "265": 0}, "spells": [[2096, 0], [4395, 1]], "int64s": {"4": 3000000000},
+       "identify": {"ints": {"179": 2147483649, "353": 1, "265": 0}, "spells": [2096], "enchantments": [4395], "int64s": {"4": 3000000000},
                     "strings": {"7": "For\r\nKeeper", "15": "Sharp."}}},
       {"name": "Ruby Orb", "kind": "caster", "id": 2000000002},
       {"name": "Iron Helm", "kind": "armour", "id": 2000000003}]}]}],
@@ -133,7 +133,8 @@ TEST(ItemMapper, IdentifyPassFillsFromTheAnswer) {
 
 TEST(ItemMapper, ChestAndHookItemsBelongToTheServersChest) {
     Fixture f;
-    f.game.OpenContainer(2100000001);
+    f.game.Use(2100000001);
+    f.game.Run(500);
     const InventoryInfo key = f.Identify(2100000002);
     EXPECT_EQ(key.Pack, "-10");
     EXPECT_EQ(key.Chest, "42.400N 33.600E"); // the chest's own position: landblock A9B4, offsets (84, 84)

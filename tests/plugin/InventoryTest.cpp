@@ -216,7 +216,7 @@ TEST(InventoryScan, CompanionRequestsAreIdentifiedAndFiledUnderTheirHolder) {
     InventoryFixture f;
     // Opening the chest after the portal sends its contents as storage (39).
     const size_t before = f.companion->Received().size();
-    f.game.OpenContainer(kStorage);
+    f.game.Use(kStorage);
     f.game.Run(1000);
     const size_t storage = f.IndexOf(C::StorageSlots, before);
     ASSERT_NE(storage, SIZE_MAX);
@@ -260,7 +260,7 @@ TEST(InventoryChanges, MovesGivesDropsAndStacksReachTheCompanion) {
 
     // A move into a side pack: the item's new place (35), then that pack in slot order (20).
     size_t from = f.companion->Received().size();
-    f.game.MoveObject(kSword, kSack, 0);
+    f.game.Move(kSword, kSack, 0);
     f.game.Run(500);
     const size_t moved = f.IndexOf(C::ItemMoved, from);
     ASSERT_NE(moved, SIZE_MAX);
@@ -282,7 +282,7 @@ TEST(InventoryChanges, MovesGivesDropsAndStacksReachTheCompanion) {
 
     // Back into the main pack: the character's own list also names what it wears.
     from = f.companion->Received().size();
-    f.game.MoveObject(kSword, kAlpha, 0);
+    f.game.Move(kSword, kAlpha, 0);
     f.game.Run(500);
     const size_t own = f.IndexOf(C::ContainerSlots, f.IndexOf(C::ItemMoved, from));
     ASSERT_NE(own, SIZE_MAX);
@@ -304,8 +304,9 @@ TEST(InventoryChanges, MovesGivesDropsAndStacksReachTheCompanion) {
     // Given to another character, dropped to the ground: both gone (19), and no longer carried.
     for (const auto& [id, to] : {std::pair{kOrb, kBeta}, std::pair{kHelm, 0}}) {
         from = f.companion->Received().size();
-        f.game.RemoveFromCharacter(id, to);
-        f.game.Run(100);
+        if (to != 0) f.game.Give(id, to);
+        else f.game.Drop(id);
+        f.game.Run(500);
         const size_t gone = f.IndexOf(C::ItemGone, from);
         ASSERT_NE(gone, SIZE_MAX) << id;
         EXPECT_EQ(shared::ParseItemGone(f.companion->Received()[gone].Text),
@@ -323,8 +324,11 @@ TEST(InventoryChanges, MovesGivesDropsAndStacksReachTheCompanion) {
     // An item the plugin has not seen placed into a pack: a partial 17 with the owner key at once, the full
     // record once the game has identified it.
     from = f.companion->Received().size();
-    f.game.MoveObject(kChestKey, kPack, 0);
-    f.game.Run(100);
+    f.game.Use(kStorage);
+    f.game.Run(500);
+    from = f.companion->Received().size();
+    f.game.Move(kChestKey, kPack, 0);
+    f.game.Run(300);
     const auto partial = f.Records(C::ItemSeen, from);
     ASSERT_EQ(partial.count(kChestKey), 1u);
     EXPECT_EQ(partial.at(kChestKey).InvToonName, me);
