@@ -237,7 +237,6 @@ Scenario LoadScenario(const std::string& jsonText, SimGame& game) {
                             SimObject& placed = world.AddObject(std::move(pack));
                             world.Place(placed, c.id, std::numeric_limits<int>::max());
                             const int32_t packId = placed.id;
-                            c.packs.push_back(packId);
                             if (pj.contains("items")) AddContents(world, factory, pj.at("items"), packId);
                         }
                     if (cj.contains("items")) AddContents(world, factory, cj.at("items"), c.id);

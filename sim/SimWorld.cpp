@@ -117,6 +117,15 @@ void SimWorld::TakeOut(SimObject& o) {
     auto space = SlotSpace(o.container, o.TakesPackSlot());
     space.erase(std::remove(space.begin(), space.end(), &o), space.end());
     Renumber(space);
+    if (o.objectClass == plimo::decal::object_class::Container) SyncPacks(o.container, &o);
+}
+
+void SimWorld::SyncPacks(int32_t characterId, const SimObject* leaving) {
+    SimCharacter* c = CharacterById(characterId);
+    if (c == nullptr) return;
+    c->packs.clear();
+    for (auto* o : SlotSpace(characterId, true))
+        if (o != leaving && o->objectClass == plimo::decal::object_class::Container) c->packs.push_back(o->id);
 }
 
 int SimWorld::Place(SimObject& o, int32_t container, int slot) {
@@ -129,6 +138,7 @@ int SimWorld::Place(SimObject& o, int32_t container, int slot) {
     const size_t at = std::min(static_cast<size_t>(std::max(slot, 0)), space.size());
     space.insert(space.begin() + static_cast<std::ptrdiff_t>(at), &o);
     Renumber(space);
+    if (o.objectClass == plimo::decal::object_class::Container) SyncPacks(container, nullptr);
     return o.slot;
 }
 
@@ -170,6 +180,21 @@ std::vector<SimObject*> SimWorld::WornBy(const SimCharacter& c) {
     std::vector<SimObject*> out;
     for (auto& [id, o] : objects_)
         if (o->wielder == c.id) out.push_back(o.get());
+    return out;
+}
+
+std::vector<SimPlace> SimWorld::PlacesIn(int32_t container, int pack) {
+    std::vector<SimPlace> out;
+    const auto listing = Contents(container);
+    for (size_t i = 0; i < listing.size(); ++i) out.push_back({listing[i]->id, container, static_cast<int>(i), pack});
+    return out;
+}
+
+std::vector<SimPlace> SimWorld::PlacesOf(const SimCharacter& c) {
+    std::vector<SimPlace> out = PlacesIn(c.id, 0);
+    for (size_t p = 0; p < c.packs.size(); ++p)
+        for (const auto& place : PlacesIn(c.packs[p], static_cast<int>(p) + 1)) out.push_back(place);
+    for (auto* o : WornBy(c)) out.push_back({o->id, o->container, -1, -1});
     return out;
 }
 

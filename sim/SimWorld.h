@@ -111,6 +111,16 @@ struct SimCharacter {
     std::vector<std::string> friends;
 };
 
+// Where the game has an object, as a list of its container shows it: the slot counts the side packs after
+// the items (a worn item has slot -1); pack is the position of the container among the character's packs
+// (0 the main pack, -1 worn).
+struct SimPlace {
+    int32_t id = 0;
+    int32_t container = 0;
+    int slot = 0;
+    int pack = 0;
+};
+
 struct SimAccount {
     std::string name;
     std::vector<std::string> characters; // the order the selection screen shows
@@ -163,12 +173,18 @@ public:
     std::vector<SimObject*> WornBy(const SimCharacter& c);
     bool IsCarriedBy(const SimObject& o, const SimCharacter& c) const;
     std::vector<SimObject*> AllObjects();
+    // The places of everything the character carries and wears, and of a container's contents.
+    std::vector<SimPlace> PlacesOf(const SimCharacter& c);
+    std::vector<SimPlace> PlacesIn(int32_t container, int pack);
 
     std::map<int32_t, plimo::decal::SpellInfo> spells;
     // Spells the table lists but whose details the client cannot read: asking for them throws.
     std::set<int32_t> unreadableSpells;
 
 private:
+    // A character's side packs follow the order of their pack slots.
+    void SyncPacks(int32_t characterId, const SimObject* leaving);
+
     std::map<int32_t, std::unique_ptr<SimObject>> objects_;
     std::vector<std::unique_ptr<SimCharacter>> characters_;
     std::vector<SimAccount> accounts_;

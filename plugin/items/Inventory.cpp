@@ -104,8 +104,8 @@ void TInventory::StackChanged(int32_t id, int64_t stack, int64_t value) {
 
 bool TInventory::IdentifyAnswered(const decal::IWorldObject& object, const decal::IMessage2& answer,
                                   const std::function<void(shared::InventoryInfo&)>& grade) {
-    // A failed answer (an object out of sight, an assessment that failed) tells nothing that could stand in
-    // for what the companion holds.
+    // A failed answer (empty for an object out of sight, without weapon and armour for an assessment that
+    // failed) tells nothing that could stand in for what the companion holds.
     if (answer.Long("success") == 0) return false;
     ItemContext ctx = context_();
     if (ctx.server.empty() || ctx.toon.empty() || ctx.characterId == 0) {
@@ -171,7 +171,12 @@ bool TInventory::ProgressTick() {
             const ItemContext ctx = context_();
             for (const int32_t id : owed_) {
                 if (!Knows(id) || ctx.world == nullptr) continue;
-                if (const auto* o = ctx.world->Object(id)) SendItem(BuildFromWorld(*o, ctx));
+                if (const auto* o = ctx.world->Object(id)) {
+                    // Its pack position as an answer would give it, so the companion files it in its pack.
+                    shared::InventoryInfo item = BuildFromWorld(*o, ctx);
+                    item.Pack = std::to_string(PackPosition(o->Container(), ctx));
+                    SendItem(item);
+                }
             }
         }
         Chat("Inventory Scan done.", 10);

@@ -217,7 +217,7 @@ std::vector<const decal::IWorldObject*> ContainerListing(decal::IWorld& world, i
 
 int64_t ListingSlot(const decal::IWorldObject& o, const ItemContext& ctx) {
     const int64_t slot = o.Long(ctx.slotKey);
-    if (slot < 0 || !TakesPackSlot(o) || ctx.world == nullptr) return slot;
+    if (slot < 0 || o.Container() == 0 || !TakesPackSlot(o) || ctx.world == nullptr) return slot;
     int64_t items = 0;
     for (const auto* other : ctx.world->ByContainer(o.Container()))
         if (other->Container() == o.Container() && !TakesPackSlot(*other) && other->Long(ctx.slotKey) >= 0) ++items;

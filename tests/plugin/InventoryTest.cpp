@@ -29,7 +29,8 @@ constexpr int32_t kAlpha = 1342177281, kBeta = 1342177282;
 constexpr int32_t kPack = 2000000050, kSack = 2000000060;
 constexpr int32_t kSword = 2000000001, kOrb = 2000000002, kHelm = 2000000003, kArrows = 2000000004,
                   kSalvage = 2000000051, kKey = 2000000061, kWorn = 2000000070;
-constexpr int32_t kStorage = 2100000001, kChestKey = 2100000002, kHook = 2100000003, kHookedAxe = 2100000004;
+constexpr int32_t kStorage = 2100000001, kChestKey = 2100000002, kHook = 2100000003, kHookedAxe = 2100000004,
+                  kDrudge = 2100000005;
 
 // Alpha carries a weapon, a caster, an armour piece, arrows, a salvage bag in a side pack and a key in
 // another, and wears a helm; a storage chest and a wall hook stand in the house.
@@ -50,7 +51,8 @@ const char* kInventoryWorld = R"({
   "objects": [{"type": "storage", "name": "Storage", "id": 2100000001, "landcell": "0xA9B40101", "x": 84, "y": 84,
                "items": [{"name": "Chest Key", "kind": "key", "id": 2100000002}]},
               {"type": "hook", "name": "Wall Hook", "id": 2100000003, "landcell": "0xA9B40101", "x": 96, "y": 120,
-               "items": [{"name": "Hooked Axe", "kind": "melee", "id": 2100000004}]}]
+               "items": [{"name": "Hooked Axe", "kind": "melee", "id": 2100000004}]},
+              {"name": "Drudge", "class": 5, "id": 2100000005, "identify": {"ints": {"25": 12}}}]
 })";
 
 // Everything the game answered to identify requests, by object id.
@@ -203,6 +205,7 @@ TEST(InventoryScan, EveryCarriedItemReachesTheCompanionAtTheRequestorsPace) {
     EXPECT_EQ(arrows.Stack, "50");
     EXPECT_EQ(arrows.InvToonName, "Frostfell-Alpha");
     EXPECT_EQ(arrows.IDTime, ""); // the world pass only
+    EXPECT_EQ(arrows.Pack, "0");  // in the main pack, as an answer would have said
 
     // A later answer of an item outside a scan goes as 17.
     const size_t later = f.companion->Received().size();
@@ -368,6 +371,40 @@ TEST(InventoryChanges, AGiftIsIdentifiedAndAReleasedObjectForgotten) {
     EXPECT_NE(f.IndexOf(C::ItemGone, release), SIZE_MAX);
 }
 
+TEST(InventoryChanges, AFailedAnswerNeverReplacesWhatTheCompanionHolds) {
+    InventoryFixture f;
+    auto* hooks = f.game.Host().Site2().Hooks();
+    // The drudge assessed: its record goes; assessed again without success: nothing goes (its tables would
+    // be missing); neither does the empty answer for an object out of sight.
+    size_t from = f.companion->Received().size();
+    hooks->RequestIdentify(kDrudge);
+    f.game.Run(1000);
+    ASSERT_EQ(f.Records(C::ItemSeen, from).count(kDrudge), 1u);
+    f.Sim(kDrudge).identifiable = false;
+    from = f.companion->Received().size();
+    hooks->RequestIdentify(kDrudge);
+    hooks->RequestIdentify(123);
+    f.game.Run(1000);
+    EXPECT_TRUE(f.Records(C::ItemSeen, from).empty());
+    EXPECT_EQ(f.log.answers[kDrudge].Long("success"), 0);
+}
+
+TEST(InventoryChanges, AnOpenChestsStackChangesReachTheCompanionUntilItCloses) {
+    InventoryFixture f;
+    f.game.Use(kStorage);
+    f.game.Run(500);
+    size_t from = f.companion->Received().size();
+    f.game.SetStack(kChestKey, 2);
+    EXPECT_NE(f.IndexOf(C::StackChange, from), SIZE_MAX);
+    // Used again, the chest closes (the game says so) and its objects are no longer the character's concern.
+    f.game.Use(kStorage);
+    f.game.Run(500);
+    EXPECT_EQ(f.game.Host().Site2().Hooks()->OpenedContainer(), 0);
+    from = f.companion->Received().size();
+    f.game.SetStack(kChestKey, 3);
+    EXPECT_EQ(f.IndexOf(C::StackChange, from), SIZE_MAX);
+}
+
 namespace {
 // A heavy sword whose every value the test chooses; two of them are identical but for their id.
 std::unique_ptr<acsim::SimObject> Blade(int32_t id) {
@@ -379,8 +416,8 @@ std::unique_ptr<acsim::SimObject> Blade(int32_t id) {
     o->longs[105] = 5;
     o->longs[0xD000020] = 44;
     o->longs[19] = 9000;
-    o->longs[171] = 0; // never tinkered
-    o->identify.ints = {{105, 5}, {19, 9000}, {353, 1}, {160, 300}, {158, 2}, {171, 0}};
+    // Never tinkered: the game sends no times-tinkered value then.
+    o->identify.ints = {{105, 5}, {19, 9000}, {353, 1}, {160, 300}, {158, 2}};
     o->identify.floats = {{29, 1.2}, {150, 1.15}, {149, 1.1}};
     o->identify.weapon = {{"weapType", 1},       {"weapSpeed", 30}, {"weapSkill", 44},  {"weapDamage", 60},
                           {"weapModifier", 1.3}, {"weapPower", 0},  {"weapAttack", 1.1}};
