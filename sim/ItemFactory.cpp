@@ -16,7 +16,8 @@ struct Material {
     int id;
     const char* name;
 };
-constexpr Material kMetals[] = {{64, "Steel"}, {61, "Iron"}, {63, "Silver"}, {59, "Copper"}, {58, "Bronze"}, {60, "Gold"}};
+constexpr Material kMetals[] = {{64, "Steel"},  {61, "Iron"},   {63, "Silver"},
+                                {59, "Copper"}, {58, "Bronze"}, {60, "Gold"}};
 constexpr Material kWoods[] = {{75, "Oak"}, {77, "Teak"}, {74, "Mahogany"}, {76, "Pine"}, {73, "Ebony"}};
 constexpr Material kGems[] = {{11, "Amber"}, {16, "Black Opal"}, {20, "Diamond"}, {21, "Emerald"}, {34, "Peridot"},
                               {38, "Ruby"}, {39, "Sapphire"}, {47, "White Sapphire"}, {49, "Yellow Topaz"}};
@@ -29,9 +30,10 @@ struct WeaponKind {
     int skill;
 };
 // Skills: 41 two-handed combat, 44 heavy, 45 light and 46 finesse weapons, 47 missile weapons.
-constexpr WeaponKind kMeleeKinds[] = {{"Sword", 2, 44},  {"Broad Sword", 2, 44}, {"Axe", 3, 45},       {"War Axe", 3, 44},
-                                      {"Mace", 4, 44},   {"Spear", 5, 45},       {"Dagger", 6, 46},    {"Katar", 1, 46},
-                                      {"Staff", 7, 45},  {"Greatsword", 11, 41}, {"Nodachi", 11, 41}};
+constexpr WeaponKind kMeleeKinds[] = {{"Sword", 2, 44},   {"Broad Sword", 2, 44}, {"Axe", 3, 45},
+                                      {"War Axe", 3, 44}, {"Mace", 4, 44},        {"Spear", 5, 45},
+                                      {"Dagger", 6, 46},  {"Katar", 1, 46},       {"Staff", 7, 45},
+                                      {"Greatsword", 11, 41}, {"Nodachi", 11, 41}};
 constexpr WeaponKind kMissileKinds[] = {{"Longbow", 8, 47},        {"Shortbow", 8, 47}, {"Yumi", 8, 47},
                                         {"Crossbow", 9, 47}, {"Heavy Crossbow", 9, 47}, {"Atlatl", 10, 47}};
 constexpr int kMagicMastery = 12;
@@ -283,7 +285,8 @@ std::unique_ptr<SimObject> ItemFactory::Make(ItemKind kind) {
         break;
     }
     case ItemKind::Salvage: {
-        static const Material materials[] = {{64, "Steel"}, {21, "Emerald"}, {75, "Oak"}, {4, "Linen"}, {47, "White Sapphire"}, {63, "Silver"}};
+        static const Material materials[] = {{64, "Steel"}, {21, "Emerald"},        {75, "Oak"},
+                                             {4, "Linen"},  {47, "White Sapphire"}, {63, "Silver"}};
         const auto& m = Pick(materials);
         o->name = std::string("Salvaged ") + m.name;
         o->objectClass = kSalvage;

@@ -27,14 +27,17 @@ void Resize(SimObject& o, int64_t size) {
     if (o.identify.ints.count(19) != 0) o.identify.ints[19] = unit * size;
 }
 
-bool Stackable(const SimObject& o) { return o.Long(k::StackMax, 1) > 1; }
+bool Stackable(const SimObject& o) {
+    return o.Long(k::StackMax, 1) > 1;
+}
 } // namespace
 
 // ---------------------------------------------------------------- where things may go
 
 bool SimGame::IsCharacterContainer(int32_t id) const {
     if (current_ == nullptr) return false;
-    return id == current_->id || std::find(current_->packs.begin(), current_->packs.end(), id) != current_->packs.end();
+    return id == current_->id ||
+           std::find(current_->packs.begin(), current_->packs.end(), id) != current_->packs.end();
 }
 
 bool SimGame::Reachable(const SimObject& o) const {
@@ -75,11 +78,13 @@ void SimGame::SendStackSize(SimObject& o) {
 // ---------------------------------------------------------------- the player's actions
 
 void SimGame::Move(int32_t id, int32_t container, int slot, bool stack) {
-    sched_.After(timing_.move, [this, id, container, slot, stack] { ServerMove(id, container, slot, stack, 0); });
+    sched_.After(timing_.move,
+                 [this, id, container, slot, stack] { ServerMove(id, container, slot, stack, 0); });
 }
 
 void SimGame::Split(int32_t id, int64_t count, int32_t container, int slot) {
-    sched_.After(timing_.move, [this, id, count, container, slot] { ServerMove(id, container, slot, false, count); });
+    sched_.After(timing_.move,
+                 [this, id, count, container, slot] { ServerMove(id, container, slot, false, count); });
 }
 
 void SimGame::Give(int32_t id, int32_t target) {
@@ -110,11 +115,13 @@ void SimGame::ServerMove(int32_t id, int32_t container, int slot, bool stack, in
     const int64_t moving = count > 0 && count < size ? count : size;
     if (stack && Stackable(*o))
         for (auto* other : world_.SlotSpace(container, false))
-            if (other != o && other->name == o->name && other->Long(k::StackCount, 1) < other->Long(k::StackMax, 1)) {
+            if (other != o && other->name == o->name &&
+                other->Long(k::StackCount, 1) < other->Long(k::StackMax, 1)) {
                 ServerMerge(*o, *other, moving);
                 return;
             }
-    if (!o->TakesPackSlot() && (o->container != container || moving < size) && !world_.HasRoom(container)) return;
+    if (!o->TakesPackSlot() && (o->container != container || moving < size) && !world_.HasRoom(container))
+        return;
     if (moving < size) {
         // A split: the part becomes an object of its own in the target, the rest stays.
         auto part = std::make_unique<SimObject>(*o);
@@ -181,8 +188,10 @@ void SimGame::ServerGive(int32_t id, int32_t target) {
     deleted.Set("object", o->id);
     SendServer(deleted);
     services_->World().sinks.Each([&](plimo::decal::IWorldEvents& s) { s.OnReleaseObject(*o); });
-    if (person != nullptr) world_.Place(*o, place, 0);
-    else world_.RemoveObject(id);
+    if (person != nullptr)
+        world_.Place(*o, place, 0);
+    else
+        world_.RemoveObject(id);
 }
 
 void SimGame::ServerDrop(int32_t id) {
@@ -216,7 +225,8 @@ void SimGame::ServerUse(int32_t id) {
     if (o == nullptr || (o->objectClass != oc::Container && o->objectClass != oc::Corpse)) return;
     // The character's own side pack is open in the inventory already.
     if (world_.IsCarriedBy(*o, *current_)) return;
-    if (!o->inUseBy.empty()) return StatusLine("The " + o->name + " is already in use by " + o->inUseBy + "!");
+    if (!o->inUseBy.empty())
+        return StatusLine("The " + o->name + " is already in use by " + o->inUseBy + "!");
     if (o->locked) return StatusLine("The " + o->name + " is locked");
     if (!o->permitted) return StatusLine("You do not have permission to access " + o->name);
     // Using the open container again closes it; opening another closes the first.
@@ -225,7 +235,8 @@ void SimGame::ServerUse(int32_t id) {
     if (again) return;
     openedContainer_ = id;
     SendContainerContents(id);
-    for (auto* item : world_.Contents(id)) SendCreateObject(*item);
+    for (auto* item : world_.Contents(id))
+        SendCreateObject(*item);
 }
 
 void SimGame::CloseContainer() {

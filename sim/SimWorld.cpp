@@ -37,7 +37,8 @@ bool SimObject::Bool(int32_t key, bool fallback) const {
 }
 
 int32_t SimWorld::NewId() {
-    while (objects_.count(nextId_) != 0 || reserved_.count(nextId_) != 0 || CharacterById(nextId_) != nullptr) ++nextId_;
+    while (objects_.count(nextId_) != 0 || reserved_.count(nextId_) != 0 || CharacterById(nextId_) != nullptr)
+        ++nextId_;
     return nextId_++;
 }
 

@@ -54,7 +54,8 @@ shared::InventoryInfo TInventory::PartialRecord(int32_t id, int32_t container, i
         if (const auto* o = ctx.world->Object(id)) {
             item.EquippedSlots = std::to_string(o->Long(k::EquippedSlots));
             // A side pack's slot counts after the items of its main pack, as the companion keeps it.
-            if (TakesPackSlot(*o) && o->Container() == container) item.ContainerSlot = std::to_string(ListingSlot(*o, ctx));
+            if (TakesPackSlot(*o) && o->Container() == container)
+                item.ContainerSlot = std::to_string(ListingSlot(*o, ctx));
         }
     return item;
 }

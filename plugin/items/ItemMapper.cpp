@@ -200,7 +200,8 @@ bool TakesPackSlot(const decal::IWorldObject& o) {
     return o.ObjectClass() == decal::object_class::Container || o.ObjectClass() == decal::object_class::Foci;
 }
 
-std::vector<const decal::IWorldObject*> ContainerListing(decal::IWorld& world, int32_t container, int32_t slotKey) {
+std::vector<const decal::IWorldObject*> ContainerListing(decal::IWorld& world, int32_t container,
+                                                         int32_t slotKey) {
     std::vector<const decal::IWorldObject*> items, packs;
     for (const auto* o : world.ByContainer(container)) {
         if (o->Container() != container || o->Long(slotKey) < 0) continue;
@@ -220,7 +221,8 @@ int64_t ListingSlot(const decal::IWorldObject& o, const ItemContext& ctx) {
     if (slot < 0 || o.Container() == 0 || !TakesPackSlot(o) || ctx.world == nullptr) return slot;
     int64_t items = 0;
     for (const auto* other : ctx.world->ByContainer(o.Container()))
-        if (other->Container() == o.Container() && !TakesPackSlot(*other) && other->Long(ctx.slotKey) >= 0) ++items;
+        if (other->Container() == o.Container() && !TakesPackSlot(*other) && other->Long(ctx.slotKey) >= 0)
+            ++items;
     return items + slot;
 }
 

@@ -47,7 +47,8 @@ int PackPosition(int32_t container, const ItemContext& ctx);
 bool TakesPackSlot(const decal::IWorldObject& object);
 // A container's objects as the game lists them: its items in slot order, then its side packs and foci in
 // the order of their pack slots. Worn items (negative slots) are not listed.
-std::vector<const decal::IWorldObject*> ContainerListing(decal::IWorld& world, int32_t container, int32_t slotKey);
+std::vector<const decal::IWorldObject*> ContainerListing(decal::IWorld& world, int32_t container,
+                                                         int32_t slotKey);
 // The object's place in that listing, the slot the companion keeps for it: an item's container slot; for
 // a side pack or focus the number of items of its container plus its pack slot. A worn item's negative
 // slot as it is.

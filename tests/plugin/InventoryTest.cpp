@@ -304,11 +304,15 @@ TEST(InventoryChanges, MovesGivesDropsAndStacksReachTheCompanion) {
         shared::ParseStackChange(f.companion->Received()[stack].Text),
         (shared::TStackChange{me, std::to_string(kArrows), "20", std::to_string(f.Sim(kArrows).Long(19))}));
 
-    // Given to another character, dropped to the ground: both gone (19), and no longer carried.
+    // Given to another character (the game places it in the recipient: the move off the character), dropped
+    // to the ground (it leaves the character's containers): both gone (19), and no longer carried.
+    f.Tracker().Debug = true;
     for (const auto& [id, to] : {std::pair{kOrb, kBeta}, std::pair{kHelm, 0}}) {
         from = f.companion->Received().size();
-        if (to != 0) f.game.Give(id, to);
-        else f.game.Drop(id);
+        if (to != 0)
+            f.game.Give(id, to);
+        else
+            f.game.Drop(id);
         f.game.Run(500);
         const size_t gone = f.IndexOf(C::ItemGone, from);
         ASSERT_NE(gone, SIZE_MAX) << id;
@@ -318,6 +322,8 @@ TEST(InventoryChanges, MovesGivesDropsAndStacksReachTheCompanion) {
             << id; // once, though the world reports it twice
         EXPECT_FALSE(f.Tracker().Knows(id)) << id;
     }
+    EXPECT_EQ(f.ChatCount("$0022 move off toon"), 1u);
+    f.Tracker().Debug = false;
     // The dropped helm lies on the ground: its changes are no longer the character's.
     from = f.companion->Received().size();
     f.game.SetStack(kHelm, 2);

@@ -16,7 +16,9 @@ bool IsMarker(const std::string& text) {
     return text.empty() || text.rfind("New:", 0) == 0 || text.rfind("LS[", 0) == 0;
 }
 
-std::string Number(int64_t n) { return std::to_string(n); }
+std::string Number(int64_t n) {
+    return std::to_string(n);
+}
 
 // The name part that the material gives: the name itself for a gem, what follows "Salvaged " for salvage,
 // else the words before the item kind.
@@ -29,15 +31,17 @@ bool NameStartsWithMaterial(const SimObject& o, const std::string& material) {
 TEST(ItemFactory, GeneratedIdsAgreeWithTheGamesTables) {
     const plimo::TVerbageClass verbage;
     std::set<int32_t> spells;
-    for (const auto& s : ItemFactory::Spells()) spells.insert(s.id);
+    for (const auto& s : ItemFactory::Spells())
+        spells.insert(s.id);
     const std::set<int> weaponSkills = {41, 44, 45, 46, 47};
-    const std::set<std::string> meleeMasteries = {"UA", "Sword", "Axe", "Mace", "Spear", "Daggers", "Staves", "Two handed"};
+    const std::set<std::string> meleeMasteries = {"UA",    "Sword",   "Axe",    "Mace",
+                                                  "Spear", "Daggers", "Staves", "Two handed"};
     const std::set<std::string> missileMasteries = {"Bow", "Crossbow", "Thrown"};
 
-    const ItemKind kinds[] = {ItemKind::MeleeWeapon, ItemKind::MissileWeapon, ItemKind::Caster, ItemKind::Armour,
-                              ItemKind::Cloak,       ItemKind::Aetheria,      ItemKind::Jewelry, ItemKind::Salvage,
-                              ItemKind::Key,         ItemKind::Food,          ItemKind::Gem,     ItemKind::Scroll,
-                              ItemKind::Trinket};
+    const ItemKind kinds[] = {
+        ItemKind::MeleeWeapon, ItemKind::MissileWeapon, ItemKind::Caster,  ItemKind::Armour, ItemKind::Cloak,
+        ItemKind::Aetheria,    ItemKind::Jewelry,       ItemKind::Salvage, ItemKind::Key,    ItemKind::Food,
+        ItemKind::Gem,         ItemKind::Scroll,        ItemKind::Trinket};
     for (uint32_t seed = 1; seed <= 40; ++seed) {
         ItemFactory factory(seed);
         for (const ItemKind kind : kinds) {
@@ -55,7 +59,8 @@ TEST(ItemFactory, GeneratedIdsAgreeWithTheGamesTables) {
                 EXPECT_EQ(weaponSkills.count(skill), 1u) << skill;
                 EXPECT_EQ(o->identify.weapon.at("weapSkill"), skill);
                 const std::string mastery = verbage.MasteryText(Number(ints.at(353)));
-                EXPECT_EQ((o->objectClass == 1 ? meleeMasteries : missileMasteries).count(mastery), 1u) << mastery;
+                EXPECT_EQ((o->objectClass == 1 ? meleeMasteries : missileMasteries).count(mastery), 1u)
+                    << mastery;
                 // The weapon type and the skill agree: two-handed weapons need two-handed combat, missile
                 // weapons missile weapons.
                 EXPECT_EQ(mastery == "Two handed", skill == 41);

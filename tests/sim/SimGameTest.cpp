@@ -59,9 +59,12 @@ public:
         if (m.Type() != msg::GameEvent) {
             std::snprintf(head, sizeof head, "%04X", m.Type());
             std::string line = head;
-            if (m.Type() == msg::ObjectCreated) line += " " + m["game"].Text("name");
-            else if (m.Type() == msg::ObjectMovement) line += " " + m.Text("loginPortals");
-            else line += " " + Name(m.Long("object"));
+            if (m.Type() == msg::ObjectCreated)
+                line += " " + m["game"].Text("name");
+            else if (m.Type() == msg::ObjectMovement)
+                line += " " + m.Text("loginPortals");
+            else
+                line += " " + Name(m.Long("object"));
             if (m.Type() == msg::StackSize) line += " " + m.Text("count");
             seen.push_back(line);
             return;
@@ -84,7 +87,9 @@ public:
     }
     void OnMoveObject(plimo::decal::IWorldObject& o) override { seen.push_back("move " + o.Name()); }
     void OnReleaseObject(plimo::decal::IWorldObject& o) override { seen.push_back("release " + o.Name()); }
-    void OnChatTextIntercept(const std::string& text, int, int, bool&) override { seen.push_back("chat " + text); }
+    void OnChatTextIntercept(const std::string& text, int, int, bool&) override {
+        seen.push_back("chat " + text);
+    }
     void OnStatusTextIntercept(const std::string& text, bool&) override { seen.push_back("status " + text); }
 
     // What was seen since the last call.
@@ -151,7 +156,8 @@ struct Fixture {
     // Names in the order the game lists the container.
     std::vector<std::string> Listing(int32_t container) {
         std::vector<std::string> out;
-        for (auto* o : game.World().Contents(container)) out.push_back(o->name + "@" + std::to_string(o->slot));
+        for (auto* o : game.World().Contents(container))
+            out.push_back(o->name + "@" + std::to_string(o->slot));
         return out;
     }
 };
@@ -185,9 +191,10 @@ TEST(SimGame, LoginSendsTheCharacterThenEachMainPackEntryWithItsContentsThenWhat
     ASSERT_EQ(salvage.size(), 3u);
     // Items first, the side pack last; the pack is followed by its contents and their objects.
     EXPECT_EQ(Messages(f.listener.Take()),
-              (Lines{"event 13", "event 29", "event 21", "F745 Alpha", "F745 Iron Sword", armour[0], armour[1],
-                     "F745 Mana Potion", "F745 Red Cloak", "F745 Pack", "event 196 Pack", "F745 " + salvage[0]->name,
-                     "F745 " + salvage[1]->name, "F745 Mana Potion", "F745 Worn Helm"}));
+              (Lines{"event 13", "event 29", "event 21", "F745 Alpha", "F745 Iron Sword", armour[0],
+                     armour[1], "F745 Mana Potion", "F745 Red Cloak", "F745 Pack", "event 196 Pack",
+                     "F745 " + salvage[0]->name, "F745 " + salvage[1]->name, "F745 Mana Potion",
+                     "F745 Worn Helm"}));
     const auto& login = f.listener.lastEvent[msg::event::LoginCharacter];
     EXPECT_EQ(login["properties"]["strings"].At(0).Text("value"), "Alpha");
     ASSERT_EQ(login.Long("inventoryCount"), 6);
@@ -232,7 +239,8 @@ TEST(SimGame, SidePacksHaveSlotsOfTheirOwnAndMovesShiftOnlyTheirSpace) {
     f.game.Run(149);
     EXPECT_TRUE(f.listener.seen.empty());
     f.game.Run(1);
-    EXPECT_EQ(f.listener.Take(), (Lines{"event 22 " + bag.name + " in Alpha at 0", "change " + bag.name + " 1"}));
+    EXPECT_EQ(f.listener.Take(),
+              (Lines{"event 22 " + bag.name + " in Alpha at 0", "change " + bag.name + " 1"}));
     EXPECT_EQ(world->Object(kSword)->Long(slotKey), 1);
     EXPECT_EQ(world->Object(kPack)->Long(slotKey), 0);
     EXPECT_EQ(bags[1]->slot, 0);
@@ -259,31 +267,36 @@ TEST(SimGame, MergesSplitsGivesDropsAndStackChangesSendTheGamesMessages) {
     // Three split off into the main pack's front: a new object, placed, and the rest's new size.
     f.game.Split(kPackPotion, 3, kAlpha, 0);
     f.game.Run(200);
-    EXPECT_EQ(f.listener.Take(), (Lines{"create Mana Potion", "F745 Mana Potion", "event 22 Mana Potion in Alpha at 0",
-                                        "change Mana Potion 1", "0197 Mana Potion 5", "change Mana Potion 0"}));
+    EXPECT_EQ(f.listener.Take(),
+              (Lines{"create Mana Potion", "F745 Mana Potion", "event 22 Mana Potion in Alpha at 0",
+                     "change Mana Potion 1", "0197 Mana Potion 5", "change Mana Potion 0"}));
     const SimObject& part = *f.game.World().Contents(kAlpha).front();
     EXPECT_NE(part.id, kPackPotion);
     EXPECT_EQ(part.Long(plimo::decal::keys::StackCount), 3);
-    EXPECT_EQ(part.Long(plimo::decal::keys::Value) * 5, f.Sim(kPackPotion).Long(plimo::decal::keys::Value) * 3);
+    EXPECT_EQ(part.Long(plimo::decal::keys::Value) * 5,
+              f.Sim(kPackPotion).Long(plimo::decal::keys::Value) * 3);
     // The plugin's way: the selection's split count.
     f.Site().Hooks()->SetCurrentSelection(kPackPotion);
     f.Site().Hooks()->SetSelectedStackCount(2);
     f.Site().Hooks()->MoveItem(kPackPotion, kAlpha, 1, false);
     f.game.Run(200);
-    EXPECT_EQ(Messages(f.listener.Take()), (Lines{"F745 Mana Potion", "event 22 Mana Potion in Alpha at 1", "0197 Mana Potion 3"}));
+    EXPECT_EQ(Messages(f.listener.Take()),
+              (Lines{"F745 Mana Potion", "event 22 Mana Potion in Alpha at 1", "0197 Mana Potion 3"}));
 
     // Given to Beta: placed into Beta, told, deleted; it lands at the front of Beta's main pack.
     f.game.Give(kSword, kBeta);
     f.game.Run(200);
-    EXPECT_EQ(f.listener.Take(), (Lines{"event 22 Iron Sword in Beta at 0", "change Iron Sword 1",
-                                        "chat You give Beta Iron Sword.", "F747 Iron Sword", "release Iron Sword"}));
+    EXPECT_EQ(f.listener.Take(),
+              (Lines{"event 22 Iron Sword in Beta at 0", "change Iron Sword 1",
+                     "chat You give Beta Iron Sword.", "F747 Iron Sword", "release Iron Sword"}));
     EXPECT_EQ(f.Site().World()->Object(kSword), nullptr);
     EXPECT_EQ(f.game.World().Contents(kBeta).front()->id, kSword);
 
     // Dropped: out of the inventory onto the ground where Alpha stands.
     f.game.Drop(kCloak);
     f.game.Run(200);
-    EXPECT_EQ(f.listener.Take(), (Lines{"event 19A Red Cloak", "change Red Cloak 1", "F748 Red Cloak", "move Red Cloak"}));
+    EXPECT_EQ(f.listener.Take(),
+              (Lines{"event 19A Red Cloak", "change Red Cloak 1", "F748 Red Cloak", "move Red Cloak"}));
     int32_t cell = 0;
     double x = 0, y = 0;
     ASSERT_TRUE(f.Sim(kCloak).Location(cell, x, y));
@@ -328,7 +341,8 @@ TEST(SimGame, ChestsOpenWithTheirContentsCloseWhenUsedAgainAndRefuseWithTheGames
     f.LoginAndSettle();
     auto* hooks = f.Site().Hooks();
     std::vector<std::string> inside;
-    for (auto* o : f.game.World().Contents(kStorage)) inside.push_back("F745 " + o->name);
+    for (auto* o : f.game.World().Contents(kStorage))
+        inside.push_back("F745 " + o->name);
     hooks->UseItem(kStorage, 0);
     f.game.Run(200);
     EXPECT_EQ(Messages(f.listener.Take()), (Lines{"event 196 Storage", inside[0], inside[1]}));
@@ -346,11 +360,12 @@ TEST(SimGame, ChestsOpenWithTheirContentsCloseWhenUsedAgainAndRefuseWithTheGames
     EXPECT_EQ(hooks->OpenedContainer(), 0);
 
     // Refusals, and the character's own side pack, which is open in the inventory already.
-    for (const int32_t id : {2100000004, 2100000005, 2100000006, kPack}) hooks->UseItem(id, 0);
+    for (const int32_t id : {2100000004, 2100000005, 2100000006, kPack})
+        hooks->UseItem(id, 0);
     f.game.Run(200);
-    EXPECT_EQ(f.listener.Take(),
-              (Lines{"status The Locked Chest is locked", "status The Busy Chest is already in use by Mira Sund!",
-                     "status You do not have permission to access Storage"}));
+    EXPECT_EQ(f.listener.Take(), (Lines{"status The Locked Chest is locked",
+                                        "status The Busy Chest is already in use by Mira Sund!",
+                                        "status You do not have permission to access Storage"}));
     EXPECT_EQ(hooks->OpenedContainer(), 0);
 
     // Out of a chest only while it is open.
@@ -400,7 +415,8 @@ TEST(SimGame, IdentifyIsAlwaysAnsweredAndItsFlagsNameTheTablesItCarries) {
     EXPECT_EQ(sword.Long("flags"), want);
     EXPECT_GT(sword["weapon"].Long("weapSkill"), 0);
     EXPECT_FALSE(sword.Has("protection"));
-    for (size_t i = 0; i < sword["ints"].Count(); ++i) EXPECT_NE(sword["ints"].At(i).Long("key"), 171);
+    for (size_t i = 0; i < sword["ints"].Count(); ++i)
+        EXPECT_NE(sword["ints"].At(i).Long("key"), 171);
     EXPECT_TRUE(f.Site().World()->Object(kSword)->HasIdData());
     // The drudge fails its assessment: no profiles, the rest as it is.
     EXPECT_EQ(answers[kDrudge].Long("success"), 0);

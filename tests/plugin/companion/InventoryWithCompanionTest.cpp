@@ -49,19 +49,22 @@ struct Places : PluginAndCompanion {
         std::map<std::string, std::string> out;
         auto& world = f.game.World();
         auto put = [&](const std::string& owner, const acsim::SimPlace& p) {
-            out[std::to_string(p.id)] = owner + " " + std::to_string(p.container) + " " + std::to_string(p.slot) + " " +
-                                        std::to_string(p.pack);
+            out[std::to_string(p.id)] = owner + " " + std::to_string(p.container) + " " +
+                                        std::to_string(p.slot) + " " + std::to_string(p.pack);
         };
-        for (const auto& p : world.PlacesOf(*world.Character("Alpha"))) put("Frostfell-Alpha", p);
+        for (const auto& p : world.PlacesOf(*world.Character("Alpha")))
+            put("Frostfell-Alpha", p);
         if (chestSeen)
-            for (const auto& p : world.PlacesIn(kStorage, -10)) put("Frostfell-Chest", p);
+            for (const auto& p : world.PlacesIn(kStorage, -10))
+                put("Frostfell-Chest", p);
         return out;
     }
     // The same of every row of the companion, the chest itself left out (it stands on the floor).
     std::map<std::string, std::string> Database() {
         std::map<std::string, std::string> out;
         lodemere::db::FbTransaction tx(check, lodemere::db::TxMode::ReadOnly);
-        lodemere::db::FbStatement st(tx, "SELECT GUID, InvToonName, Container, ContainerSlot, Pack FROM INVENTORY");
+        lodemere::db::FbStatement st(
+            tx, "SELECT GUID, InvToonName, Container, ContainerSlot, Pack FROM INVENTORY");
         auto cur = st.Open();
         while (cur.Next())
             if (cur.Text("GUID") != std::to_string(kStorage))
@@ -76,7 +79,8 @@ struct Places : PluginAndCompanion {
         std::ostringstream diff;
         for (const auto& [id, place] : want)
             if (!got.count(id) || got.at(id) != place)
-                diff << id << " game: " << place << " companion: " << (got.count(id) ? got.at(id) : "none") << "\n";
+                diff << id << " game: " << place << " companion: " << (got.count(id) ? got.at(id) : "none")
+                     << "\n";
         for (const auto& [id, place] : got)
             if (!want.count(id)) diff << id << " game: none companion: " << place << "\n";
         return diff.str();
@@ -128,7 +132,8 @@ TEST(InventoryWithCompanion, EveryRowFollowsTheGameThroughLoginChestMovesMergeSp
     gift->objectClass = 11;
     ASSERT_NE(t.f.game.GiveToCharacter(std::move(gift), "Beta"), nullptr);
     EXPECT_EQ(t.Settle(), "") << "received";
-    EXPECT_EQ(t.Value("SELECT ItemName FROM INVENTORY WHERE InvToonName = 'Frostfell-Alpha' AND Container = '1342177281' "
+    EXPECT_EQ(t.Value("SELECT ItemName FROM INVENTORY WHERE InvToonName = 'Frostfell-Alpha' AND Container = "
+                      "'1342177281' "
                       "AND ContainerSlot = 0"),
               "Gift Gem");
 }

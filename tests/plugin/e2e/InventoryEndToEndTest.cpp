@@ -196,8 +196,9 @@ TEST(InventoryEndToEnd, BothCharactersAreScannedAndStoredByTheCompanion) {
     std::map<std::pair<std::string, std::string>, std::string> stored;
     {
         lodemere::db::FbTransaction tx(db, lodemere::db::TxMode::ReadOnly);
-        lodemere::db::FbStatement st(tx, "SELECT InvToonName, GUID, Container, ContainerSlot, Pack FROM INVENTORY "
-                                         "WHERE GUID <> '2100000001'");
+        lodemere::db::FbStatement st(
+            tx, "SELECT InvToonName, GUID, Container, ContainerSlot, Pack FROM INVENTORY "
+                "WHERE GUID <> '2100000001'");
         auto cur = st.Open();
         while (cur.Next())
             stored[{cur.Text("InvToonName"), cur.Text("GUID")}] =
@@ -207,6 +208,7 @@ TEST(InventoryEndToEnd, BothCharactersAreScannedAndStoredByTheCompanion) {
         if (key.first == "Frostfell-Chest" && stored.count(key) == 0) continue; // a chest never opened
         EXPECT_EQ(stored.count(key) ? stored.at(key) : "none", place) << key.first << " " << key.second;
     }
-    for (const auto& [key, place] : stored) EXPECT_EQ(places.count(key), 1u) << key.first << " " << key.second;
+    for (const auto& [key, place] : stored)
+        EXPECT_EQ(places.count(key), 1u) << key.first << " " << key.second;
     db.Close();
 }
