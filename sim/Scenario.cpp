@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "plugin/host/decal/GameMessages.h"
 #include "sim/ItemFactory.h"
 
 namespace acsim {
@@ -52,7 +53,8 @@ void ReadIdentify(const json& j, IdentifyData& d) {
     if (j.contains("spells"))
         for (const auto& s : j.at("spells")) d.spells.push_back(static_cast<uint32_t>(Id(s)));
     if (j.contains("enchantments"))
-        for (const auto& s : j.at("enchantments")) d.spells.push_back(static_cast<uint32_t>(Id(s)) | 0x80000000u);
+        for (const auto& s : j.at("enchantments"))
+            d.spells.push_back(static_cast<uint32_t>(Id(s)) | plimo::decal::msg::identify::ActiveEnchantment);
     if (j.contains("weapon"))
         for (const auto& [key, value] : j.at("weapon").items()) d.weapon[key] = value.get<double>();
     if (j.contains("protection"))
@@ -260,7 +262,8 @@ Scenario LoadScenario(const std::string& jsonText, SimGame& game) {
         // The game knows every spell its items carry.
         for (auto* o : world.AllObjects()) {
             std::vector<int32_t> ids = o->spellIds;
-            for (uint32_t entry : o->identify.spells) ids.push_back(static_cast<int32_t>(entry & 0x7FFFFFFFu));
+            for (uint32_t entry : o->identify.spells)
+                ids.push_back(static_cast<int32_t>(entry & ~plimo::decal::msg::identify::ActiveEnchantment));
             for (int32_t id : ids)
                 if (world.spells.count(id) == 0)
                     for (const auto& known : ItemFactory::Spells())

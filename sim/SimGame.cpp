@@ -332,7 +332,9 @@ void SimGame::Services::HooksImpl::MoveItemEx(int32_t objectId, int32_t destinat
         SimObject* target = g->world_.Object(destinationId);
         if (source != nullptr && target != nullptr && target->objectClass != plimo::decal::object_class::Container &&
             target->objectClass != plimo::decal::object_class::Corpse && target->Long(k::StackMax, 1) > 1) {
-            if (g->Reachable(*source) && g->Reachable(*target)) g->ServerMerge(*source, *target, 0);
+            // Only a stack of the same thing takes it.
+            if (source->name == target->name && g->Reachable(*source) && g->Reachable(*target))
+                g->ServerMerge(*source, *target, 0);
             return;
         }
         g->ServerMove(objectId, destinationId, std::numeric_limits<int>::max(), false, 0);

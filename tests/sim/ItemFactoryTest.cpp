@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "plugin/host/decal/GameMessages.h"
 #include "plugin/items/VerbageClass.h"
 #include "shared/InventoryInfo.h"
 #include "sim/ItemFactory.h"
@@ -80,7 +81,7 @@ TEST(ItemFactory, GeneratedIdsAgreeWithTheGamesTables) {
                 EXPECT_TRUE(shared::ImbueMapped(static_cast<uint32_t>(ints.at(179))));
             }
             for (const uint32_t entry : o->identify.spells) {
-                EXPECT_EQ(spells.count(static_cast<int32_t>(entry & 0x7FFFFFFFu)), 1u) << entry;
+                EXPECT_EQ(spells.count(static_cast<int32_t>(entry & ~plimo::decal::msg::identify::ActiveEnchantment)), 1u) << entry;
             }
             for (const int32_t id : o->spellIds) {
                 EXPECT_EQ(spells.count(id), 1u) << id;
