@@ -1,6 +1,7 @@
 // The inventory road from the game to the companion's database: after a login, a chest visit, moves, a
-// merge, a split, a drop, a give and a received item, every row holds the container, slot and pack position
-// the item has in the game; and an untinkered weapon sets the maximum stats of its kind.
+// merge, a split, a drop, a give, a received item and a slot synchronisation, every row holds the
+// container, slot and pack position the item has in the game; and an untinkered weapon sets the maximum
+// stats of its kind.
 #include <map>
 #include <sstream>
 
@@ -132,8 +133,12 @@ TEST(InventoryWithCompanion, EveryRowFollowsTheGameThroughLoginChestMovesMergeSp
     gift->objectClass = 11;
     ASSERT_NE(t.f.game.GiveToCharacter(std::move(gift), "Beta"), nullptr);
     EXPECT_EQ(t.Settle(), "") << "received";
-    EXPECT_EQ(t.Value("SELECT ItemName FROM INVENTORY WHERE InvToonName = 'Frostfell-Alpha' AND Container = "
-                      "'1342177281' "
-                      "AND ContainerSlot = 0"),
+    EXPECT_EQ(t.Value("SELECT ItemName FROM INVENTORY WHERE InvToonName = 'Frostfell-Alpha' "
+                      "AND Container = '1342177281' AND ContainerSlot = 0"),
               "Gift Gem");
+
+    // The quick check's slot synchronisation names every carried item's place: nothing moves.
+    t.f.game.ClickButton("buttonInvQuickCheck");
+    ASSERT_TRUE(t.RunUntil([&] { return t.f.ChatCount("Item Counts") == 1; })); // answered after the list
+    EXPECT_EQ(t.Settle(), "") << "slot synchronisation";
 }
