@@ -71,7 +71,7 @@ int TVordaPlimo3::Initialize(decal::IPluginSite2* site) {
 
         WriteDebugLog("*Starting Components ");
         try {
-            hub_ = std::make_unique<TDecalComponents>(*transport_);
+            hub_ = std::make_unique<TDecalComponents>(*transport_, site->System().Clock());
             hub_->SetReceiveWindow(receiveWindow_.get());
             process.Comps = hub_.get();
         } catch (const std::exception& e) {
