@@ -102,7 +102,7 @@ public:
     // The companion program: the plugin folder + "lodemere" unless $PLIMO_COMPANION names another.
     std::string CompanionProgram;
 
-    // Subsystems by the names the Parts give them (nullptr while not built, not started or after shutdown).
+    // Subsystems under their own names (nullptr while not built, not started or after shutdown).
     TSubsystems& Subsystems() { return subsystems_; }
     TInventory* InventoryClass() const;
     TIDRequestor* ClassIDRequestor() const;

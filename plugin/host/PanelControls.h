@@ -37,7 +37,7 @@ public:
 class TPanelHandlers {
 public:
     using Handler = std::function<void(const TPanelEvent&)>;
-    // Adds a handler for the control's role (its name, Part 2.7) and event kind; several run in the order
+    // Adds a handler for the control's role (its name on the panel) and event kind; several run in the order
     // they were added.
     void On(const std::string& role, TControlEvent event, Handler handler);
     // Runs the handlers of the control and event; false when there is none.

@@ -2,8 +2,8 @@
 // TPluginContext: what every subsystem of the plugin is handed when it starts. It says where to write (chat
 // and the debug log), how to reach the companion, what time it is, which host services are connected, who
 // the character is, what the configuration holds, and where the other subsystems and the panel are. The
-// hub owns one per login and keeps it current; every subsystem keeps a reference to it and outlives it
-// never. Names are the ones the Parts give (ToonName, WorldFilter, Bzy, WandUp, ...).
+// hub owns one per login and keeps it current; a subsystem keeps a reference to it and never outlives it.
+// Its members keep the names the rest of the plugin knows them by (ToonName, WorldFilter, Bzy, WandUp).
 #include <cstdint>
 #include <functional>
 #include <string>

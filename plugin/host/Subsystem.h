@@ -23,7 +23,7 @@ namespace plimo {
 
 class TAppConfig;
 
-// A subsystem's name (its Part object's class name) and what the player calls it.
+// A subsystem's name (the class name of its main object) and what the player calls it.
 struct TSubsystemName {
     const char* Name;
     const char* Title;

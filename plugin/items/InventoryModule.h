@@ -21,7 +21,7 @@ public:
 
     TInventory& Tracker() { return *tracker_; }
 
-    // Full scan (Part of the "Full" button and "/Inventory"): the companion forgets the character's items
+    // Full scan (the "Full" button and "/Inventory"): the companion forgets the character's items
     // and every carried item is identified and reported; the meter follows.
     void FullScan();
     // Quick check ("Quick Check" and "/CheckInventory"): the character, the slot synchronisation and the

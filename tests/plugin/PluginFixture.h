@@ -78,6 +78,8 @@ struct PluginFixture {
     acsim::SimGame game;
     plimo::TVordaPlimo3* plugin = nullptr;
     std::string folder;
+    // The subsystems each login's hub creates.
+    plimo::TSubsystemTable subsystems = plimo::PlimoSubsystems();
 
     explicit PluginFixture(const char* world = kSmallWorld) {
         plimo::TPlimoProcess::Instance().Reset();
@@ -85,7 +87,7 @@ struct PluginFixture {
         folder = dir.File("plugin");
         game.UsePluginFactory(
             [this] {
-                auto p = std::make_unique<plimo::TVordaPlimo3>(transport);
+                auto p = std::make_unique<plimo::TVordaPlimo3>(transport, subsystems);
                 plugin = p.get();
                 return p;
             },
