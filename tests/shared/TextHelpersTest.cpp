@@ -1,9 +1,9 @@
-#include "shared/TextHelpers.h"
-#include "shared/DailyLog.h"
-#include "shared/NumberFormat.h"
-#include "tests/support/TestSupport.h"
 #include <algorithm>
 #include <filesystem>
+#include "shared/DailyLog.h"
+#include "shared/NumberFormat.h"
+#include "shared/TextHelpers.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +23,9 @@ TEST(SplitText, Cases) {
         {"", ",", {}},
         {"one<>two<>", "<>", {"one", "two"}},
         {"aXbxc", "x", {"aXb", "c"}}, // case-sensitive
-        {std::string("a\xFF"
-                     "b\xFF",
-                     4),
-         "\xFF",
-         {"a", "b"}},
+        {std::string("a\xFF" "b\xFF", 4), "\xFF", {"a", "b"}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(SplitText(c.text, c.sep), c.expected) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(SplitText(c.text, c.sep), c.expected) << c.text;
 }
 
 TEST(SplitQuotedText, Cases) {
@@ -43,8 +38,7 @@ TEST(SplitQuotedText, Cases) {
         {"", {""}},
         {"\"\"", {""}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(SplitQuotedText(c.text, ','), c.expected) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(SplitQuotedText(c.text, ','), c.expected) << c.text;
 }
 
 TEST(TextTests, PrefixSuffixAndTrim) {
@@ -99,10 +93,8 @@ TEST(Numbers, StrictAndLooseParsing) {
     struct Case {
         const char* text;
         std::optional<double> expected;
-    } loose[] = {{".5", 0.5},  {"-.25", -0.25},     {"3.", 3.0},
-                 {"1.5", 1.5}, {"x", std::nullopt}, {"", std::nullopt}};
-    for (const auto& c : loose)
-        EXPECT_EQ(ParseLooseFloat(c.text), c.expected) << c.text;
+    } loose[] = {{".5", 0.5}, {"-.25", -0.25}, {"3.", 3.0}, {"1.5", 1.5}, {"x", std::nullopt}, {"", std::nullopt}};
+    for (const auto& c : loose) EXPECT_EQ(ParseLooseFloat(c.text), c.expected) << c.text;
 }
 
 TEST(Time, DateTimeToUnixAndDbDates) {
@@ -112,8 +104,7 @@ TEST(Time, DateTimeToUnixAndDbDates) {
     EXPECT_DOUBLE_EQ(ParseDbDateTime("1970-01-02 12:00:00"), 25570.5);
     for (const char* zero : {"0000-00-00 00:00:00", "", "  ", "2020-13-01 00:00:00", "2021-02-29", "garbage"})
         EXPECT_EQ(ParseDbDateTime(zero), 0) << zero;
-    EXPECT_EQ(FormatDateTime({2024, 3, 5, 7, 8, 9, 10}, "yyyymmdd \"at\" hh:nn:ss:zzz"),
-              "20240305 at 07:08:09:010");
+    EXPECT_EQ(FormatDateTime({2024, 3, 5, 7, 8, 9, 10}, "yyyymmdd \"at\" hh:nn:ss:zzz"), "20240305 at 07:08:09:010");
 }
 
 TEST(Files, AtomicWriteReadAndMask) {
@@ -129,7 +120,7 @@ TEST(Files, AtomicWriteReadAndMask) {
     EXPECT_FALSE(TryReadFileToText(dir.Path().string(), out)); // a folder is no file
     EXPECT_EQ(out, "unchanged");
     EXPECT_FALSE(WriteTextToFile(dir.File("no/such/folder/f"), "x"));
-    // A file that holds a secret is readable by its owner alone from the start; no temporary file stays.
+    // A file that holds a secret is readable by its owner alone from the start.
     const std::string secret = dir.File("secret.ini");
     ASSERT_TRUE(WriteTextToFile(secret, "Password=x", 0600));
     struct stat st {};
@@ -182,8 +173,7 @@ TEST(FormatFloat, Pictures) {
         {0, "##.0", ".0"},
         {5.06, "##00.#", "05.1"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(FormatFloat(c.value, c.picture), c.expected) << c.value << " " << c.picture;
+    for (const auto& c : cases) EXPECT_EQ(FormatFloat(c.value, c.picture), c.expected) << c.value << " " << c.picture;
 }
 
 TEST(DailyLog, LineFormatAndOneFilePerDay) {
@@ -193,9 +183,7 @@ TEST(DailyLog, LineFormatAndOneFilePerDay) {
     WriteDailyLog(base, "before midnight", clock);
     clock.Advance(5);
     WriteDailyLog(base, "after midnight", clock);
-    EXPECT_EQ(testsupport::ReadAll(dir.File("logs/Plimo20241231.txt")),
-              "[ 241231  23:59:59:998]  before midnight\r\n");
-    EXPECT_EQ(testsupport::ReadAll(dir.File("logs/Plimo20250101.txt")),
-              "[ 250101  00:00:00:003]  after midnight\r\n");
+    EXPECT_EQ(testsupport::ReadAll(dir.File("logs/Plimo20241231.txt")), "[ 241231  23:59:59:998]  before midnight\r\n");
+    EXPECT_EQ(testsupport::ReadAll(dir.File("logs/Plimo20250101.txt")), "[ 250101  00:00:00:003]  after midnight\r\n");
     WriteDailyLog("/proc/no-such/x", "never raises", clock);
 }
