@@ -11,6 +11,7 @@
 #include "plugin/host/ChatCommands.h"
 #include "plugin/host/ChatText.h"
 #include "plugin/host/ConfigControls.h"
+#include "plugin/host/FlagGuard.h"
 #include "plugin/host/Coordinates.h"
 #include "plugin/host/FrmPlimoSQL.h"
 #include "plugin/host/PluginFiles.h"
@@ -34,17 +35,12 @@ namespace {
 constexpr long kNoService = -2147467259; // E_FAIL
 constexpr uint64_t kSecond = 1000;
 
-// Clears a flag on every way out of a scope.
-class FlagGuard {
-public:
-    explicit FlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagGuard() { flag_ = false; }
-    FlagGuard(const FlagGuard&) = delete;
-    FlagGuard& operator=(const FlagGuard&) = delete;
-
-private:
-    bool& flag_;
-};
+// The object a subsystem of that type owns, found by its getter; nullptr while the subsystem is not running.
+template <class Module, class Object>
+Object* Owned(const TSubsystems& subsystems, Object& (Module::*get)()) {
+    Module* module = subsystems.Get<Module>();
+    return module ? &(module->*get)() : nullptr;
+}
 } // namespace
 
 TDecalComponents::TDecalComponents(platform::MessageTransport& transport, const platform::Clock& clock,
@@ -69,28 +65,19 @@ TDecalComponents::~TDecalComponents() {
 }
 
 TInventory* TDecalComponents::InventoryClass() const {
-    auto* s = subsystems_.Get<TInventoryModule>();
-    return s ? &s->Tracker() : nullptr;
+    return Owned(subsystems_, &TInventoryModule::Tracker);
 }
-
 TIDRequestor* TDecalComponents::ClassIDRequestor() const {
-    auto* s = subsystems_.Get<TIDRequestorModule>();
-    return s ? &s->Requestor() : nullptr;
+    return Owned(subsystems_, &TIDRequestorModule::Requestor);
 }
-
 TVerbageClass* TDecalComponents::ClassVerbage() const {
-    auto* s = subsystems_.Get<TVerbageModule>();
-    return s ? &s->Verbage() : nullptr;
+    return Owned(subsystems_, &TVerbageModule::Verbage);
 }
-
 TMaxStatsClass* TDecalComponents::ClassMaxStats() const {
-    auto* s = subsystems_.Get<TMaxStatsModule>();
-    return s ? &s->Stats() : nullptr;
+    return Owned(subsystems_, &TMaxStatsModule::Stats);
 }
-
 TUberGradeClass* TDecalComponents::UberGradeClass() const {
-    auto* s = subsystems_.Get<TUberGradeModule>();
-    return s ? &s->Grade() : nullptr;
+    return Owned(subsystems_, &TUberGradeModule::Grade);
 }
 
 void TDecalComponents::FindRoutedSubsystems() {
@@ -306,7 +293,7 @@ const std::vector<TDecalComponents::TTimerRow>& TDecalComponents::TimerSteps() {
 
 void TDecalComponents::Timer1Timer() {
     if (inTimer_ || shuttingDown_) return;
-    FlagGuard busy(inTimer_);
+    TFlagGuard busy(inTimer_);
     const uint64_t now = Now();
     secondDue_ = now >= nextSecond_;
     minuteDue_ = now >= nextMinute_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "plugin/host/FlagGuard.h"
 #include "plugin/host/PanelControls.h"
 #include "plugin/items/IDRequestorModule.h"
 #include "shared/MessageCatalogue.h"
@@ -10,18 +11,6 @@
 namespace plimo {
 
 namespace {
-// Sets a flag for the life of a scope.
-class FlagGuard {
-public:
-    explicit FlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagGuard() { flag_ = false; }
-    FlagGuard(const FlagGuard&) = delete;
-    FlagGuard& operator=(const FlagGuard&) = delete;
-
-private:
-    bool& flag_;
-};
-
 int32_t IdOf(const std::string& text) {
     return static_cast<int32_t>(shared::IntOrDefault(shared::Trim(text), 0));
 }
@@ -175,7 +164,7 @@ void TInventoryModule::ResultClicked(int row) {
     if (!searchListReady_ || searchClickBusy_ || row < 0 ||
         row >= static_cast<int>(tracker_->DisplayItemsID().size()))
         return;
-    FlagGuard busy(searchClickBusy_);
+    TFlagGuard busy(searchClickBusy_);
     try {
         const auto index = static_cast<size_t>(row);
         const int32_t item = IdOf(tracker_->DisplayItemsID()[index]);
