@@ -48,7 +48,8 @@ public:
 
     // Sending is off until SetEnabled(true). The clock stamps the daily log. ownProcessId 0 takes this
     // process's id.
-    TLodemereMsgClass(platform::MessageTransport& transport, const platform::Clock& clock, uint32_t ownProcessId = 0);
+    TLodemereMsgClass(platform::MessageTransport& transport, const platform::Clock& clock,
+                      uint32_t ownProcessId = 0);
     ~TLodemereMsgClass();
     TLodemereMsgClass(const TLodemereMsgClass&) = delete;
     TLodemereMsgClass& operator=(const TLodemereMsgClass&) = delete;

@@ -11,8 +11,8 @@
 #include "plugin/host/ChatCommands.h"
 #include "plugin/host/ChatText.h"
 #include "plugin/host/ConfigControls.h"
-#include "plugin/host/FlagGuard.h"
 #include "plugin/host/Coordinates.h"
+#include "plugin/host/FlagGuard.h"
 #include "plugin/host/FrmPlimoSQL.h"
 #include "plugin/host/PluginFiles.h"
 #include "plugin/host/decal/GameMessages.h"
@@ -36,8 +36,7 @@ constexpr long kNoService = -2147467259; // E_FAIL
 constexpr uint64_t kSecond = 1000;
 
 // The object a subsystem of that type owns, found by its getter; nullptr while the subsystem is not running.
-template <class Module, class Object>
-Object* Owned(const TSubsystems& subsystems, Object& (Module::*get)()) {
+template <class Module, class Object> Object* Owned(const TSubsystems& subsystems, Object& (Module::*get)()) {
     Module* module = subsystems.Get<Module>();
     return module ? &(module->*get)() : nullptr;
 }

@@ -36,7 +36,8 @@ inline const char* kSmallWorld = R"({
 // The companion's receiving end: a channel bound as "LodemerePipe".
 class StandInCompanion {
 public:
-    explicit StandInCompanion(platform::MessageTransport& transport) : channel(transport, platform::RealClock::Instance()) {
+    explicit StandInCompanion(platform::MessageTransport& transport)
+        : channel(transport, platform::RealClock::Instance()) {
         channel.SetEnabled(true);
         endpoint = channel.OpenEndpoint(shared::kCompanionWindowTitle);
     }
