@@ -8,16 +8,17 @@ namespace plimo {
 void TSubsystems::Start(TPluginContext& ctx) {
     stopped_ = false;
     for (const auto& row : table_) {
+        std::unique_ptr<TSubsystem> object;
         try {
-            auto object = row.Make();
-            if (!object) continue;
-            Live& live = live_.emplace_back(Live{row.Name, row.StopOrder, std::move(object)});
-            live.object->Start(ctx);
+            object = row.Make();
+            if (object) object->Start(ctx);
         } catch (const std::exception& e) {
             ctx.WriteDebugLog(std::string("Exception in Start ") + row.Name.Name + " " + e.what());
-            // Left out: nothing calls a subsystem that did not start.
-            if (!live_.empty() && std::string_view(live_.back().name.Name) == row.Name.Name) live_.pop_back();
+            // Left out of every call; kept alive for what it may have registered before it failed.
+            if (object) failed_.push_back(std::move(object));
+            continue;
         }
+        if (object) live_.push_back(Live{row.Name, row.StopOrder, std::move(object)});
     }
 }
 
@@ -44,6 +45,7 @@ TSubsystems::~TSubsystems() {
     // Later subsystems may hold what earlier ones gave them; they go first.
     while (!live_.empty())
         live_.pop_back();
+    failed_.clear();
 }
 
 TSubsystem* TSubsystems::Find(std::string_view name) const {

@@ -145,6 +145,7 @@ private:
     };
     TSubsystemTable table_;
     std::vector<Live> live_;
+    std::vector<std::unique_ptr<TSubsystem>> failed_;
     bool stopped_ = false;
 };
 

@@ -149,19 +149,30 @@ TEST(Subsystems, TheyStopInTheOrderOfTheShutdownListAndAreFreedAfterAll) {
     struct Recorder final : plimo::TSubsystem {
         std::vector<std::string>& trace;
         std::string name;
-        Recorder(std::vector<std::string>& t, std::string n) : trace(t), name(std::move(n)) {}
+        bool failStart;
+        Recorder(std::vector<std::string>& t, std::string n, bool fail)
+            : trace(t), name(std::move(n)), failStart(fail) {}
         ~Recorder() override { trace.push_back("free " + name); }
+        void Start(plimo::TPluginContext&) override {
+            if (failStart) throw std::runtime_error("cannot start");
+        }
         void Stop() override { trace.push_back("stop " + name); }
     };
-    auto row = [&](plimo::TSubsystemName name, int stopOrder) {
-        return plimo::TSubsystemRow{name, stopOrder,
-                                    [&trace, name] { return std::make_unique<Recorder>(trace, name.Name); }};
+    auto row = [&](plimo::TSubsystemName name, int stopOrder, bool failStart = false) {
+        return plimo::TSubsystemRow{name, stopOrder, [&trace, name, failStart] {
+                                        return std::make_unique<Recorder>(trace, name.Name, failStart);
+                                    }};
     };
-    // Creation order: HUDs, crafting, markers; the shutdown list: crafting, HUDs, markers.
-    f.subsystems = {row(plimo::sub::HudService, 26), row(plimo::sub::Chief, 3), row(plimo::sub::Markers, 27)};
+    // Creation order: HUDs, crafting, markers; the shutdown list: crafting, HUDs, markers. The mule cannot
+    // start: it is left out of every call and only freed.
+    f.subsystems = {row(plimo::sub::HudService, 26), row(plimo::sub::Chief, 3), row(plimo::sub::Markers, 27),
+                    row(plimo::sub::Mule, 19, true)};
     f.LoginAndWait();
+    EXPECT_NE(f.DebugLog().find("Exception in Start TMuleClass cannot start"), std::string::npos);
+    EXPECT_EQ(f.Hub()->Subsystems().Find(plimo::sub::Mule.Name), nullptr);
     f.game.Logout();
     f.game.Run(2000);
-    EXPECT_EQ(trace, (std::vector<std::string>{"stop TChief", "stop THudService", "stop TD3DClass",
-                                               "free TD3DClass", "free TChief", "free THudService"}));
+    EXPECT_EQ(trace,
+              (std::vector<std::string>{"stop TChief", "stop THudService", "stop TD3DClass", "free TD3DClass",
+                                        "free TChief", "free THudService", "free TMuleClass"}));
 }
