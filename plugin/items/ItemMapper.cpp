@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <stdexcept>
 
 #include "plugin/host/Coordinates.h"
 #include "plugin/host/decal/GameMessages.h"
@@ -163,7 +164,8 @@ const std::pair<const char*, std::string InventoryInfo::*> kProtections[] = {
 };
 
 std::string IdTimeText(const ItemContext& ctx) {
-    const platform::LocalDateTime now = ctx.clock ? ctx.clock->Now() : platform::RealClock::Instance().Now();
+    if (ctx.clock == nullptr) throw std::logic_error("no clock for the identify time");
+    const platform::LocalDateTime now = ctx.clock->Now();
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.10g", now.ToSerial());
     return buf;

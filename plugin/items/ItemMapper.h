@@ -26,6 +26,7 @@ struct ItemContext {
     decal::IWorld* world = nullptr;
     decal::ISpells* spells = nullptr;
     const TVerbageClass* verbage = nullptr;
+    // The identify time's clock; the identify pass refuses a context without one.
     const platform::Clock* clock = nullptr;
     // Names the field in progress, so a failure can say where it happened.
     std::string* step = nullptr;

@@ -29,7 +29,7 @@ TEST(FrmLodemere, NoServerShowsServerSetupThenSetConnectsAndFireWallOnlyExplains
         settings.SetDatabaseCredentials(dbtest::EmbeddedCredentials());
         settings.SetDataBaseName("127.0.0.1/1:/nowhere/AsheronCall.FDB");
     }
-    TCompanionCore core({home, &transport});
+    TCompanionCore core({home, &transport}, platform::RealClock::Instance());
     TfrmLodemere window(core);
     QStringList messages;
     window.ShowMessageTopMost = [&](const QString& m) { messages.append(m); };

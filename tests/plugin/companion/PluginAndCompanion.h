@@ -46,7 +46,7 @@ struct PluginAndCompanion {
         lodemere::TCompanionCore::Options o;
         o.home = f.dir.Path() / "home";
         o.transport = f.transport.get();
-        core = std::make_unique<lodemere::TCompanionCore>(o);
+        core = std::make_unique<lodemere::TCompanionCore>(o, platform::RealClock::Instance());
     }
     ~PluginAndCompanion() {
         f.game.Shutdown();
