@@ -68,6 +68,8 @@ std::unique_ptr<SimObject> ReadObject(const json& j, ItemFactory& factory) {
     if (type == "storage") o = ItemFactory::MakeStorage(j.value("name", "Storage"));
     else if (type == "hook") o = ItemFactory::MakeHook(j.value("name", "Wall Hook"));
     else if (type == "pack") o = ItemFactory::MakePack(j.value("name", "Pack"));
+    else if (j.contains("kind") && j.at("kind") == "torn" && j.contains("piece"))
+        o = ItemFactory::MakeTornPiece(static_cast<int>(Number(j.at("piece"))));
     else if (j.contains("kind")) o = factory.Make(ItemFactory::KindFromName(j.at("kind").get<std::string>()));
     else {
         o = std::make_unique<SimObject>();

@@ -8,6 +8,7 @@ namespace plimo::decal {
 
 // Well-known value keys of world objects.
 namespace keys {
+constexpr int32_t Type = 0xD000000; // what kind of thing the object is; stacks merge only within one type
 constexpr int32_t Icon = 0xD000001;
 constexpr int32_t Container = 0xD000002;
 constexpr int32_t StackCount = 0xD000006;
@@ -28,6 +29,7 @@ constexpr int32_t EquippedSlots = 10;
 namespace object_class {
 constexpr int Monster = 5;
 constexpr int Container = 10;
+constexpr int Key = 13;
 constexpr int Player = 24;
 constexpr int Corpse = 27;
 constexpr int Foci = 38;
