@@ -72,7 +72,7 @@ plimo::decal::SpellInfo Spell(int32_t id, const char* name, const char* school, 
 void ItemFactory::Common(SimObject& o, int workmanship, int value, int burden) {
     o.longs[k::Value] = value;
     o.longs[k::Burden] = burden;
-    o.longs[k::Icon] = 0x6000000 + Int(0x1000, 0x7FFF);
+    Int(0x1000, 0x7FFF); // once an icon; drawn still, so every later draw of a seed stays as it was
     o.longs[0xD000016] = 0x2000000 + Int(0x100, 0xFFF); // model
     o.longs[k::StackCount] = 1;
     o.longs[k::StackMax] = 1;
@@ -371,7 +371,14 @@ std::unique_ptr<SimObject> ItemFactory::Make(ItemKind kind) {
         }
         o->identify.strings[16] = "A well made piece.";
     }
+    o->longs[k::Icon] = IconFor(o->name);
     return o;
+}
+
+int32_t ItemFactory::IconFor(const std::string& name) {
+    uint32_t hash = 2166136261u;
+    for (const char c : name) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+    return 0x6000000 + 0x1000 + static_cast<int32_t>(hash % 0x7000);
 }
 
 std::unique_ptr<SimObject> ItemFactory::MakeVaried() {
@@ -416,15 +423,12 @@ std::unique_ptr<SimObject> ItemFactory::MakeHook(const std::string& name) {
 }
 
 std::unique_ptr<SimObject> ItemFactory::MakeTornPiece(int piece) {
-    // The icons of the pieces 1 to 18, as the game draws them.
-    static const int icons[kTornPieces] = {26183, 26193, 26194, 26195, 26196, 26197, 26198, 26199, 26200,
-                                           26184, 26185, 26186, 26187, 26188, 26189, 26190, 26191, 26192};
     if (piece < 1 || piece > kTornPieces) piece = 1;
     auto o = std::make_unique<SimObject>();
     o->name = "Torn Cloth Scrap";
     o->objectClass = kMisc;
     o->longs[k::Type] = 36000 + piece;
-    o->longs[k::Icon] = icons[piece - 1];
+    o->longs[k::Icon] = plimo::decal::kTornPieceIcons[piece - 1];
     o->longs[k::StackCount] = 1;
     o->longs[k::StackMax] = 10;
     o->longs[k::Value] = 10;

@@ -31,6 +31,8 @@ public:
     static constexpr int kTornPieces = 18;
     static std::unique_ptr<SimObject> MakeCreature(const std::string& name, int objectClass);
     static ItemKind KindFromName(const std::string& name);
+    // The icon the game draws for things of that name: one thing, one icon.
+    static int32_t IconFor(const std::string& name);
     // The game's spells that made items carry.
     static const std::vector<plimo::decal::SpellInfo>& Spells();
 

@@ -76,7 +76,11 @@ std::unique_ptr<SimObject> ReadObject(const json& j, ItemFactory& factory) {
         o->hasIdData = false;
     }
     if (j.contains("id")) o->id = Id(j.at("id"));
-    if (j.contains("name")) o->name = j.at("name").get<std::string>();
+    if (j.contains("name")) {
+        o->name = j.at("name").get<std::string>();
+        // A generated item named by the scenario looks like other things of that name.
+        if (j.contains("kind") && j.at("kind") != "torn") o->longs[k::Icon] = ItemFactory::IconFor(o->name);
+    }
     if (j.contains("class")) o->objectClass = static_cast<int>(Number(j.at("class")));
     if (j.contains("longs"))
         for (const auto& [key, value] : j.at("longs").items()) o->longs[Key(key)] = Number(value);
