@@ -167,6 +167,8 @@ void TStacking::SortTornButton() {
     }
     tornPhase_ = true;
     SortMoveListAllowStacking = true;
+    // Both passes work on the container chosen now: the stacking pass changes the selection.
+    tornTarget_ = TargetContainer();
     TornPass();
 }
 
@@ -197,7 +199,7 @@ void TStacking::SortSalvage() {
 void TStacking::TornPass() {
     decal::IWorld* world = ctx_.WorldFilter;
     if (world == nullptr) return;
-    const int32_t target = TargetContainer();
+    const int32_t target = tornTarget_;
     const int32_t slotKey = ctx_.System != nullptr ? ctx_.System->ContainerSlotKey() : k::Slot;
     const bool counting = !SortMoveListAllowStacking;
     std::array<int64_t, kTornPieces + 1> counts{};

@@ -117,6 +117,7 @@ private:
     int index_ = 0;
     TAwait queueWait_;
     bool tornPhase_ = false;
+    int32_t tornTarget_ = 0;
     bool cramming_ = false;
     int cramRefusals_ = 0;
 
