@@ -4,7 +4,8 @@
 
 namespace plimo {
 
-TCycleItemsWearingClass::TCycleItemsWearingClass(TPackClass& packs, TPackHost host, const platform::Clock& clock)
+TCycleItemsWearingClass::TCycleItemsWearingClass(TPackClass& packs, TPackHost host,
+                                                 const platform::Clock& clock)
     : packs_(packs), host_(std::move(host)), clock_(clock) {}
 
 void TCycleItemsWearingClass::StartCycle() {

@@ -16,7 +16,8 @@ bool NotAnItem(const decal::IWorldObject& o) {
 }
 } // namespace
 
-TPackClass::TPackClass(TPackHost host, const platform::Clock& clock) : host_(std::move(host)), clock_(clock) {}
+TPackClass::TPackClass(TPackHost host, const platform::Clock& clock)
+    : host_(std::move(host)), clock_(clock) {}
 
 std::vector<int32_t> TPackClass::PackList() {
     const uint64_t now = clock_.TickCount();
@@ -35,7 +36,8 @@ std::vector<int32_t> TPackClass::PackList() {
         for (auto* o : host_.World->Inventory()) {
             if (o->ObjectClass() != oc::Container) continue;
             int32_t owner = o->Container();
-            if (const auto* holder = host_.World->Object(owner); holder != nullptr && holder->Container() != 0)
+            if (const auto* holder = host_.World->Object(owner);
+                holder != nullptr && holder->Container() != 0)
                 owner = holder->Container();
             if (owner != me) continue;
             const int64_t slot = o->Long(host_.SlotKey);

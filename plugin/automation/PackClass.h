@@ -3,8 +3,8 @@
 // in order (the main pack, which is the character itself, then the side packs by their pack slots), how many
 // items a pack or a storage container holds, the first side pack with room, the first loose item of the main
 // pack, whether a container is one of the character's packs, the containers of an opened chest, and what the
-// character wears. Cramming, stacking, the inventory tracker's places and the routing ask it; the mule and the
-// paper doll will.
+// character wears. Cramming, stacking, the inventory tracker's places and the routing ask it; the mule and
+// the paper doll will.
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 // The packs subsystems of the hub: the pack list and its questions (TPackClass, which the routing, the
-// inventory tracker, cramming and stacking ask), the identify switches of "/IDCHEST" and "/IDSTORAGE", and the
-// worn-item cycle of "/Cycle" with its step in the timer ("10").
+// inventory tracker, cramming and stacking ask), the identify switches of "/IDCHEST" and "/IDSTORAGE", and
+// the worn-item cycle of "/Cycle" with its step in the timer ("10").
 #include <memory>
 
 #include "plugin/automation/CycleItemsWearingClass.h"

@@ -8,8 +8,8 @@
 
 #include "plugin/automation/PackClass.h"
 #include "plugin/host/ChatCommands.h"
-#include "plugin/host/ObjectRoutines.h"
 #include "plugin/host/FrmPlimoSQL.h"
+#include "plugin/host/ObjectRoutines.h"
 #include "plugin/host/decal/GameMessages.h"
 #include "plugin/items/IDRequestor.h"
 #include "plugin/items/Inventory.h"

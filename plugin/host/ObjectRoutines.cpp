@@ -64,7 +64,8 @@ std::vector<int32_t> TObjectRoutines::IdsByName(const std::vector<decal::IWorldO
 
 std::vector<int32_t> TObjectRoutines::IdsByNameInInventory(const std::string& name) const {
     try {
-        return ctx_.WorldFilter != nullptr ? IdsByName(ctx_.WorldFilter->Inventory(), name) : std::vector<int32_t>{};
+        return ctx_.WorldFilter != nullptr ? IdsByName(ctx_.WorldFilter->Inventory(), name)
+                                           : std::vector<int32_t>{};
     } catch (const std::exception&) {
         return {};
     }
@@ -72,7 +73,8 @@ std::vector<int32_t> TObjectRoutines::IdsByNameInInventory(const std::string& na
 
 std::vector<int32_t> TObjectRoutines::IdsByNameAnywhere(const std::string& name) const {
     try {
-        return ctx_.WorldFilter != nullptr ? IdsByName(ctx_.WorldFilter->All(), name) : std::vector<int32_t>{};
+        return ctx_.WorldFilter != nullptr ? IdsByName(ctx_.WorldFilter->All(), name)
+                                           : std::vector<int32_t>{};
     } catch (const std::exception&) {
         return {};
     }
@@ -124,7 +126,8 @@ int64_t TObjectRoutines::ItemCountByName(const std::string& name) const {
             else
                 match = o->Name() == exact;
             if (!match) continue;
-            if (storageOpen && std::find(places.begin(), places.end(), o->Container()) == places.end()) continue;
+            if (storageOpen && std::find(places.begin(), places.end(), o->Container()) == places.end())
+                continue;
             total += o->HasLong(k::StackCount) ? o->Long(k::StackCount) : 1;
         }
         return total;
@@ -165,7 +168,8 @@ bool TObjectRoutines::InInventory(int32_t id) const {
     const auto* o = ctx_.WorldFilter != nullptr ? ctx_.WorldFilter->Object(id) : nullptr;
     if (o == nullptr) return false;
     TPackClass* packs = Packs();
-    return o->Container() == ctx_.ToonNameIDNum || (packs != nullptr && packs->IsCharacterPack(o->Container()));
+    return o->Container() == ctx_.ToonNameIDNum ||
+           (packs != nullptr && packs->IsCharacterPack(o->Container()));
 }
 
 void TObjectRoutines::MoveObject(int32_t item, int32_t target, bool stack, int slot) const {

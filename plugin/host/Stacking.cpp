@@ -93,7 +93,8 @@ int32_t TStacking::TargetContainer() {
             if (at != list.end() && at != list.begin()) return selection;
         }
         const std::string name = shared::UpperAscii(routines_.ObjectDisplayName(selection));
-        if (name.find("STORAGE") != std::string::npos || name.find("PACK") != std::string::npos) return selection;
+        if (name.find("STORAGE") != std::string::npos || name.find("PACK") != std::string::npos)
+            return selection;
     }
     return ctx_.ToonNameIDNum;
 }
@@ -183,7 +184,8 @@ void TStacking::SortSalvage() {
         // Side packs and foci keep their pack slots; they are not sorted among the items.
         if (objectClass == oc::Container || objectClass == oc::Foci) continue;
         if (objectClass == oc::Salvage)
-            keyed.emplace_back(SalvageSortKey(routines_.ObjectDisplayName(o->Id()), SalvageQuality(*o)), o->Id());
+            keyed.emplace_back(SalvageSortKey(routines_.ObjectDisplayName(o->Id()), SalvageQuality(*o)),
+                               o->Id());
         else
             keyed.emplace_back(OtherSortKey(o->Name(), objectClass), o->Id());
     }
@@ -207,7 +209,8 @@ void TStacking::TornPass() {
     for (const auto* o : world->ByContainer(target)) {
         if (o->Container() != target) continue;
         const int64_t slot = o->Long(slotKey);
-        if (slot < 0 || slot > 102 || o->ObjectClass() == oc::Container || o->ObjectClass() == oc::Foci) continue;
+        if (slot < 0 || slot > 102 || o->ObjectClass() == oc::Container || o->ObjectClass() == oc::Foci)
+            continue;
         if (!shared::StartsWithText("Torn Cloth Scrap", o->Name())) continue;
         keyed.emplace_back(TornSortKey(*o), o->Id());
         if (counting)
@@ -327,7 +330,8 @@ void TStacking::StackThis(const std::string& text) {
     const int32_t id = name.empty() ? (ctx_.ACHook != nullptr ? ctx_.ACHook->CurrentSelection() : 0)
                                     : routines_.FindObjectByName(name);
     if (id == 0) {
-        Chat(name.empty() ? "Select what to stack, or name it: /StackThis name" : "Nothing named " + name + ".");
+        Chat(name.empty() ? "Select what to stack, or name it: /StackThis name"
+                          : "Nothing named " + name + ".");
         return;
     }
     current_ = NormaliseName(routines_.ObjectDisplayName(id));
@@ -376,8 +380,9 @@ bool TStacking::StackingStep() {
 
 std::vector<int32_t> TStacking::StackCandidates(const std::string& normal, bool containing) {
     const bool storageOpen = ctx_.ACHook != nullptr && ctx_.ACHook->OpenedContainer() != 0;
-    const std::vector<int32_t> ids = storageOpen ? routines_.IdsByNameAnywhere("*" + normal)
-                                                 : routines_.IdsByNameInventoryFirst(containing ? "*" + normal : normal);
+    const std::vector<int32_t> ids =
+        storageOpen ? routines_.IdsByNameAnywhere("*" + normal)
+                    : routines_.IdsByNameInventoryFirst(containing ? "*" + normal : normal);
     std::vector<int32_t> out;
     for (const int32_t id : ids) {
         const auto* o = ctx_.WorldFilter != nullptr ? ctx_.WorldFilter->Object(id) : nullptr;
@@ -419,8 +424,8 @@ bool TStacking::StackOnto(const std::vector<int32_t>& list, int32_t item, int64_
         if (entry == nullptr || entry->Long(k::Icon) != icon) continue;
         const int64_t entrySize = StackSize(*entry), entryMax = entry->Long(k::StackMax, 1);
         if (entrySize >= entryMax) continue; // a full stack takes nothing
-        ctx_.WTCTest("StackOnto " + entry->Name() + " [" + std::to_string(id) + "] " + std::to_string(entrySize) +
-                     "/" + std::to_string(entryMax));
+        ctx_.WTCTest("StackOnto " + entry->Name() + " [" + std::to_string(id) + "] " +
+                     std::to_string(entrySize) + "/" + std::to_string(entryMax));
         hooks->SelectItem(item);
         hooks->SetSelectedStackCount(static_cast<int>(std::min(size, entryMax - entrySize)));
         routines_.MoveObject(item, entry->Container(), true, 0);
@@ -445,7 +450,8 @@ bool TStacking::StackAwareMove(int32_t item, int32_t target) {
     const auto candidates = StackCandidates(NormaliseName(o->Name()), true);
     const int64_t icon = o->Long(k::Icon);
     TPackClass* packs = Packs();
-    if (packs != nullptr && packs->IsCharacterPack(target)) return StackOnto(candidates, item, icon, queueWait_, true);
+    if (packs != nullptr && packs->IsCharacterPack(target))
+        return StackOnto(candidates, item, icon, queueWait_, true);
     // Into storage: only stacks in the character's packs take it; failing that, it leaves its side pack for
     // the main pack.
     std::vector<int32_t> inPacks;
@@ -481,7 +487,8 @@ bool TStacking::KeyRingStep(int32_t key) {
     if (hooks->CombatMode() == 1) {
         Chat("Put " + ringName + " onto " + keyName);
         hooks->UseItemOnItem(ring, key);
-        if (auto* requestor = ctx_.Subsystems->Get<TIDRequestorModule>()) requestor->Requestor().Request(ring);
+        if (auto* requestor = ctx_.Subsystems->Get<TIDRequestorModule>())
+            requestor->Requestor().Request(ring);
     } else {
         hooks->SetCombatMode(1);
     }

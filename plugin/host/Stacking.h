@@ -103,7 +103,8 @@ private:
     std::vector<int32_t> StackCandidates(const std::string& normal, bool containing);
     // Moves item onto another partial stack of the list with the same icon; with chestFallback, when none
     // fits, into the mule's chest slot. True when it issued a move.
-    bool StackOnto(const std::vector<int32_t>& list, int32_t item, int64_t icon, TAwait& wait, bool chestFallback);
+    bool StackOnto(const std::vector<int32_t>& list, int32_t item, int64_t icon, TAwait& wait,
+                   bool chestFallback);
     bool StackAwareMove(int32_t item, int32_t target);
     bool KeyRingStep(int32_t key);
     int64_t StackSize(const decal::IWorldObject& o) const;

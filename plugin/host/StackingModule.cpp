@@ -13,8 +13,10 @@ void TStackingModule::Start(TPluginContext& ctx) {
     using E = TControlEvent;
     auto& panel = *ctx.Panel;
     panel.On("ButtonChiefStackIt", E::Accepted, [this](const TPanelEvent&) { stacking_->StackButton(); });
-    panel.On("ButtonChiefSortSalvage", E::Accepted, [this](const TPanelEvent&) { stacking_->SortSalvageButton(); });
-    panel.On("ButtonSortTornPieces", E::Accepted, [this](const TPanelEvent&) { stacking_->SortTornButton(); });
+    panel.On("ButtonChiefSortSalvage", E::Accepted,
+             [this](const TPanelEvent&) { stacking_->SortSalvageButton(); });
+    panel.On("ButtonSortTornPieces", E::Accepted,
+             [this](const TPanelEvent&) { stacking_->SortTornButton(); });
 }
 
 bool TStackingModule::TimerStep(const TTick& tick) {

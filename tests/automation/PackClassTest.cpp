@@ -67,7 +67,9 @@ struct World final : plimo::decal::IWorld {
             out.push_back(t.get());
         return out;
     }
-    std::vector<plimo::decal::IWorldObject*> All(const std::string& name = {}) override { return Inventory(name); }
+    std::vector<plimo::decal::IWorldObject*> All(const std::string& name = {}) override {
+        return Inventory(name);
+    }
     std::vector<plimo::decal::IWorldObject*> ByContainer(int32_t container) override {
         if (failing) throw std::runtime_error("the host failed");
         std::vector<plimo::decal::IWorldObject*> out;
@@ -110,10 +112,11 @@ TEST(PackClass, TheListIsBuiltOnFirstUseAndReadAgainOnceThreeSecondsHavePassed) 
 
 TEST(PackClass, PacksFollowTheirSlotsAsNumbersAndSlotMinusTwoComesFirstBesideSlotZero) {
     Packs p;
-    for (const auto& [id, slot] : std::vector<std::pair<int32_t, int64_t>>{{1, 10}, {2, 9}, {3, 0}, {4, -2}, {5, 2}})
+    for (const auto& [id, slot] :
+         std::vector<std::pair<int32_t, int64_t>>{{1, 10}, {2, 9}, {3, 0}, {4, -2}, {5, 2}})
         p.world.Add(id, kMe, oc::Container, slot);
     p.world.Add(6, 900, oc::Container, 1); // a chest's pack
-    p.world.Add(7, kMe, 1, 0);            // an item
+    p.world.Add(7, kMe, 1, 0);             // an item
     EXPECT_EQ(p.packs.PackList(), (Ids{kMe, 4, 3, 5, 2, 1}));
     EXPECT_TRUE(p.packs.IsCharacterPack(kMe));
     EXPECT_TRUE(p.packs.IsCharacterPack(4));

@@ -71,7 +71,9 @@ struct Packs : PluginFixture {
     plimo::TObjectRoutines Routines() { return plimo::TObjectRoutines(Hub()->Context()); }
     acsim::SimObject& Sim(int32_t id) { return *game.World().Object(id); }
     // A container's items in the game's order.
-    std::vector<acsim::SimObject*> Items(int32_t container) { return game.World().SlotSpace(container, false); }
+    std::vector<acsim::SimObject*> Items(int32_t container) {
+        return game.World().SlotSpace(container, false);
+    }
     bool RunUntilChat(const std::string& text, size_t times = 1, uint64_t limit = 120000) {
         return game.RunUntil([&] { return ChatCount(text) >= times; }, limit);
     }
@@ -115,8 +117,9 @@ TEST(Packs, SalvageSortingLeavesThePackInKeyOrderMovingEveryItemOnce) {
                                             : plimo::OtherSortKey(o->name, o->objectClass));
     }
     EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
-    EXPECT_EQ(bags, (std::vector<std::string>{"Oak Salvage (100)", "Steel Salvage (100)", "Emerald Salvage (33)",
-                                              "Steel Salvage (80)", "Steel Salvage (57)"}));
+    EXPECT_EQ(bags,
+              (std::vector<std::string>{"Oak Salvage (100)", "Steel Salvage (100)", "Emerald Salvage (33)",
+                                        "Steel Salvage (80)", "Steel Salvage (57)"}));
 }
 
 TEST(Packs, StoppingASortEmptiesTheQueueAndTheTimerReturnsToOneSecond) {
@@ -149,8 +152,9 @@ TEST(Packs, TornPiecesAreStackedThenSortedAndCounted) {
     EXPECT_EQ(chat[0], "Ready to stack 21");
     const std::vector<std::string> report(chat.begin() + 2, chat.begin() + 7);
     EXPECT_EQ(report[0], "Torn Cloth Scraps. Piece#[Qty]");
-    EXPECT_EQ(report[1], "1[1]  2[1]  3[3]  4[1]  5[1]  6[1]  7[7]  8[1]  9[1] 10[1] 11[1] 12[1] 13[1] 14[1] 15[1] "
-                         "16[1] 17[1] 18[1]");
+    EXPECT_EQ(report[1],
+              "1[1]  2[1]  3[3]  4[1]  5[1]  6[1]  7[7]  8[1]  9[1] 10[1] 11[1] 12[1] 13[1] 14[1] 15[1] "
+              "16[1] 17[1] 18[1]");
     EXPECT_EQ(report[2], "Pcs Extra ( ie qty>1).");
     EXPECT_EQ(report[3], "3[2]  7[6]"); // chat lines are trimmed
     EXPECT_EQ(report[4], "Ready to stack 18");
@@ -317,9 +321,9 @@ TEST(Packs, ItemCountByNameCountsStacksOfMatchingNames) {
     };
     // Loose in the world: 8 potions, never counted; in the chest: 6, counted while it is open.
     const Case cases[] = {
-        {"Mana Potion", 26, 32},   {"12 Mana Potion", 26, 32}, {"mana potion", 0, 0},
-        {"*Potion", 26, 32},       {"*Cloth Scr*", 36, 36},    {"Apple", 7, 7},
-        {"Iron Sword", 1, 1},      {"Nothing Such", 0, 0},
+        {"Mana Potion", 26, 32}, {"12 Mana Potion", 26, 32}, {"mana potion", 0, 0},
+        {"*Potion", 26, 32},     {"*Cloth Scr*", 36, 36},    {"Apple", 7, 7},
+        {"Iron Sword", 1, 1},    {"Nothing Such", 0, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(routines.ItemCountByName(c.name), c.closed) << c.name;

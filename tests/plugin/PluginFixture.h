@@ -86,9 +86,9 @@ struct PluginFixture {
     plimo::TSubsystemTable subsystems = plimo::PlimoSubsystems();
 
     explicit PluginFixture(const char* world = kSmallWorld, Transport kind = Transport::InProcess)
-        : transport(kind == Transport::Socket
-                        ? std::shared_ptr<platform::MessageTransport>(std::make_shared<platform::SocketTransport>())
-                        : std::make_shared<platform::InProcessTransport>()) {
+        : transport(kind == Transport::Socket ? std::shared_ptr<platform::MessageTransport>(
+                                                    std::make_shared<platform::SocketTransport>())
+                                              : std::make_shared<platform::InProcessTransport>()) {
         plimo::TPlimoProcess::Instance().Reset();
         acsim::LoadScenario(world, game);
         folder = dir.File("plugin");

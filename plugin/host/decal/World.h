@@ -38,8 +38,9 @@ constexpr int Salvage = 39;
 
 // The icons of the eighteen pieces of "Torn Cloth Scrap", pieces 1 to 18 in order: the game tells the pieces
 // apart by them.
-inline constexpr int32_t kTornPieceIcons[18] = {26183, 26193, 26194, 26195, 26196, 26197, 26198, 26199, 26200,
-                                                26184, 26185, 26186, 26187, 26188, 26189, 26190, 26191, 26192};
+inline constexpr int32_t kTornPieceIcons[18] = {26183, 26193, 26194, 26195, 26196, 26197,
+                                                26198, 26199, 26200, 26184, 26185, 26186,
+                                                26187, 26188, 26189, 26190, 26191, 26192};
 
 class IWorldObject {
 public:

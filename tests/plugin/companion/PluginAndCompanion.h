@@ -110,13 +110,14 @@ struct PluginAndCompanion {
     std::map<std::string, std::string> Database() {
         std::map<std::string, std::string> out;
         lodemere::db::FbTransaction tx(check, lodemere::db::TxMode::ReadOnly);
-        lodemere::db::FbStatement st(tx, "SELECT GUID, InvToonName, Container, ContainerSlot, Pack FROM INVENTORY");
+        lodemere::db::FbStatement st(
+            tx, "SELECT GUID, InvToonName, Container, ContainerSlot, Pack FROM INVENTORY");
         auto cur = st.Open();
         while (cur.Next()) {
             const std::string guid = cur.Text("GUID");
             if (chests.count(static_cast<int32_t>(shared::IntOrDefault(guid, 0))) != 0) continue;
-            out[guid] = cur.Text("InvToonName") + " " + cur.Text("Container") + " " + cur.Text("ContainerSlot") +
-                        " " + cur.Text("Pack");
+            out[guid] = cur.Text("InvToonName") + " " + cur.Text("Container") + " " +
+                        cur.Text("ContainerSlot") + " " + cur.Text("Pack");
         }
         return out;
     }
