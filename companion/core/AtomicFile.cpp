@@ -62,4 +62,38 @@ bool CopyFileReplacing(const std::filesystem::path& from, const std::filesystem:
     return true;
 }
 
+TReplacingFile::TReplacingFile(std::filesystem::path file, mode_t mode) : file_(std::move(file)), temp_(TempName(file_)) {
+    ::unlink(temp_.c_str());
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    ok_ = fd_ >= 0 && ::fchmod(fd_, mode) == 0;
+}
+
+TReplacingFile::~TReplacingFile() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    ::unlink(temp_.c_str());
+}
+
+bool TReplacingFile::Flush() {
+    if (ok_ && !buffer_.empty()) ok_ = WriteAllTo(fd_, buffer_.data(), buffer_.size());
+    buffer_.clear();
+    return ok_;
+}
+
+bool TReplacingFile::Write(const std::string& bytes) {
+    if (fd_ < 0 || !ok_) return false;
+    buffer_ += bytes;
+    return buffer_.size() < (1u << 16) || Flush();
+}
+
+bool TReplacingFile::Commit() {
+    if (fd_ < 0) return false;
+    bool ok = Flush() && ::fsync(fd_) == 0;
+    ok = (::close(fd_) == 0) && ok;
+    fd_ = -1;
+    if (ok) ok = ::rename(temp_.c_str(), file_.c_str()) == 0;
+    if (!ok) ::unlink(temp_.c_str());
+    return ok;
+}
+
 } // namespace lodemere

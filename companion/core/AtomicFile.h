@@ -14,4 +14,27 @@ std::string ReadWholeFile(const std::filesystem::path& file);
 // Copies a file through a temporary file and a rename; false on any failure.
 bool CopyFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// A file written piece by piece that replaces its target only on Commit: the pieces go to a temporary file
+// beside it, which Commit renames over the target. Without Commit the temporary file is removed.
+class TReplacingFile {
+public:
+    explicit TReplacingFile(std::filesystem::path file, mode_t mode = 0644);
+    ~TReplacingFile();
+    TReplacingFile(const TReplacingFile&) = delete;
+    TReplacingFile& operator=(const TReplacingFile&) = delete;
+
+    bool IsOpen() const { return fd_ >= 0; }
+    // False once a write failed (later writes are ignored).
+    bool Write(const std::string& bytes);
+    bool Commit();
+
+private:
+    std::filesystem::path file_;
+    std::filesystem::path temp_;
+    std::string buffer_;
+    int fd_ = -1;
+    bool ok_ = true;
+    bool Flush();
+};
+
 } // namespace lodemere

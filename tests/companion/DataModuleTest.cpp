@@ -42,7 +42,7 @@ struct Companion {
     TCompanionSettings settings{dir.Path() / "home"};
     std::vector<std::string> log;
     TDMFB dm{settings, {{}, [](const std::string&, const std::string&) { return true; },
-                        [this](const std::string& l) { log.push_back(l); }}};
+                        [this](const std::string& l) { log.push_back(l); }, {}, {}}};
     Companion() {
         settings.SetDatabaseCredentials(dbtest::EmbeddedCredentials());
         const auto r = dm.ConnectDatabase();
@@ -252,7 +252,7 @@ TEST(DataModule, CreateFromTemplateAsksBeforeReplacing) {
     TDMFB asking(c.settings, {{}, [&](const std::string&, const std::string& q) {
                                   EXPECT_EQ(q, "You will loose all your data. Continue?");
                                   return answer;
-                              }, {}});
+                              }, {}, {}, {}});
     EXPECT_TRUE(asking.CreateDatabaseFromTemplate().empty());  // "No": nothing changes
     EXPECT_EQ(Count(c.dm.Connection(), "SELECT COUNT(*) FROM TOONS"), 1);
     c.dm.Disconnect();
