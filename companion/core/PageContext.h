@@ -65,6 +65,8 @@ public:
     void ShowPage(const std::string& objectName);
     // A progress caption for the window; an empty text gives the window its own caption back.
     void ShowProgress(const std::string& caption);
+    // Another page changed the current saved view (the view editor shows it again).
+    void AnnounceViewChanged() { emit CurrentViewChanged(); }
 
 signals:
     void ServerChanged(const QString& server);
@@ -75,6 +77,7 @@ signals:
     void ProgressCaption(const QString& caption);
     void SqlBoxChanged(const QString& text);
     void StatementChanged(const QString& text);
+    void CurrentViewChanged();
 
 private:
     TCompanionCore& core_;

@@ -132,7 +132,7 @@ void AddChestItems(FbConnection& connection, const std::string& chest, int count
     tx.Commit();
 }
 
-std::string IconBitmap(unsigned rgb) {
+std::string IconBitmap(unsigned rgb, unsigned frameColour, int frameWidth) {
     constexpr int kSize = 32;
     constexpr int kRow = kSize * 3;
     const auto u32 = [](std::string& out, uint32_t v) {
@@ -159,8 +159,8 @@ std::string IconBitmap(unsigned rgb) {
     u32(bmp, 0);
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x) {
-            const bool frame = x < 4 || y < 4 || x >= kSize - 4 || y >= kSize - 4;
-            const unsigned c = frame ? 0xFDFDFDu : rgb;
+            const bool frame = x < frameWidth || y < frameWidth || x >= kSize - frameWidth || y >= kSize - frameWidth;
+            const unsigned c = frame ? frameColour : rgb;
             bmp += static_cast<char>(c & 0xFF); // blue, green, red
             bmp += static_cast<char>((c >> 8) & 0xFF);
             bmp += static_cast<char>((c >> 16) & 0xFF);
@@ -215,7 +215,11 @@ Session::Session() : home_(dir_.Path() / "home") {
     EXPECT_TRUE(core_->Start());
     core_->Tick();
     EXPECT_TRUE(core_->Connected());
-    context_ = std::make_unique<TPageContext>(*core_, prompts_);
+}
+
+TPageContext& Session::Context() {
+    if (!context_) context_ = std::make_unique<TPageContext>(*core_, prompts_);
+    return *context_;
 }
 
 Session::~Session() {

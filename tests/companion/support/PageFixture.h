@@ -24,8 +24,9 @@ inline const std::string kOther = "Other";
 void FillPageFixture(lodemere::db::FbConnection& connection);
 // Adds count items to a chest of the server (for a chest fuller than the viewer's 120 cells).
 void AddChestItems(lodemere::db::FbConnection& connection, const std::string& chest, int count);
-// A small 32 x 32 Windows bitmap for the ICONS table: a colour square with a frame of the colour 0xFDFDFD.
-std::string IconBitmap(unsigned rgb);
+// A small 32 x 32 Windows bitmap for the ICONS table: a colour square inside a frame (4 pixels wide, of the
+// colour the game's icons leave transparent unless told otherwise).
+std::string IconBitmap(unsigned rgb, unsigned frame = 0xFDFDFD, int frameWidth = 4);
 // Stores icons by number.
 void StoreIcons(lodemere::db::FbConnection& connection, const std::vector<std::pair<int, std::string>>& icons);
 
@@ -33,14 +34,14 @@ void StoreIcons(lodemere::db::FbConnection& connection, const std::vector<std::p
 std::vector<std::string> Rows(lodemere::db::FbConnection& connection, const std::string& sql,
                               const std::vector<std::pair<std::string, std::string>>& params = {});
 
-// A companion home with the fixture database, its core connected (first timer tick run) and a page context
-// whose questions a script answers.
+// A companion home with the fixture database, its core connected (first timer tick run), and a page context
+// (made on first use; a window makes its own) whose questions a script answers.
 class Session {
 public:
     Session();
     ~Session();
     lodemere::TCompanionCore& Core() { return *core_; }
-    lodemere::TPageContext& Context() { return *context_; }
+    lodemere::TPageContext& Context();
     lodemere::TScriptedPrompts& Prompts() { return prompts_; }
     lodemere::db::FbConnection& Connection() { return core_->DataModule().Connection(); }
     const std::filesystem::path& Home() const { return home_; }
