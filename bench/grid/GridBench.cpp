@@ -37,7 +37,9 @@ double Now() {
 }
 
 // Heap bytes in use, in MiB.
-double HeapMiB() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
+double HeapMiB() {
+    return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0);
+}
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -45,16 +47,18 @@ double Median(std::vector<double> v) {
 }
 
 const db::Credentials kEmbedded{"SYSDBA", "", ""};
-const char* const kNames[] = {"Sword", "Axe", "Orb", "Bow", "Helm", "Gauntlets", "Ring", "Gem", "Salvage", "Key"};
+const char* const kNames[] = {"Sword",     "Axe",  "Orb", "Bow",     "Helm",
+                              "Gauntlets", "Ring", "Gem", "Salvage", "Key"};
 
 void Fill(const std::string& path, int items) {
     db::FbConnection c;
     c.Open(path, kEmbedded);
     db::FbTransaction tx(c);
-    db::FbStatement st(tx, "INSERT INTO INVENTORY(Server,Toon,InvToonName,GUID,ItemName,MaterialName,Icon,Container,"
-                           "ContainerSlot,Pack,Burden,TheValue,Workmanship,ArmourLevel,SpellNames) VALUES (:Server,:Toon,"
-                           ":InvToonName,:GUID,:ItemName,:MaterialName,:Icon,:Container,:ContainerSlot,:Pack,:Burden,"
-                           ":TheValue,:Workmanship,:ArmourLevel,:SpellNames)");
+    db::FbStatement st(
+        tx, "INSERT INTO INVENTORY(Server,Toon,InvToonName,GUID,ItemName,MaterialName,Icon,Container,"
+            "ContainerSlot,Pack,Burden,TheValue,Workmanship,ArmourLevel,SpellNames) VALUES (:Server,:Toon,"
+            ":InvToonName,:GUID,:ItemName,:MaterialName,:Icon,:Container,:ContainerSlot,:Pack,:Burden,"
+            ":TheValue,:Workmanship,:ArmourLevel,:SpellNames)");
     for (int i = 0; i < items; ++i) {
         const std::string toon = "Toon" + std::to_string(i % 200);
         st.SetText("Server", "Bench");
@@ -84,9 +88,12 @@ int main(int argc, char** argv) {
     int items = 200000, runs = 5;
     bool keep = false;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--items") && i + 1 < argc) items = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) runs = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--keep")) keep = true;
+        if (!std::strcmp(argv[i], "--items") && i + 1 < argc)
+            items = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc)
+            runs = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--keep"))
+            keep = true;
     }
     const fs::path folder = fs::temp_directory_path() / ("bench_grid-" + std::to_string(getpid()));
     fs::create_directories(folder);
@@ -120,7 +127,8 @@ int main(int argc, char** argv) {
             db::FbCursor cur = st.Open();
             size_t bytes = 0;
             while (cur.Next())
-                for (size_t i = 0; i < cur.ColumnCount(); ++i) bytes += cur.Text(i).size();
+                for (size_t i = 0; i < cur.ColumnCount(); ++i)
+                    bytes += cur.Text(i).size();
             if (bytes == 0) return 3;
         }
         bare.push_back(Now() - t);
@@ -139,10 +147,11 @@ int main(int argc, char** argv) {
     const double base = Median(bare);
     std::printf("rows %d, columns of INVENTORY, median of %d runs\n", items, runs);
     std::printf("  baseline: bare cursor reads every row          %9.1f ms\n", base * 1e3);
-    std::printf("  grid opens (first rows shown)                  %9.1f ms   %.4f x baseline\n", Median(open) * 1e3,
-                Median(open) / base);
-    std::printf("  grid reads every row (scrolled to the end)     %9.1f ms   %.2f x baseline, +%.0f MiB held\n",
-                Median(all) * 1e3, Median(all) / base, Median(mib));
+    std::printf("  grid opens (first rows shown)                  %9.1f ms   %.4f x baseline\n",
+                Median(open) * 1e3, Median(open) / base);
+    std::printf(
+        "  grid reads every row (scrolled to the end)     %9.1f ms   %.2f x baseline, +%.0f MiB held\n",
+        Median(all) * 1e3, Median(all) / base, Median(mib));
     c.Close();
     if (!keep) fs::remove_all(folder);
     return 0;

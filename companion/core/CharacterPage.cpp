@@ -11,11 +11,16 @@ namespace lodemere {
 
 const std::vector<std::string>& TCharacterSheet::Lines(CharacterList list) const {
     switch (list) {
-    case CharacterList::Skills: return skills;
-    case CharacterList::Attributes: return attributes;
-    case CharacterList::Followers: return followers;
-    case CharacterList::Titles: return titles;
-    case CharacterList::Augs: break;
+    case CharacterList::Skills:
+        return skills;
+    case CharacterList::Attributes:
+        return attributes;
+    case CharacterList::Followers:
+        return followers;
+    case CharacterList::Titles:
+        return titles;
+    case CharacterList::Augs:
+        break;
     }
     return augs;
 }
@@ -65,16 +70,22 @@ std::vector<std::string> RegroupSkills(const std::vector<std::string>& lines) {
 
 std::vector<std::string> CharacterListColumns(CharacterList list) {
     switch (list) {
-    case CharacterList::Skills: return {"Skill", "Value 1", "Value 2", "Value 3", "Value 4", "Value 5", "Value 6", "Value 7"};
-    case CharacterList::Attributes: return {"Attribute", "Value 1", "Value 2", "Value 3"};
-    case CharacterList::Followers: return {"Follower", "Id", "Value 1", "Value 2", "Value 3", "Value 4", "Value 5"};
-    case CharacterList::Titles: return {"Id", "Title"};
-    case CharacterList::Augs: break;
+    case CharacterList::Skills:
+        return {"Skill", "Value 1", "Value 2", "Value 3", "Value 4", "Value 5", "Value 6", "Value 7"};
+    case CharacterList::Attributes:
+        return {"Attribute", "Value 1", "Value 2", "Value 3"};
+    case CharacterList::Followers:
+        return {"Follower", "Id", "Value 1", "Value 2", "Value 3", "Value 4", "Value 5"};
+    case CharacterList::Titles:
+        return {"Id", "Title"};
+    case CharacterList::Augs:
+        break;
     }
     return {"Id", "Value", "Augmentation", "Description"};
 }
 
-TCharacterSheet LoadCharacterSheet(db::FbConnection& connection, const std::string& server, const std::string& toon) {
+TCharacterSheet LoadCharacterSheet(db::FbConnection& connection, const std::string& server,
+                                   const std::string& toon) {
     TCharacterSheet sheet;
     try {
         db::FbTransaction tx(connection, db::TxMode::ReadOnly);
@@ -87,12 +98,18 @@ TCharacterSheet LoadCharacterSheet(db::FbConnection& connection, const std::stri
         for (size_t i = 0; i < cur.ColumnCount(); ++i) {
             const std::string name = shared::UpperAscii(cur.ColumnName(i));
             const std::string value = cur.Text(i);
-            if (name == "SKILLS") sheet.skills = RegroupSkills(SplitListField(value));
-            else if (name == "ATTRIBUTES") sheet.attributes = SplitListField(value);
-            else if (name == "FOLLOWERINFO") sheet.followers = SplitListField(value);
-            else if (name == "TITLES") sheet.titles = SplitListField(value);
-            else if (name == "AUGS") sheet.augs = SplitListField(value);
-            else if (name != "COMMENTS") sheet.values.emplace_back(cur.ColumnName(i), value);
+            if (name == "SKILLS")
+                sheet.skills = RegroupSkills(SplitListField(value));
+            else if (name == "ATTRIBUTES")
+                sheet.attributes = SplitListField(value);
+            else if (name == "FOLLOWERINFO")
+                sheet.followers = SplitListField(value);
+            else if (name == "TITLES")
+                sheet.titles = SplitListField(value);
+            else if (name == "AUGS")
+                sheet.augs = SplitListField(value);
+            else if (name != "COMMENTS")
+                sheet.values.emplace_back(cur.ColumnName(i), value);
         }
     } catch (const std::exception&) {
         sheet = {};

@@ -31,6 +31,7 @@ std::vector<std::string> CharacterListColumns(CharacterList list);
 std::vector<std::string> CharacterLineCells(const std::string& line);
 
 // "SELECT * FROM Toons where Server=:Server and Toon=:Toon"; skills come regrouped.
-TCharacterSheet LoadCharacterSheet(db::FbConnection& connection, const std::string& server, const std::string& toon);
+TCharacterSheet LoadCharacterSheet(db::FbConnection& connection, const std::string& server,
+                                   const std::string& toon);
 
 } // namespace lodemere

@@ -5,10 +5,11 @@
 namespace lodemere {
 
 namespace {
-constexpr const char* kOrphanQuestion =
-    "Use this whenever Turbine changes IDs.\r\n\r\nUnfortunately this means starting over/cleanup is needed.\r\n\r\n"
-    "You will need to do fullscan on all toons.\r\nYou will have to manually fix missing item comments.\r\n\r\n"
-    "Do you wish to remove orphan item comments now?";
+constexpr const char* kOrphanQuestion = "Use this whenever Turbine changes IDs.\r\n\r\nUnfortunately this "
+                                        "means starting over/cleanup is needed.\r\n\r\n"
+                                        "You will need to do fullscan on all toons.\r\nYou will have to "
+                                        "manually fix missing item comments.\r\n\r\n"
+                                        "Do you wish to remove orphan item comments now?";
 }
 
 std::uint64_t TConfigurationsPage::CleanOrphanComments() {
@@ -20,7 +21,8 @@ std::uint64_t TConfigurationsPage::CleanOrphanComments() {
     }
     const auto lines = dm.ListOrphanComments(server);
     context_.SetItemInfo(lines.empty() ? std::string() : lines.front());
-    for (size_t i = 1; i < lines.size(); ++i) context_.AddItemInfo(std::to_string(i) + " " + lines[i]);
+    for (size_t i = 1; i < lines.size(); ++i)
+        context_.AddItemInfo(std::to_string(i) + " " + lines[i]);
     std::uint64_t deleted = 0;
     if (lines.size() > 1 && context_.Prompts().Confirm("Confirmation", kOrphanQuestion)) {
         deleted = dm.DeleteOrphanComments(server);
@@ -41,7 +43,8 @@ TConfigurationsPage::CompressJob TConfigurationsPage::PrepareCompress() {
 }
 
 void TConfigurationsPage::FinishCompress(const TDMFB::CompressResult& result) {
-    for (const auto& line : result.lines) context_.Log(line);
+    for (const auto& line : result.lines)
+        context_.Log(line);
     context_.ShowProgress("");
     context_.Prompts().Message(result.message);
 }

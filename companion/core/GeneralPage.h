@@ -27,8 +27,8 @@ std::optional<TBoundSql> ReportStatement(const std::string& caption, const std::
 std::string CsvQuote(const std::string& text);
 // The file name the save dialog proposes: the time as YYMMDDHHMMSS, the kind, the view name (a "/" or "\"
 // in it becomes "_", so it cannot make a path) and the extension when given (".txt").
-std::string ExportFileName(const platform::LocalDateTime& now, const std::string& kind, const std::string& viewName,
-                           const std::string& extension = {});
+std::string ExportFileName(const platform::LocalDateTime& now, const std::string& kind,
+                           const std::string& viewName, const std::string& extension = {});
 
 struct TExportResult {
     bool written = false;
@@ -58,8 +58,8 @@ public:
 private:
     std::optional<std::filesystem::path> AskFile(const std::string& title, const std::string& kind,
                                                  const std::string& extension);
-    TExportResult WriteCsv(const std::filesystem::path& file, const std::string& sql, const SqlParameters& params,
-                           bool blobsQuoted);
+    TExportResult WriteCsv(const std::filesystem::path& file, const std::string& sql,
+                           const SqlParameters& params, bool blobsQuoted);
 
     TPageContext& context_;
 };

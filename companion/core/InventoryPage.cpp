@@ -14,11 +14,20 @@ std::string Html(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -34,7 +43,8 @@ std::uint64_t DeleteRows(db::FbConnection& connection, const std::string& where,
                          const std::vector<std::pair<std::string, std::string>>& params) {
     db::FbTransaction tx(connection);
     db::FbStatement st(tx, "DELETE FROM INVENTORY WHERE " + where);
-    for (const auto& [n, v] : params) st.SetText(n, v);
+    for (const auto& [n, v] : params)
+        st.SetText(n, v);
     const auto n = st.Execute();
     tx.Commit();
     return n;
@@ -44,7 +54,8 @@ std::int64_t CountRows(db::FbConnection& connection, const std::string& where,
                        const std::vector<std::pair<std::string, std::string>>& params) {
     db::FbTransaction tx(connection, db::TxMode::ReadOnly);
     db::FbStatement st(tx, "SELECT COUNT(*) FROM INVENTORY WHERE " + where);
-    for (const auto& [n, v] : params) st.SetText(n, v);
+    for (const auto& [n, v] : params)
+        st.SetText(n, v);
     db::FbCursor cur = st.Open();
     return cur.Next() ? cur.Int64(size_t{0}) : 0;
 }
@@ -153,11 +164,11 @@ bool TInventoryPage::DeleteGuid(const TShownItem& shown) {
 }
 
 bool TInventoryPage::ShowAllCommented() {
-    return context_.RunGrid(
-        {"Select Inventory.*,ItemComments.comments from itemcomments,Inventory where Inventory.Server=:Server "
-         "and ItemComments.server=:Server and Inventory.GUID=ItemComments.GUID and "
-         "octet_length(itemcomments.comments)>0 order by inventory.ItemName",
-         {{"Server", context_.ServerSelected()}}});
+    return context_.RunGrid({"Select Inventory.*,ItemComments.comments from itemcomments,Inventory where "
+                             "Inventory.Server=:Server "
+                             "and ItemComments.server=:Server and Inventory.GUID=ItemComments.GUID and "
+                             "octet_length(itemcomments.comments)>0 order by inventory.ItemName",
+                             {{"Server", context_.ServerSelected()}}});
 }
 
 } // namespace lodemere

@@ -13,14 +13,17 @@ namespace lodemere {
 
 namespace {
 constexpr const char* kColumnsSql =
-    "Select ItemName,MaterialName,EQUIPPEDSLOTS,ICon,IconOutLine,IconUnderLay,IconOverLay,IDTIME,GUID,CONTAINERSLOT,"
+    "Select "
+    "ItemName,MaterialName,EQUIPPEDSLOTS,ICon,IconOutLine,IconUnderLay,IconOverLay,IDTIME,GUID,CONTAINERSLOT,"
     "ItemClass FROM inventory where ";
 // Packs (and storage chests) and foci hold items; they are not shown as items.
 constexpr int kContainerClass = 10;
 constexpr int kFociClass = 38;
 } // namespace
 
-bool TInventoryViewer::IsChest() const { return shared::StartsWithText(kChestPrefix, name_); }
+bool TInventoryViewer::IsChest() const {
+    return shared::StartsWithText(kChestPrefix, name_);
+}
 
 void TInventoryViewer::ShowViewer(const std::string& server, const std::string& name) {
     server_ = server;
@@ -74,7 +77,8 @@ bool TInventoryViewer::LoadItems() {
             if (!wearing_ && pack_ == 0) {
                 // The chest's main view shows every item in it, whatever pack of the chest holds it.
                 st = std::make_unique<db::FbStatement>(
-                    tx, std::string(kColumnsSql) + "Server=:Server and Chest=:Chest Order by Container,Containerslot");
+                    tx, std::string(kColumnsSql) +
+                            "Server=:Server and Chest=:Chest Order by Container,Containerslot");
             } else {
                 st = std::make_unique<db::FbStatement>(
                     tx, std::string(kColumnsSql) + "Server=:Server and Chest=:Chest and Pack=:Pack Order by "
@@ -85,13 +89,15 @@ bool TInventoryViewer::LoadItems() {
             st->SetText("Chest", chest);
         } else if (wearing_) {
             st = std::make_unique<db::FbStatement>(
-                tx, std::string(kColumnsSql) + "InvToonName=:InvToonName and (EQUIPPEDSLOTS>0 or CONTAINERSLOT=-1) "
-                                               " and Chest='' Order by Containerslot");
+                tx, std::string(kColumnsSql) +
+                        "InvToonName=:InvToonName and (EQUIPPEDSLOTS>0 or CONTAINERSLOT=-1) "
+                        " and Chest='' Order by Containerslot");
             st->SetText("InvToonName", server_ + "-" + name_);
         } else {
             st = std::make_unique<db::FbStatement>(
-                tx, std::string(kColumnsSql) + "InvToonName=:InvToonName and EQUIPPEDSLOTS=0 and Containerslot<>-1 "
-                                               "and Pack=:Pack and Chest='' Order by Containerslot");
+                tx, std::string(kColumnsSql) +
+                        "InvToonName=:InvToonName and EQUIPPEDSLOTS=0 and Containerslot<>-1 "
+                        "and Pack=:Pack and Chest='' Order by Containerslot");
             st->SetText("InvToonName", server_ + "-" + name_);
             st->SetInt64("Pack", pack_);
         }
@@ -111,8 +117,8 @@ bool TInventoryViewer::LoadItems() {
             e.name = material.empty() ? itemName : material + " " + itemName;
             e.equippedSlots = cur.Text("EQUIPPEDSLOTS");
             e.idTime = cur.Text("IDTIME");
-            memo_.push_back(shared::PadLeft(cur.Text("CONTAINERSLOT"), 3, '0') + ", " + e.guid + ", " + itemName +
-                            ", " + cur.Text("ICon") + ", " + e.idTime);
+            memo_.push_back(shared::PadLeft(cur.Text("CONTAINERSLOT"), 3, '0') + ", " + e.guid + ", " +
+                            itemName + ", " + cur.Text("ICon") + ", " + e.idTime);
             entries_.push_back(std::move(e));
         }
     } catch (const std::exception& e) {
@@ -127,11 +133,14 @@ bool TInventoryViewer::LoadItems() {
 std::vector<std::string> TInventoryViewer::NameChoices() {
     if (IsNoChoice(server_)) return {kPickServerFirst};
     std::vector<std::string> out = ToonNames(connection_, server_);
-    for (const auto& chest : ChestNames(connection_, server_)) out.push_back(kChestPrefix + chest);
+    for (const auto& chest : ChestNames(connection_, server_))
+        out.push_back(kChestPrefix + chest);
     return out;
 }
 
-std::string TInventoryViewer::FreeSpaceText() { return "FreeSpace= " + FreeSpace(connection_, server_ + "-" + name_); }
+std::string TInventoryViewer::FreeSpaceText() {
+    return "FreeSpace= " + FreeSpace(connection_, server_ + "-" + name_);
+}
 
 int TInventoryViewer::RowCount() const {
     const int needed = static_cast<int>((entries_.size() + kItemColumns - 1) / kItemColumns);

@@ -19,7 +19,7 @@ struct TViewerEntry {
 
 class TInventoryViewer {
 public:
-    static constexpr int kColumns = 7;      // column 0: the row number; 1 to 6: items
+    static constexpr int kColumns = 7; // column 0: the row number; 1 to 6: items
     static constexpr int kItemColumns = 6;
     static constexpr int kMinRows = 20;
     static constexpr const char* kChestPrefix = "Chest ";

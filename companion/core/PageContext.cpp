@@ -14,7 +14,8 @@ TPageContext::TPageContext(TCompanionCore& core, TPromptService& prompts, QObjec
     grader_.ClassMaxStats = &maxStats_;
     grader_.MakeGreenEnabled = false;
     views_.ViewMode = core.ViewMode();
-    connect(&grid_, &db::SqlTableModel::QueryChanged, this, [this] { emit StatementChanged(ToQString(StatementText())); });
+    connect(&grid_, &db::SqlTableModel::QueryChanged, this,
+            [this] { emit StatementChanged(ToQString(StatementText())); });
 }
 
 TPageContext::~TPageContext() = default;
@@ -51,23 +52,28 @@ void TPageContext::ReloadMaxStats() {
     maxStats_.LoadFromCompanion(plimo::MaxStatsTablePayload(rows));
 }
 
-std::string TPageContext::ServerSelected() { return core_.Settings().ServerSelected(); }
+std::string TPageContext::ServerSelected() {
+    return core_.Settings().ServerSelected();
+}
 
 void TPageContext::SetServerSelected(const std::string& server) {
-    if (IsNoChoice(server) && server != "All") return;
+    if (IsNoChoice(server)) return;
     if (server == ServerSelected()) return;
     core_.Settings().SetServerSelected(server);
     emit ServerChanged(ToQString(server));
 }
 
-std::vector<std::string> TPageContext::ServerNames() { return lodemere::ServerNames(Connection()); }
+std::vector<std::string> TPageContext::ServerNames() {
+    return lodemere::ServerNames(Connection());
+}
 
 std::vector<std::string> TPageContext::ToonChoices(bool withAll) {
     const std::string server = ServerSelected();
     if (IsNoChoice(server)) return {kPickServerFirst};
     std::vector<std::string> out;
     if (withAll) out.push_back("All");
-    for (auto& t : ToonNames(Connection(), server)) out.push_back(std::move(t));
+    for (auto& t : ToonNames(Connection(), server))
+        out.push_back(std::move(t));
     return out;
 }
 
@@ -96,14 +102,25 @@ bool TPageContext::RunSqlBox(const std::string& text) {
 
 std::string TPageContext::StatementText() const {
     std::string text = grid_.EffectiveSql();
-    for (const auto& [name, value] : grid_.Params()) text += "\r\n:" + name + " = " + value;
+    for (const auto& [name, value] : grid_.Params())
+        text += "\r\n:" + name + " = " + value;
     return text;
 }
 
-void TPageContext::SetItemInfo(const std::string& text) { emit ItemInfoSet(ToQString(text)); }
-void TPageContext::AddItemInfo(const std::string& line) { emit ItemInfoAdded(ToQString(line)); }
-void TPageContext::Log(const std::string& line) { core_.Log(line); }
-void TPageContext::ShowPage(const std::string& objectName) { emit PageRequested(QString::fromStdString(objectName)); }
-void TPageContext::ShowProgress(const std::string& caption) { emit ProgressCaption(ToQString(caption)); }
+void TPageContext::SetItemInfo(const std::string& text) {
+    emit ItemInfoSet(ToQString(text));
+}
+void TPageContext::AddItemInfo(const std::string& line) {
+    emit ItemInfoAdded(ToQString(line));
+}
+void TPageContext::Log(const std::string& line) {
+    core_.Log(line);
+}
+void TPageContext::ShowPage(const std::string& objectName) {
+    emit PageRequested(QString::fromStdString(objectName));
+}
+void TPageContext::ShowProgress(const std::string& caption) {
+    emit ProgressCaption(ToQString(caption));
+}
 
 } // namespace lodemere

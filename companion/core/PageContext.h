@@ -59,9 +59,9 @@ public:
     std::string StatementText() const;
 
     // ---- the window
-    void SetItemInfo(const std::string& text);  // replaces the item-information box
-    void AddItemInfo(const std::string& line);  // appends a line to it
-    void Log(const std::string& line);          // the activity log
+    void SetItemInfo(const std::string& text); // replaces the item-information box
+    void AddItemInfo(const std::string& line); // appends a line to it
+    void Log(const std::string& line);         // the activity log
     void ShowPage(const std::string& objectName);
     // A progress caption for the window; an empty text gives the window its own caption back.
     void ShowProgress(const std::string& caption);

@@ -16,9 +16,9 @@ enum class FileChoice { Open, Save };
 struct TFileRequest {
     FileChoice mode = FileChoice::Save;
     std::string title;
-    std::filesystem::path folder;   // where the dialog starts
-    std::string proposedName;       // the file name offered (save)
-    std::string extension;          // default extension without the dot ("CSV")
+    std::filesystem::path folder; // where the dialog starts
+    std::string proposedName;     // the file name offered (save)
+    std::string extension;        // default extension without the dot ("CSV")
 };
 
 class TPromptService {

@@ -27,8 +27,9 @@ const KindTest kSlotKinds[] = {
     {"Cloak", "EquipableSlots=134217728"},
     {"Bracelet", "BIN_AND(EquipableSlots,196608)>0"},
     {"Ring", "BIN_AND(EquipableSlots,786432)>0"},
-    {"Single Slot", "EquipableSlots  in (32768,65536,131072,262144,524288,1073741824,536870912,268435456,67108864,"
-                    "256,384,16384,8192,32,512,1024,4096,2048,1,1)"},
+    {"Single Slot",
+     "EquipableSlots  in (32768,65536,131072,262144,524288,1073741824,536870912,268435456,67108864,"
+     "256,384,16384,8192,32,512,1024,4096,2048,1,1)"},
 };
 
 struct PartBits {
@@ -37,9 +38,11 @@ struct PartBits {
     int outer;
 };
 const PartBits kParts[] = {
-    {BodyPart::UpperLegs, 0x2, 0x100}, {BodyPart::LowerLegs, 0x4, 0x200}, {BodyPart::Chest, 0x8, 0x400},
-    {BodyPart::Abdomen, 0x10, 0x800},  {BodyPart::UpperArms, 0x20, 0x1000}, {BodyPart::LowerArms, 0x40, 0x2000},
-    {BodyPart::Head, 0, 0x4000},       {BodyPart::Hands, 0, 0x8000},        {BodyPart::Feet, 0, 0x10000},
+    {BodyPart::UpperLegs, 0x2, 0x100},   {BodyPart::LowerLegs, 0x4, 0x200},
+    {BodyPart::Chest, 0x8, 0x400},       {BodyPart::Abdomen, 0x10, 0x800},
+    {BodyPart::UpperArms, 0x20, 0x1000}, {BodyPart::LowerArms, 0x40, 0x2000},
+    {BodyPart::Head, 0, 0x4000},         {BodyPart::Hands, 0, 0x8000},
+    {BodyPart::Feet, 0, 0x10000},
 };
 
 void And(std::string& filter, const std::string& condition) {
@@ -51,7 +54,8 @@ void And(std::string& filter, const std::string& condition) {
 const std::vector<std::string>& QuickKinds() {
     static const std::vector<std::string> kinds = [] {
         std::vector<std::string> k = {"All", "Armour", "Clothing"};
-        for (const auto& t : kSlotKinds) k.push_back(t.kind);
+        for (const auto& t : kSlotKinds)
+            k.push_back(t.kind);
         return k;
     }();
     return kinds;
@@ -89,8 +93,12 @@ std::string QuickFilterText(const TQuickChoice& choice) {
     return filter;
 }
 
-bool QuickShowsCoverage(const std::string& kind) { return kind == "Armour" || kind == "Clothing"; }
-bool QuickShowsColours(const std::string& kind) { return QuickShowsCoverage(kind) || kind == "Shield"; }
+bool QuickShowsCoverage(const std::string& kind) {
+    return kind == "Armour" || kind == "Clothing";
+}
+bool QuickShowsColours(const std::string& kind) {
+    return QuickShowsCoverage(kind) || kind == "Shield";
+}
 
 std::string TQuickPage::Apply(const TQuickChoice& choice) {
     const std::string filter = QuickFilterText(choice);

@@ -26,16 +26,19 @@ std::vector<TTitleRow> ListTitles(db::FbConnection& connection, const std::strin
     try {
         FbTransaction tx(connection, TxMode::ReadOnly);
         const bool all = shared::IsBlank(containing);
-        FbStatement st(tx, std::string("Select TitleID, TitleName, RelatedQuests, PatchAdded, Retired, FlagFor from "
-                                       "TITLES where TitleID is not null") +
-                               (all ? "" : " and (TitleName CONTAINING :Text or RelatedQuests CONTAINING :Text or "
-                                           "FlagFor CONTAINING :Text)") +
-                               " order by TitleName");
+        FbStatement st(
+            tx, std::string("Select TitleID, TitleName, RelatedQuests, PatchAdded, Retired, FlagFor from "
+                            "TITLES where TitleID is not null") +
+                    (all ? ""
+                         : " and (TitleName CONTAINING :Text or RelatedQuests CONTAINING :Text or "
+                           "FlagFor CONTAINING :Text)") +
+                    " order by TitleName");
         if (!all) st.SetText("Text", shared::Trim(containing));
         FbCursor cur = st.Open();
         while (cur.Next())
-            rows.push_back({static_cast<int>(cur.Int64("TitleID")), cur.Text("TitleName"), cur.Text("RelatedQuests"),
-                            cur.Text("PatchAdded"), cur.Text("Retired"), cur.Text("FlagFor")});
+            rows.push_back({static_cast<int>(cur.Int64("TitleID")), cur.Text("TitleName"),
+                            cur.Text("RelatedQuests"), cur.Text("PatchAdded"), cur.Text("Retired"),
+                            cur.Text("FlagFor")});
     } catch (const std::exception&) {
     }
     return rows;
@@ -64,19 +67,22 @@ std::vector<TTitleHolder> SearchTitleHolders(db::FbConnection& connection, const
             const std::set<int> earned(earnedIds.begin(), earnedIds.end());
             TTitleHolder h;
             h.toon = cur.Text("Toon");
-            for (int id : titleIds) (earned.count(id) ? h.earned : h.missing).push_back(id);
+            for (int id : titleIds)
+                (earned.count(id) ? h.earned : h.missing).push_back(id);
             holders.push_back(std::move(h));
         }
     } catch (const std::exception&) {
     }
-    std::stable_sort(holders.begin(), holders.end(),
-                     [](const TTitleHolder& a, const TTitleHolder& b) { return a.earned.size() > b.earned.size(); });
+    std::stable_sort(holders.begin(), holders.end(), [](const TTitleHolder& a, const TTitleHolder& b) {
+        return a.earned.size() > b.earned.size();
+    });
     return holders;
 }
 
 TBoundSql MaxStatsStatement() {
     return {"Select WeaponSkill, Mastery, WieldReqAmount, MaxDMWarMonster, MaxModMeleeD, MaxModMagicD, "
-            "MaxManaCBonus, MaxMaxDamage, MaxDamageBonus from MAXSTATS order by WeaponSkill, Mastery, WieldReqAmount",
+            "MaxManaCBonus, MaxMaxDamage, MaxDamageBonus from MAXSTATS order by WeaponSkill, Mastery, "
+            "WieldReqAmount",
             {}};
 }
 
@@ -98,7 +104,8 @@ int ImportMaxStats(db::FbConnection& connection, const std::filesystem::path& fi
             },
             verbage);
         for (const auto& r : rows) {
-            const std::string key = r.WeaponSkill + "|" + r.Mastery + "|" + std::to_string(r.WieldReqAmount) + "|";
+            const std::string key =
+                r.WeaponSkill + "|" + r.Mastery + "|" + std::to_string(r.WieldReqAmount) + "|";
             common.StoreMaxStats({key, plimo::MaxStatsEntryText(r.Max)});
         }
         statements.clear();

@@ -24,7 +24,7 @@ std::vector<int> EarnedTitleIds(const std::string& titlesField);
 
 struct TTitleHolder {
     std::string toon;
-    std::vector<int> earned;  // of the titles asked for
+    std::vector<int> earned; // of the titles asked for
     std::vector<int> missing;
 };
 // Every character of the server with the titles of the group it has earned and those it lacks; most earned

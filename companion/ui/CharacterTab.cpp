@@ -12,12 +12,13 @@ namespace lodemere {
 
 namespace {
 const std::pair<const char*, CharacterList> kLists[] = {
-    {"Skills", CharacterList::Skills},  {"Attributes", CharacterList::Attributes},
+    {"Skills", CharacterList::Skills},       {"Attributes", CharacterList::Attributes},
     {"Followers", CharacterList::Followers}, {"Titles", CharacterList::Titles},
     {"Augmentations", CharacterList::Augs},
 };
 
-void Fill(QTableWidget* table, const QStringList& headers, const std::vector<std::vector<std::string>>& rows) {
+void Fill(QTableWidget* table, const QStringList& headers,
+          const std::vector<std::vector<std::string>>& rows) {
     table->clear();
     table->setColumnCount(static_cast<int>(headers.size()));
     table->setHorizontalHeaderLabels(headers);
@@ -25,7 +26,8 @@ void Fill(QTableWidget* table, const QStringList& headers, const std::vector<std
     for (size_t r = 0; r < rows.size(); ++r)
         for (size_t c = 0; c < rows[r].size(); ++c) {
             if (static_cast<int>(c) >= table->columnCount()) table->setColumnCount(static_cast<int>(c) + 1);
-            table->setItem(static_cast<int>(r), static_cast<int>(c), new QTableWidgetItem(ToQString(rows[r][c])));
+            table->setItem(static_cast<int>(r), static_cast<int>(c),
+                           new QTableWidgetItem(ToQString(rows[r][c])));
         }
     table->resizeColumnsToContents();
 }
@@ -73,7 +75,8 @@ void TCharacterTab::Load(const QString& toon) {
     if (IsNoChoice(FromQString(toon))) return;
     sheet_ = LoadCharacterSheet(context_.Connection(), context_.ServerSelected(), FromQString(toon));
     std::vector<std::vector<std::string>> rows;
-    for (const auto& [name, value] : sheet_.values) rows.push_back({name, value});
+    for (const auto& [name, value] : sheet_.values)
+        rows.push_back({name, value});
     Fill(values_, {"Field", "Value"}, rows);
     ShowList();
 }
@@ -81,7 +84,8 @@ void TCharacterTab::Load(const QString& toon) {
 void TCharacterTab::ShowList() {
     const CharacterList list = kLists[std::max(0, lists_->checkedId())].second;
     std::vector<std::vector<std::string>> rows;
-    for (const auto& line : sheet_.Lines(list)) rows.push_back(CharacterLineCells(line));
+    for (const auto& line : sheet_.Lines(list))
+        rows.push_back(CharacterLineCells(line));
     Fill(list_, ToQStringList(CharacterListColumns(list)), rows);
 }
 

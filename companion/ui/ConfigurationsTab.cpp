@@ -48,7 +48,8 @@ TConfigurationsTab::TConfigurationsTab(TPageContext& context, QWidget* parent)
     auto* showIcons = new QCheckBox("Show icon images");
     showIcons->setObjectName("sCheckBoxShowIconImages");
     showIcons->setChecked(settings.ShowIcon());
-    connect(showIcons, &QCheckBox::toggled, this, [this](bool on) { context_.Core().Settings().SetShowIcon(on); });
+    connect(showIcons, &QCheckBox::toggled, this,
+            [this](bool on) { context_.Core().Settings().SetShowIcon(on); });
     auto* trackInfo = new QCheckBox("Track info requests");
     trackInfo->setObjectName("sCheckBoxTrackInfoRequests");
     trackInfo->setChecked(settings.ShowIDInfoRequests());
@@ -106,7 +107,9 @@ TConfigurationsTab::TConfigurationsTab(TPageContext& context, QWidget* parent)
     pages_->addTab(setup, "Server setup");
 }
 
-void TConfigurationsTab::ShowServerSetup() { pages_->setCurrentIndex(1); }
+void TConfigurationsTab::ShowServerSetup() {
+    pages_->setCurrentIndex(1);
+}
 
 void TConfigurationsTab::OptionsChanged() {
     TWorkOptions o;
@@ -124,7 +127,8 @@ void TConfigurationsTab::Compress() {
     TDMFB::CompressResult result;
     result.message = "failed";
     if (job.ready) {
-        // The backup and restore run on a thread of their own; the dialog shows the services' lines meanwhile.
+        // The backup and restore run on a thread of their own; the dialog shows the services' lines
+        // meanwhile.
         QProgressDialog dialog("Compressing the database...", QString(), 0, 0, this);
         dialog.setObjectName("CompressProgress");
         dialog.setWindowTitle("Compress Current FDB");
@@ -132,10 +136,12 @@ void TConfigurationsTab::Compress() {
         dialog.setMinimumDuration(0);
         QEventLoop loop;
         std::thread worker([&] {
-            result = TDMFB::CompressDatabaseFiles(job.target, job.credentials, [&dialog](const std::string& line) {
-                QMetaObject::invokeMethod(
-                    &dialog, [&dialog, text = ToQString(line)] { dialog.setLabelText(text); }, Qt::QueuedConnection);
-            });
+            result =
+                TDMFB::CompressDatabaseFiles(job.target, job.credentials, [&dialog](const std::string& line) {
+                    QMetaObject::invokeMethod(
+                        &dialog, [&dialog, text = ToQString(line)] { dialog.setLabelText(text); },
+                        Qt::QueuedConnection);
+                });
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         });
         dialog.show();

@@ -16,8 +16,8 @@ void TDialogPrompts::Message(const std::string& text) {
 }
 
 bool TDialogPrompts::Confirm(const std::string& title, const std::string& question) {
-    QMessageBox box(QMessageBox::Question, ToQString(title), ToQString(question), QMessageBox::Yes | QMessageBox::No,
-                    owner_);
+    QMessageBox box(QMessageBox::Question, ToQString(title), ToQString(question),
+                    QMessageBox::Yes | QMessageBox::No, owner_);
     box.setWindowFlags(box.windowFlags() | Qt::WindowStaysOnTopHint);
     return box.exec() == QMessageBox::Yes;
 }
@@ -30,8 +30,8 @@ std::optional<std::string> TDialogPrompts::Input(const std::string& title, const
         return FromQString(dialog.Memo()->toPlainText());
     }
     bool ok = false;
-    const QString text =
-        QInputDialog::getText(owner_, ToQString(title), ToQString(prompt), QLineEdit::Normal, ToQString(initial), &ok);
+    const QString text = QInputDialog::getText(owner_, ToQString(title), ToQString(prompt), QLineEdit::Normal,
+                                               ToQString(initial), &ok);
     if (!ok) return std::nullopt;
     return FromQString(text);
 }
@@ -45,7 +45,8 @@ std::optional<std::filesystem::path> TDialogPrompts::ChooseFile(const TFileReque
     QString start = QString::fromStdString(request.folder.string());
     if (!request.proposedName.empty()) start += "/" + ToQString(request.proposedName);
     QFileDialog dialog(owner_, ToQString(request.title), start, filter);
-    dialog.setAcceptMode(request.mode == FileChoice::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setAcceptMode(request.mode == FileChoice::Save ? QFileDialog::AcceptSave
+                                                          : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.mode == FileChoice::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!request.extension.empty()) dialog.setDefaultSuffix(QString::fromStdString(request.extension));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;

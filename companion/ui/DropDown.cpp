@@ -6,7 +6,8 @@ namespace lodemere {
 
 QStringList ToQStringList(const std::vector<std::string>& texts) {
     QStringList out;
-    for (const auto& t : texts) out.append(ToQString(t));
+    for (const auto& t : texts)
+        out.append(ToQString(t));
     return out;
 }
 
@@ -57,7 +58,9 @@ bool TDropDown::Choose(const QString& text) {
     return true;
 }
 
-std::string TDropDown::Choice() const { return FromQString(currentText()); }
+std::string TDropDown::Choice() const {
+    return FromQString(currentText());
+}
 
 void TDropDown::showPopup() {
     Refill();

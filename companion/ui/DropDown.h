@@ -15,7 +15,8 @@ class TDropDown : public QComboBox {
 public:
     using Filler = std::function<std::vector<std::string>()>;
 
-    TDropDown(const QString& objectName, const QString& placeholder, Filler filler, QWidget* parent = nullptr);
+    TDropDown(const QString& objectName, const QString& placeholder, Filler filler,
+              QWidget* parent = nullptr);
 
     // Fills the entries again (what opening the list does), keeping the current text when it is among them.
     void Refill();

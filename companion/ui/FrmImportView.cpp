@@ -6,7 +6,8 @@
 
 namespace lodemere {
 
-TfrmImportView::TfrmImportView(const QString& caption, const QString& prompt, QWidget* parent) : QDialog(parent) {
+TfrmImportView::TfrmImportView(const QString& caption, const QString& prompt, QWidget* parent)
+    : QDialog(parent) {
     setWindowTitle(caption);
     setObjectName("frmImportView");
     auto* layout = new QVBoxLayout(this);

@@ -45,8 +45,9 @@ protected:
                     p.drawText(cell, Qt::AlignCenter, QString::number(row + 1));
                 } else if (const int e = v.EntryAt(col, row); e >= 0) {
                     const auto& entry = v.Entries()[static_cast<size_t>(e)];
-                    p.drawImage(cell.adjusted(1, 1, 0, 0),
-                                owner_.Icons().Compose(entry.icon, entry.outline, entry.underlay, entry.overlay));
+                    p.drawImage(
+                        cell.adjusted(1, 1, 0, 0),
+                        owner_.Icons().Compose(entry.icon, entry.outline, entry.underlay, entry.overlay));
                 } else {
                     p.setPen(Qt::gray);
                     p.drawText(cell, Qt::AlignCenter, "0000");
@@ -146,7 +147,9 @@ TFrmInventoryViewer::TFrmInventoryViewer(TPageContext& context, QWidget* parent)
 
 TFrmInventoryViewer::~TFrmInventoryViewer() = default;
 
-QWidget* TFrmInventoryViewer::Grid() const { return grid_; }
+QWidget* TFrmInventoryViewer::Grid() const {
+    return grid_;
+}
 
 void TFrmInventoryViewer::ShowViewer(const std::string& server, const std::string& name) {
     setWindowTitle(ToQString(name));
@@ -174,7 +177,8 @@ void TFrmInventoryViewer::Reload() {
     if (auto* b = packs_->button(viewer_.Wearing() ? -1 : viewer_.Pack())) b->setChecked(true);
     freeSpace_->setText(ToQString(viewer_.FreeSpaceText()));
     std::string memo;
-    for (const auto& line : viewer_.MemoLines()) memo += line + "\n";
+    for (const auto& line : viewer_.MemoLines())
+        memo += line + "\n";
     memo_->setPlainText(ToQString(memo));
     grid_->Resize();
     grid_->update();

@@ -3,18 +3,18 @@
 #include <QApplication>
 #include <QTabBar>
 
-#include <algorithm>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "companion/core/ItemQueries.h"
 #include "companion/ui/ConfigurationsTab.h"
 #include "companion/ui/DialogPrompts.h"
 #include "companion/ui/InventoryGridView.h"
 #include "companion/ui/MainPages.h"
-#include "companion/core/ItemQueries.h"
 #include "platform/BuildInfo.h"
 #include "shared/TextHelpers.h"
 
@@ -37,7 +37,8 @@ TfrmLodemere::TfrmLodemere(TCompanionCore& core, TPromptService* prompts, QWidge
     auto* central = new QWidget;
     auto* layout = new QVBoxLayout(central);
     auto* top = new QHBoxLayout;
-    comboBoxPickAServer_ = new TDropDown("ComboBoxPickAServer", kPickAServer, [this] { return context_->ServerNames(); });
+    comboBoxPickAServer_ =
+        new TDropDown("ComboBoxPickAServer", kPickAServer, [this] { return context_->ServerNames(); });
     const std::string server = context_->ServerSelected();
     if (!server.empty()) comboBoxPickAServer_->ShowText(ToQString(server));
     top->addWidget(new QLabel("Server"));
@@ -71,13 +72,15 @@ TfrmLodemere::TfrmLodemere(TCompanionCore& core, TPromptService* prompts, QWidge
     sLabelFXActivity2_->setObjectName("sLabelFXActivity2");
     sLabelFXVersion_ = new QLabel("Version: " + QString::fromStdString(platform::BuildVersionText()));
     sLabelFXVersion_->setObjectName("sLabelFXVersion");
-    sLabelFXVersionPlimo_ = new QLabel("Plimo: " + QString::fromStdString(shared::FileVersionText("libplimo.so")));
+    sLabelFXVersionPlimo_ =
+        new QLabel("Plimo: " + QString::fromStdString(shared::FileVersionText("libplimo.so")));
     sLabelFXVersionPlimo_->setObjectName("sLabelFXVersionPlimo");
     sLabelFXVersionFirebird_ = new QLabel;
     sLabelFXVersionFirebird_->setObjectName("sLabelFXVersionFirebird");
     statusBar()->addWidget(sLabelFXActivity_, 1);
     statusBar()->addWidget(sLabelFXActivity2_);
-    for (auto* l : {sLabelFXVersion_, sLabelFXVersionPlimo_, sLabelFXVersionFirebird_}) statusBar()->addPermanentWidget(l);
+    for (auto* l : {sLabelFXVersion_, sLabelFXVersionPlimo_, sLabelFXVersionFirebird_})
+        statusBar()->addPermanentWidget(l);
     resize(1100, 760);
 
     connect(pageControl1_, &QTabWidget::currentChanged, this, &TfrmLodemere::PageChanged);
@@ -96,7 +99,8 @@ TfrmLodemere::TfrmLodemere(TCompanionCore& core, TPromptService* prompts, QWidge
     connect(&core_, &TCompanionCore::ShowMessage, this, &TfrmLodemere::Message);
     connect(&core_, &TCompanionCore::ShowConfiguration, this, [this] {
         ShowPage("TabSheetConfigurations");
-        if (auto* config = qobject_cast<TConfigurationsTab*>(Page("TabSheetConfigurations"))) config->ShowServerSetup();
+        if (auto* config = qobject_cast<TConfigurationsTab*>(Page("TabSheetConfigurations")))
+            config->ShowServerSetup();
     });
     connect(&core_, &TCompanionCore::CloseRequested, this, &QWidget::close);
 
@@ -219,7 +223,8 @@ void TfrmLodemere::Message(const QString& text) {
 void TfrmLodemere::ShowPendingMessages() {
     const QStringList pending = pending_;
     pending_.clear();
-    for (const auto& text : pending) prompts_->Message(FromQString(text));
+    for (const auto& text : pending)
+        prompts_->Message(FromQString(text));
 }
 
 void TfrmLodemere::closeEvent(QCloseEvent* event) {

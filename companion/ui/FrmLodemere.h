@@ -61,8 +61,8 @@ private:
     TDropDown* comboBoxPickAServer_ = nullptr;
     QTabWidget* pageControl1_ = nullptr;
     QSplitter* splitter_ = nullptr;
-    std::map<QString, QWidget*> pages_;        // by object name
-    std::map<QString, QTabWidget*> holders_;   // pages that hold sub-pages
+    std::map<QString, QWidget*> pages_;      // by object name
+    std::map<QString, QTabWidget*> holders_; // pages that hold sub-pages
     TInventoryGridView* gridView_ = nullptr;
     QLabel* sLabelFXActivity_ = nullptr;
     QLabel* sLabelFXActivity2_ = nullptr;

@@ -11,17 +11,20 @@
 
 namespace lodemere {
 
-TGeneralTab::TGeneralTab(TPageContext& context, QWidget* parent) : QWidget(parent), context_(context), page_(context) {
+TGeneralTab::TGeneralTab(TPageContext& context, QWidget* parent)
+    : QWidget(parent), context_(context), page_(context) {
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    server_ = new TDropDown("sComboBoxGeneralPickAServer", kPickAServer, [this] { return context_.ServerNames(); });
+    server_ =
+        new TDropDown("sComboBoxGeneralPickAServer", kPickAServer, [this] { return context_.ServerNames(); });
     const std::string selected = context_.ServerSelected();
     if (!selected.empty()) server_->ShowText(ToQString(selected));
     top->addWidget(new QLabel("Server"));
     top->addWidget(server_);
     top->addStretch(1);
     layout->addLayout(top);
-    connect(server_, &TDropDown::Chosen, this, [this](const QString& s) { context_.SetServerSelected(FromQString(s)); });
+    connect(server_, &TDropDown::Chosen, this,
+            [this](const QString& s) { context_.SetServerSelected(FromQString(s)); });
     connect(&context_, &TPageContext::ServerChanged, server_, &TDropDown::ShowText);
 
     auto* reports = new QGroupBox("Reports");

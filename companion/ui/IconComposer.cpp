@@ -34,15 +34,24 @@ void DrawOver(QImage& target, const QImage& picture) {
 
 QColor TIconComposer::OutlineColour(int outline) {
     switch (outline) {
-    case 1: return QColor(166, 202, 240);   // sky blue
-    case 4: return QColor(255, 0, 0);       // red
-    case 8: return QColor(0, 0, 255);       // blue
-    case 16: return QColor(255, 255, 0);    // yellow
-    case 32: return QColor(255, 140, 0);    // the colour 36095
-    case 64: return QColor(128, 0, 128);    // purple
-    case 128: return QColor(255, 255, 255); // white
-    case 256: return QColor(0, 128, 0);     // green
-    default: return QColor(0, 0, 0);
+    case 1:
+        return QColor(166, 202, 240); // sky blue
+    case 4:
+        return QColor(255, 0, 0); // red
+    case 8:
+        return QColor(0, 0, 255); // blue
+    case 16:
+        return QColor(255, 255, 0); // yellow
+    case 32:
+        return QColor(255, 140, 0); // the colour 36095
+    case 64:
+        return QColor(128, 0, 128); // purple
+    case 128:
+        return QColor(255, 255, 255); // white
+    case 256:
+        return QColor(0, 128, 0); // green
+    default:
+        return QColor(0, 0, 0);
     }
 }
 
@@ -54,7 +63,8 @@ const QImage* TIconComposer::Picture(int icon) {
         if (loader_) {
             if (const auto bytes = loader_(icon)) {
                 QImage image;
-                if (image.loadFromData(reinterpret_cast<const uchar*>(bytes->data()), static_cast<int>(bytes->size())))
+                if (image.loadFromData(reinterpret_cast<const uchar*>(bytes->data()),
+                                       static_cast<int>(bytes->size())))
                     picture = image;
             }
         }
@@ -77,7 +87,8 @@ QImage TIconComposer::Compose(int icon, int outline, int underlay, int overlay) 
         DrawOver(result, WithTransparent(icon2, qRgb(255, 255, 255)));
     }
     // The overlay on top, white transparent.
-    if (const QImage* over = overlay ? Picture(overlay) : nullptr) DrawOver(result, WithTransparent(*over, qRgb(255, 255, 255)));
+    if (const QImage* over = overlay ? Picture(overlay) : nullptr)
+        DrawOver(result, WithTransparent(*over, qRgb(255, 255, 255)));
     return result;
 }
 

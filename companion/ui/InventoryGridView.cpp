@@ -102,9 +102,12 @@ void TInventoryGridView::ShowRow(int row) {
     if (!shared::IsBlank(i.MaterialName)) name = shared::Trim(i.MaterialName) + " " + name;
     name_->setText(ToQString(name));
     std::string place = i.InvToonName + "   GUID " + i.GUID;
-    if (!shared::IsBlank(i.Chest)) place += "   Chest " + i.Chest;
-    else if (!shared::IsBlank(i.Hook)) place += "   Hook " + i.Hook;
-    else place += "   Pack " + shared::Trim(i.Pack) + " Slot " + shared::Trim(i.ContainerSlot);
+    if (!shared::IsBlank(i.Chest))
+        place += "   Chest " + i.Chest;
+    else if (!shared::IsBlank(i.Hook))
+        place += "   Hook " + i.Hook;
+    else
+        place += "   Pack " + shared::Trim(i.Pack) + " Slot " + shared::Trim(i.ContainerSlot);
     place_->setText(ToQString(place));
     description_->setHtml(ToQString(page_.Description(*shown_)));
     comment_->setPlainText(ToQString(shown_->comment));

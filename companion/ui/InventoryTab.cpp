@@ -14,7 +14,8 @@ namespace lodemere {
 namespace {
 std::vector<std::string> ClassNames() {
     std::vector<std::string> names = {"All"};
-    for (const auto& c : plimo::vocabulary::ObjectClassTable()) names.emplace_back(c.text);
+    for (const auto& c : plimo::vocabulary::ObjectClassTable())
+        names.emplace_back(c.text);
     return names;
 }
 } // namespace
@@ -43,7 +44,8 @@ TInventoryTab::TInventoryTab(TPageContext& context, QWidget* parent) : QWidget(p
 
     auto* byView = new QWidget;
     auto* viewRow = new QHBoxLayout(byView);
-    comboBoxMainView_ = new TDropDown("ComboBoxMainView", "Views", [this] { return context_.Views().ListViewNames(); });
+    comboBoxMainView_ =
+        new TDropDown("ComboBoxMainView", "Views", [this] { return context_.Views().ListViewNames(); });
     viewRow->addWidget(new QLabel("View"));
     viewRow->addWidget(comboBoxMainView_, 1);
     viewRow->addStretch(1);
@@ -53,7 +55,8 @@ TInventoryTab::TInventoryTab(TPageContext& context, QWidget* parent) : QWidget(p
     auto* byClass = new QWidget;
     auto* classRow = new QHBoxLayout(byClass);
     comboBoxSelectClass_ = new TDropDown("ComboBoxSelectClass", "Pick a Class", ClassNames);
-    comboBoxPickAToon_ = new TDropDown("ComboBoxPickAToon", kPickAToon, [this] { return context_.ToonChoices(true); });
+    comboBoxPickAToon_ =
+        new TDropDown("ComboBoxPickAToon", kPickAToon, [this] { return context_.ToonChoices(true); });
     classRow->addWidget(new QLabel("Class"));
     classRow->addWidget(comboBoxSelectClass_);
     classRow->addWidget(new QLabel("Character"));
@@ -65,7 +68,8 @@ TInventoryTab::TInventoryTab(TPageContext& context, QWidget* parent) : QWidget(p
 
     layout->addWidget(pages);
     layout->addStretch(1);
-    connect(&context_, &TPageContext::ServerChanged, this, [this] { comboBoxPickAToon_->ShowText(kPickAToon); });
+    connect(&context_, &TPageContext::ServerChanged, this,
+            [this] { comboBoxPickAToon_->ShowText(kPickAToon); });
 }
 
 void TInventoryTab::ToggleSearch() {
@@ -94,8 +98,8 @@ void TInventoryTab::ShowView(const QString& name) {
 }
 
 void TInventoryTab::FilterByClass() {
-    const auto statement = context_.Views().FilterByItemClass(comboBoxSelectClass_->Choice(), context_.ServerSelected(),
-                                                              comboBoxPickAToon_->Choice());
+    const auto statement = context_.Views().FilterByItemClass(
+        comboBoxSelectClass_->Choice(), context_.ServerSelected(), comboBoxPickAToon_->Choice());
     if (!statement) return;
     // Errors leave the grid empty, as the filter's statement cannot show anything then.
     std::string error;

@@ -20,13 +20,15 @@ TJunkTab::TJunkTab(TPageContext& context, QWidget* parent) : QWidget(parent), co
     memo1_->setObjectName("Memo1");
     memo1_->setReadOnly(true);
     memo1_->setMaximumBlockCount(static_cast<int>(TCompanionCore::kMemoLines));
-    for (const auto& line : context_.Core().Memo()) memo1_->appendPlainText(ToQString(line));
+    for (const auto& line : context_.Core().Memo())
+        memo1_->appendPlainText(ToQString(line));
     layout->addWidget(memo1_, 1);
     auto* clear = new QPushButton("Clear");
     clear->setObjectName("ButtonClearMemo");
     layout->addWidget(clear, 0, Qt::AlignLeft);
 
-    connect(sql, &QPushButton::clicked, this, [this] { context_.RunSqlBox(FromQString(editWhereClause_->text())); });
+    connect(sql, &QPushButton::clicked, this,
+            [this] { context_.RunSqlBox(FromQString(editWhereClause_->text())); });
     connect(editWhereClause_, &QLineEdit::returnPressed, sql, &QPushButton::click);
     connect(clear, &QPushButton::clicked, memo1_, &QPlainTextEdit::clear);
     connect(&context_, &TPageContext::SqlBoxChanged, editWhereClause_, &QLineEdit::setText);

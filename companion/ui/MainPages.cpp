@@ -14,8 +14,7 @@
 namespace lodemere {
 
 namespace {
-template <class Page>
-QWidget* Make(TPageContext& context) {
+template <class Page> QWidget* Make(TPageContext& context) {
     return new Page(context);
 }
 } // namespace

@@ -12,9 +12,9 @@ namespace lodemere {
 struct TPageEntry {
     const char* caption;
     const char* objectName;
-    const char* parent;   // null: a tab of the main page control; else the object name of the page holding it
-    bool viewModeOnly;    // a developer page, shown in view mode only
-    bool showsGrid;       // the inventory grid and item view are shown below the pages with this page
+    const char* parent; // null: a tab of the main page control; else the object name of the page holding it
+    bool viewModeOnly;  // a developer page, shown in view mode only
+    bool showsGrid;     // the inventory grid and item view are shown below the pages with this page
     QWidget* (*create)(TPageContext& context); // null: a page that only holds its sub-pages
 };
 

@@ -28,7 +28,8 @@ TMuleTab::TMuleTab(TPageContext& context, QWidget* parent) : QWidget(parent), co
     connect(toon_, &TDropDown::Chosen, this, [this](const QString& toon) {
         if (IsNoChoice(FromQString(toon))) return;
         freeSpace_->setText(
-            ToQString("FreeSpace= " + FreeSpace(context_.Connection(), context_.ServerSelected() + "-" + FromQString(toon))));
+            ToQString("FreeSpace= " +
+                      FreeSpace(context_.Connection(), context_.ServerSelected() + "-" + FromQString(toon))));
     });
     connect(viewPacks, &QPushButton::clicked, this, &TMuleTab::ViewPacks);
     connect(&context_, &TPageContext::ServerChanged, this, [this] {

@@ -12,9 +12,15 @@ namespace lodemere {
 
 namespace {
 const std::pair<BodyPart, const char*> kParts[] = {
-    {BodyPart::UpperLegs, "Upper legs"}, {BodyPart::LowerLegs, "Lower legs"}, {BodyPart::Chest, "Chest"},
-    {BodyPart::Abdomen, "Abdomen"},      {BodyPart::UpperArms, "Upper arms"}, {BodyPart::LowerArms, "Lower arms"},
-    {BodyPart::Head, "Head"},            {BodyPart::Hands, "Hands"},          {BodyPart::Feet, "Feet"},
+    {BodyPart::UpperLegs, "Upper legs"},
+    {BodyPart::LowerLegs, "Lower legs"},
+    {BodyPart::Chest, "Chest"},
+    {BodyPart::Abdomen, "Abdomen"},
+    {BodyPart::UpperArms, "Upper arms"},
+    {BodyPart::LowerArms, "Lower arms"},
+    {BodyPart::Head, "Head"},
+    {BodyPart::Hands, "Hands"},
+    {BodyPart::Feet, "Feet"},
 };
 
 QCheckBox* Box(const char* caption, const QString& name) {
@@ -24,7 +30,8 @@ QCheckBox* Box(const char* caption, const QString& name) {
 }
 } // namespace
 
-TQuickTab::TQuickTab(TPageContext& context, QWidget* parent) : QWidget(parent), context_(context), page_(context) {
+TQuickTab::TQuickTab(TPageContext& context, QWidget* parent)
+    : QWidget(parent), context_(context), page_(context) {
     auto* layout = new QHBoxLayout(this);
 
     auto* kindBox = new QGroupBox("Kind");
@@ -103,7 +110,8 @@ TQuickTab::TQuickTab(TPageContext& context, QWidget* parent) : QWidget(parent), 
     connect(kinds_, &QButtonGroup::idClicked, this, &TQuickTab::Apply);
     for (QCheckBox* b : {underWear_, outerWear_, exact_, wearing_, singleColor_, legendary_, epic_, major_})
         connect(b, &QCheckBox::clicked, this, &TQuickTab::Apply);
-    for (auto& [part, box] : parts_) connect(box, &QCheckBox::clicked, this, &TQuickTab::Apply);
+    for (auto& [part, box] : parts_)
+        connect(box, &QCheckBox::clicked, this, &TQuickTab::Apply);
     connect(toon_, &TDropDown::Chosen, this, [this](const QString& toon) {
         if (!page_.ChooseToon(FromQString(toon))) return;
         kinds_->button(0)->setChecked(true);

@@ -50,7 +50,8 @@ void TTitlesTab::ListTitles() {
     titles_->clear();
     names_.clear();
     for (const auto& t : lodemere::ListTitles(context_.Connection(), FromQString(filter_->text()))) {
-        auto* item = new QListWidgetItem(ToQString(t.name + (t.flagFor.empty() ? "" : "  (" + t.flagFor + ")")));
+        auto* item =
+            new QListWidgetItem(ToQString(t.name + (t.flagFor.empty() ? "" : "  (" + t.flagFor + ")")));
         item->setData(Qt::UserRole, t.id);
         titles_->addItem(item);
         names_.emplace_back(t.id, t.name);
@@ -59,7 +60,8 @@ void TTitlesTab::ListTitles() {
 
 void TTitlesTab::Search() {
     std::vector<int> ids;
-    for (auto* item : titles_->selectedItems()) ids.push_back(item->data(Qt::UserRole).toInt());
+    for (auto* item : titles_->selectedItems())
+        ids.push_back(item->data(Qt::UserRole).toInt());
     std::sort(ids.begin(), ids.end());
     const auto nameOf = [this](int id) {
         for (const auto& [n, name] : names_)
@@ -71,10 +73,12 @@ void TTitlesTab::Search() {
     for (size_t r = 0; r < holders.size(); ++r) {
         const auto& h = holders[r];
         std::string missing;
-        for (int id : h.missing) missing += (missing.empty() ? "" : ", ") + nameOf(id);
+        for (int id : h.missing)
+            missing += (missing.empty() ? "" : ", ") + nameOf(id);
         const int row = static_cast<int>(r);
         holders_->setItem(row, 0, new QTableWidgetItem(ToQString(h.toon)));
-        holders_->setItem(row, 1, new QTableWidgetItem(QString("%1 of %2").arg(h.earned.size()).arg(ids.size())));
+        holders_->setItem(row, 1,
+                          new QTableWidgetItem(QString("%1 of %2").arg(h.earned.size()).arg(ids.size())));
         holders_->setItem(row, 2, new QTableWidgetItem(ToQString(missing)));
     }
     holders_->resizeColumnToContents(0);

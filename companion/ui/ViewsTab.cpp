@@ -12,11 +12,12 @@
 namespace lodemere {
 
 namespace {
-constexpr const char* kUpdateQuestion =
-    "This will restore/update Views that I release,to when you installed Plimo.\r\nYou will loose any changes made "
-    "to views I release. Continue?";
+constexpr const char* kUpdateQuestion = "This will restore/update Views that I release,to when you installed "
+                                        "Plimo.\r\nYou will loose any changes made "
+                                        "to views I release. Continue?";
 
-QPushButton* Button(const QString& text, const QString& name, QWidget* receiver, std::function<void()> action) {
+QPushButton* Button(const QString& text, const QString& name, QWidget* receiver,
+                    std::function<void()> action) {
     auto* b = new QPushButton(text);
     b->setObjectName(name);
     QObject::connect(b, &QPushButton::clicked, receiver, [action] { action(); });
@@ -77,16 +78,19 @@ TViewsTab::TViewsTab(TPageContext& context, QWidget* parent)
             Store(lines, sel);
         };
     };
-    arrows->addWidget(Button(">", "ButtonAddField", this, edit([this](std::vector<std::string>& lines, int sel) {
-        std::vector<std::string> fields;
-        for (int i = 0; i < listBoxFieldList_->count(); ++i)
-            if (listBoxFieldList_->item(i)->isSelected()) fields.push_back(FromQString(listBoxFieldList_->item(i)->text()));
-        return InsertFields(lines, sel, fields);
-    })));
-    arrows->addWidget(Button("!=>", "ButtonAddMissingFields", this, edit([](std::vector<std::string>& lines, int sel) {
-        AppendMissingFields(lines, InventoryFieldNames());
-        return sel;
-    })));
+    arrows->addWidget(
+        Button(">", "ButtonAddField", this, edit([this](std::vector<std::string>& lines, int sel) {
+                   std::vector<std::string> fields;
+                   for (int i = 0; i < listBoxFieldList_->count(); ++i)
+                       if (listBoxFieldList_->item(i)->isSelected())
+                           fields.push_back(FromQString(listBoxFieldList_->item(i)->text()));
+                   return InsertFields(lines, sel, fields);
+               })));
+    arrows->addWidget(
+        Button("!=>", "ButtonAddMissingFields", this, edit([](std::vector<std::string>& lines, int sel) {
+                   AppendMissingFields(lines, InventoryFieldNames());
+                   return sel;
+               })));
     arrows->addWidget(Button("-", "ButtonDeleteLine", this, edit(DeleteLine)));
     arrows->addWidget(Button("^", "ButtonLineUp", this, edit(MoveLineUp)));
     arrows->addWidget(Button("V", "ButtonLineDown", this, edit(MoveLineDown)));
@@ -105,7 +109,8 @@ TViewsTab::TViewsTab(TPageContext& context, QWidget* parent)
     listBoxFieldList_->setObjectName("ListBoxFieldList");
     listBoxFieldList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     listBoxFieldList_->setSortingEnabled(true);
-    for (const auto& f : InventoryFieldNames()) listBoxFieldList_->addItem(ToQString(f));
+    for (const auto& f : InventoryFieldNames())
+        listBoxFieldList_->addItem(ToQString(f));
     editor->addWidget(listBoxFieldList_, 2);
 
     auto* right = new QVBoxLayout;
@@ -140,7 +145,8 @@ TViewsTab::TViewsTab(TPageContext& context, QWidget* parent)
         if (!updating_) views_.SetComments(FromQString(comments_->toPlainText()));
     });
     connect(&context_, &TPageContext::CurrentViewChanged, this, &TViewsTab::ShowCurrent);
-    connect(&context_, &TPageContext::ViewModeChanged, this, [this] { buttonSave_->setEnabled(views_.SaveEnabled()); });
+    connect(&context_, &TPageContext::ViewModeChanged, this,
+            [this] { buttonSave_->setEnabled(views_.SaveEnabled()); });
     connect(&context_, &TPageContext::StatementChanged, memo2_, &QPlainTextEdit::setPlainText);
     HideEditors();
     ShowCurrent();
@@ -148,13 +154,18 @@ TViewsTab::TViewsTab(TPageContext& context, QWidget* parent)
 
 ViewList TViewsTab::Kind() const {
     switch (comboBoxViewInfo_->currentIndex()) {
-    case 1: return ViewList::Sort;
-    case 2: return ViewList::Display;
-    default: return ViewList::Filter;
+    case 1:
+        return ViewList::Sort;
+    case 2:
+        return ViewList::Display;
+    default:
+        return ViewList::Filter;
     }
 }
 
-std::vector<std::string> TViewsTab::Lines() const { return views_.Lines(Kind()); }
+std::vector<std::string> TViewsTab::Lines() const {
+    return views_.Lines(Kind());
+}
 
 void TViewsTab::Store(const std::vector<std::string>& lines, int select) {
     views_.SetLines(Kind(), lines);
@@ -182,8 +193,8 @@ void TViewsTab::ShowCurrent() {
 }
 
 void TViewsTab::HideEditors() {
-    for (QWidget* w : std::initializer_list<QWidget*>{comboBoxFilterCondition_, editFilterValue_, editFilterStatement_,
-                                                      buttonSaveStatement_})
+    for (QWidget* w : std::initializer_list<QWidget*>{comboBoxFilterCondition_, editFilterValue_,
+                                                      editFilterStatement_, buttonSaveStatement_})
         w->setVisible(false);
 }
 
@@ -261,7 +272,8 @@ void TViewsTab::Delete() {
 }
 
 void TViewsTab::Show() {
-    if (!views_.Show(context_.ServerSelected(), context_.Grid())) context_.Log("View: " + views_.LastProblem());
+    if (!views_.Show(context_.ServerSelected(), context_.Grid()))
+        context_.Log("View: " + views_.LastProblem());
     ShowCurrent();
     memo2_->setPlainText(ToQString(views_.LastStatement().sql));
 }

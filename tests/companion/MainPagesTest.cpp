@@ -38,7 +38,8 @@ std::vector<std::string> GridRows(db::SqlTableModel& grid) {
     std::vector<std::string> out;
     for (int r = 0; r < grid.rowCount(); ++r) {
         std::string line;
-        for (int c = 0; c < grid.columnCount(); ++c) line += (c ? "|" : "") + grid.Text(r, c);
+        for (int c = 0; c < grid.columnCount(); ++c)
+            line += (c ? "|" : "") + grid.Text(r, c);
         out.push_back(line);
     }
     return out;
@@ -49,7 +50,8 @@ std::vector<std::string> GridColumn(db::SqlTableModel& grid, const std::string& 
     grid.FetchAll();
     std::vector<std::string> out;
     const int c = grid.ColumnIndex(column);
-    for (int r = 0; r < grid.rowCount() && c >= 0; ++r) out.push_back(grid.Text(r, c));
+    for (int r = 0; r < grid.rowCount() && c >= 0; ++r)
+        out.push_back(grid.Text(r, c));
     std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
         return shared::IntOrDefault(a, 0) < shared::IntOrDefault(b, 0);
     });
@@ -105,14 +107,16 @@ bool ParseCsv(const std::string& text, std::vector<std::vector<std::string>>& re
 TEST(GeneralReports, EveryReportReturnsTheRowsItShould) {
     pagetest::Session s;
     TGeneralPage page(s.Context());
-    const std::string o = kServer + "-O'Brien", a = kServer + "-Alice", b = kServer + "-Bob", c = kServer + "-Chest";
+    const std::string o = kServer + "-O'Brien", a = kServer + "-Alice", b = kServer + "-Bob",
+                      c = kServer + "-Chest";
     struct Case {
         const char* report;
         std::vector<std::string> rows;
     };
     const std::vector<Case> cases = {
         {"Key Ring Counts", {a + "|3|Black Coral Keyring"}},
-        {"Items per pack", {a + "|0|8", b + "|0|3", c + "|-40|1", c + "|-11|1", c + "|-10|2", o + "|0|8", o + "|1|1"}},
+        {"Items per pack",
+         {a + "|0|8", b + "|0|3", c + "|-40|1", c + "|-11|1", c + "|-10|2", o + "|0|8", o + "|1|1"}},
         // 102 slots and 24 per carried pack, less the items in packs that are neither worn, packs nor foci.
         {"Items per toon", {o + "|7|119|70|50", b + "|2|100|20|80", a + "|8|94|80|20"}},
         {"BU per toon", {a + "|80|20", o + "|90|50", b + "|30|80"}},
@@ -177,7 +181,8 @@ TEST(InventoryGrid, AFailingStatementSaysSoAndShowsEveryRowABlankSqlBoxToo) {
     EXPECT_EQ(ctx.Grid().rowCount(), 1);
     // The grid runs read-only: the SQL box cannot change the database.
     EXPECT_FALSE(ctx.RunSqlBox("DELETE FROM INVENTORY"));
-    EXPECT_EQ(pagetest::Rows(s.Connection(), "SELECT COUNT(*) FROM INVENTORY"), std::vector<std::string>{"26"});
+    EXPECT_EQ(pagetest::Rows(s.Connection(), "SELECT COUNT(*) FROM INVENTORY"),
+              std::vector<std::string>{"26"});
 }
 
 // ---------------------------------------------------------------- Quick
@@ -231,10 +236,17 @@ TEST(Quick, FilterTextAndRowsOfEachChoice) {
     const std::vector<Case> cases = {
         {"nothing chosen: every item outside chests",
          choice("All"),
-         {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16", "17", "18", "19", "20", "24"},
+         {"1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "10", "11",
+          "12", "13", "14", "15", "16", "17", "18", "19", "20", "24"},
          " Chest=''  "},
-        {"armour without a body part keeps its class", choice("Armour"), {"15"}, "ItemClass=2 and  Chest=''  "},
-        {"armour, outer wear, chest", armourChest, {"15"}, "ItemClass=2 and BIN_AND(Coverage,1024)>0 and  Chest=''  "},
+        {"armour without a body part keeps its class",
+         choice("Armour"),
+         {"15"},
+         "ItemClass=2 and  Chest=''  "},
+        {"armour, outer wear, chest",
+         armourChest,
+         {"15"},
+         "ItemClass=2 and BIN_AND(Coverage,1024)>0 and  Chest=''  "},
         {"armour, under wear, chest: the plate is outer wear", armourUnderChest, {}, nullptr},
         {"head has no under-wear bit", armourHeadUnder, {"15"}, "ItemClass=2 and  Chest=''  "},
         {"clothing, exact coverage", shirtExact, {"9"}, "ItemClass=3 and Coverage=40 and  Chest=''  "},
@@ -289,14 +301,16 @@ TEST(Exports, EachExportReadsBackAsValidCsv) {
     ASSERT_EQ(records.size(), 27u); // header and 26 rows
     const auto& header = records[0];
     EXPECT_EQ(std::count(header.begin(), header.end(), "ID"), 0);
-    for (const auto& rec : records) ASSERT_EQ(rec.size(), header.size());
+    for (const auto& rec : records)
+        ASSERT_EQ(rec.size(), header.size());
     const auto col = [&](const char* name) {
         for (size_t i = 0; i < header.size(); ++i)
             if (shared::SameText(header[i], name)) return i;
         return header.size();
     };
     std::set<std::string> names;
-    for (size_t i = 1; i < records.size(); ++i) names.insert(records[i][col("ItemName")]);
+    for (size_t i = 1; i < records.size(); ++i)
+        names.insert(records[i][col("ItemName")]);
     EXPECT_TRUE(names.count("Long Sword \"Biter\""));
     EXPECT_TRUE(names.count("A'nekshay Token"));
     for (size_t i = 1; i < records.size(); ++i)
@@ -305,9 +319,10 @@ TEST(Exports, EachExportReadsBackAsValidCsv) {
         }
 
     // The grid's rows and columns: a view of three columns on the server.
-    ASSERT_TRUE(s.Context().RunGrid({"Select ItemName, GUID, MeleeD, ID from Inventory where Server=:Server and "
-                                     "MeleeD > 0 order by GUID",
-                                     {{"Server", kServer}}}));
+    ASSERT_TRUE(
+        s.Context().RunGrid({"Select ItemName, GUID, MeleeD, ID from Inventory where Server=:Server and "
+                             "MeleeD > 0 order by GUID",
+                             {{"Server", kServer}}}));
     s.Prompts().files.push_back(folder / "current.csv");
     r = page.ExportCurrent();
     ASSERT_TRUE(r.written) << r.error;
@@ -344,7 +359,8 @@ TEST(InventoryPage, ItemViewDescriptionAndCommentEditedInPlace) {
     pagetest::Session s;
     auto& ctx = s.Context();
     TInventoryPage page(ctx);
-    ASSERT_TRUE(ctx.RunGrid({"Select GUID, ItemName, Server from Inventory where GUID='6' order by Server", {}}));
+    ASSERT_TRUE(
+        ctx.RunGrid({"Select GUID, ItemName, Server from Inventory where GUID='6' order by Server", {}}));
     ASSERT_EQ(ctx.Grid().rowCount(), 2);
     // Without an ID column the row's own server decides.
     const auto other = page.ItemAtRow(1);
@@ -388,7 +404,8 @@ TEST(InventoryPage, DeleteToonAsksWithTheCountAndAChestItemDeletesThatChestOnly)
     ASSERT_TRUE(gem);
     s.Prompts().confirms.push_back(true);
     ASSERT_TRUE(page.DeleteToon(*gem));
-    EXPECT_EQ(s.Prompts().questions.back(), "Confirmation: Delete all 3 items of the chest Chest 1 of Dark'Tide?");
+    EXPECT_EQ(s.Prompts().questions.back(),
+              "Confirmation: Delete all 3 items of the chest Chest 1 of Dark'Tide?");
     EXPECT_EQ(count("Chest='Chest 1'"), "0");
     EXPECT_EQ(count("Hook='Hook 1'"), "1");
     EXPECT_EQ(ctx.Grid().rowCount(), 21); // refreshed
@@ -436,7 +453,8 @@ TEST(CharacterSheet, SkillRegroupingTable) {
         {{"Zed|x|x|x|x|x", "Short|1"}, {"Short|1", "Zed|x|x|x|x|x"}},
         {{"Loyalty|50|0|0.5|0|9.9|Trained"}, {"-Loyalty|50|0|0.5|0|9.9|Trained"}},
     };
-    for (const auto& k : cases) EXPECT_EQ(RegroupSkills(k.lines), k.regrouped);
+    for (const auto& k : cases)
+        EXPECT_EQ(RegroupSkills(k.lines), k.regrouped);
     EXPECT_EQ(CharacterLineCells("Alice|600|1|"), (std::vector<std::string>{"Alice", "600", "1"}));
 }
 
@@ -485,8 +503,9 @@ TEST(Reference, TitleGroupsAndMaxStatsImport) {
         ASSERT_TRUE(table.Save());
     }
     db::FbConnection& c = s.Connection();
-    c.ExecuteImmediate("INSERT INTO MAXSTATS (WeaponSkill, Mastery, WieldReqAmount, MaxMaxDamage) VALUES ('Sword', '2', "
-                       "300, 50)");
+    c.ExecuteImmediate(
+        "INSERT INTO MAXSTATS (WeaponSkill, Mastery, WieldReqAmount, MaxMaxDamage) VALUES ('Sword', '2', "
+        "300, 50)");
     EXPECT_EQ(ImportMaxStats(c, file, s.Context().Verbage()), 2);
     EXPECT_EQ(pagetest::Rows(c, MaxStatsStatement().sql),
               (std::vector<std::string>{"Sword|2|300|0|0|0|0|50|0", "WarMagic|1|355|12|0|0|0|0|0"}));
@@ -505,9 +524,10 @@ TEST(InventoryViewer, CellMappingPacksWornItemsAndContainersLeftOut) {
     v.ChoosePack(0);
     // The side pack is a container and the sword is worn: the main pack shows six items.
     std::vector<std::string> names;
-    for (const auto& e : v.Entries()) names.push_back(e.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"Platinum Scarab", "Mana Scarab", "Pyreal", "Trade Note (250,000)",
-                                               "Mana Forge Key", "Shirt"}));
+    for (const auto& e : v.Entries())
+        names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Platinum Scarab", "Mana Scarab", "Pyreal",
+                                               "Trade Note (250,000)", "Mana Forge Key", "Shirt"}));
     EXPECT_EQ(v.Entries()[0].icon, 101);
     EXPECT_EQ(v.Entries()[0].outline, 4);
     EXPECT_EQ(v.RowCount(), 20);
@@ -573,7 +593,8 @@ TEST(InventoryViewer, CommentsAreReadAndSavedUnderTheViewersServer) {
 TEST(ConfigurationsPage, OrphanCommentsAreListedThenDeletedWhenConfirmed) {
     pagetest::Session s;
     auto& c = s.Connection();
-    c.ExecuteImmediate("INSERT INTO ITEMCOMMENTS (Server, GUID, Comments) VALUES ('Dark''Tide', '999', 'lost one')");
+    c.ExecuteImmediate(
+        "INSERT INTO ITEMCOMMENTS (Server, GUID, Comments) VALUES ('Dark''Tide', '999', 'lost one')");
     c.ExecuteImmediate("INSERT INTO ITEMCOMMENTS (Server, GUID, Comments) VALUES ('Other', '998', 'theirs')");
     TConfigurationsPage page(s.Context());
     QStringList info;
@@ -595,11 +616,13 @@ TEST(ConfigurationsPage, LoadStartDatabaseAsksFirstThenReplacesTheDatabaseAndRec
     TConfigurationsPage page(s.Context());
     s.Context().RunGrid({"Select * from Inventory", {}});
     EXPECT_FALSE(page.LoadStartDatabase()); // No
-    EXPECT_EQ(pagetest::Rows(s.Connection(), "SELECT COUNT(*) FROM INVENTORY"), std::vector<std::string>{"26"});
+    EXPECT_EQ(pagetest::Rows(s.Connection(), "SELECT COUNT(*) FROM INVENTORY"),
+              std::vector<std::string>{"26"});
     s.Prompts().confirms.push_back(true);
     ASSERT_TRUE(page.LoadStartDatabase());
     EXPECT_TRUE(s.Core().Connected());
-    EXPECT_EQ(pagetest::Rows(s.Connection(), "SELECT COUNT(*) FROM INVENTORY"), std::vector<std::string>{"0"});
+    EXPECT_EQ(pagetest::Rows(s.Connection(), "SELECT COUNT(*) FROM INVENTORY"),
+              std::vector<std::string>{"0"});
     ASSERT_NE(s.Core().WorkThread(), nullptr);
     EXPECT_EQ(s.Core().WorkThread()->DataBaseName(), s.Core().DataBaseName());
 }
@@ -620,19 +643,24 @@ TEST(VersionUpdate, TheOldestSchemaIsUpgradedAndGetsItsVersionUpdateAtConnect) {
     }
     settings.SetDataBaseName(path);
     std::vector<std::string> messages;
-    TDMFB dm(settings, {{}, [](const std::string&, const std::string&) { return false; }, {},
-                        [&](const std::string& m) { messages.push_back(m); }, {}});
+    TDMFB dm(settings, {{},
+                        [](const std::string&, const std::string&) { return false; },
+                        {},
+                        [&](const std::string& m) { messages.push_back(m); },
+                        {}});
     ASSERT_TRUE(dm.ConnectDatabase().connected);
     auto& c = dm.Connection();
     EXPECT_TRUE(SchemaIsCurrent(c));
-    EXPECT_EQ(messages, std::vector<std::string>{
-                            "Need To do Updates. This can take awhile. 5 to 30 minutes depending on work needed."});
+    EXPECT_EQ(messages,
+              std::vector<std::string>{
+                  "Need To do Updates. This can take awhile. 5 to 30 minutes depending on work needed."});
     // The template beside the database was built for this version and its reference data came in.
     EXPECT_TRUE(std::filesystem::exists(dir.Path() / "data" / "Start.FDB"));
     EXPECT_EQ(dm.ReadStoredVersion(TDMFB::kApplication), TDMFB::ProgramVersion());
     EXPECT_EQ(pagetest::Rows(c, "SELECT COUNT(*) FROM VIEWS WHERE ViewName CONTAINING '+'"),
               std::vector<std::string>{std::to_string(CoreViews().size())});
-    EXPECT_EQ(pagetest::Rows(c, "SELECT COUNT(*) FROM VIEWS WHERE ViewName = 'Mine'"), std::vector<std::string>{"1"});
+    EXPECT_EQ(pagetest::Rows(c, "SELECT COUNT(*) FROM VIEWS WHERE ViewName = 'Mine'"),
+              std::vector<std::string>{"1"});
     EXPECT_EQ(pagetest::Rows(c, "SELECT COUNT(*) FROM TITLES"),
               std::vector<std::string>{std::to_string(ReferenceTitles().size())});
     // The next connect finds the database current: no message, no update.

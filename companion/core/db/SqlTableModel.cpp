@@ -22,7 +22,8 @@ QString FromWindows1252(const std::string& bytes) {
                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
     QString out;
     out.reserve(static_cast<qsizetype>(bytes.size()));
-    for (unsigned char b : bytes) out.append(QChar(b >= 0x80 && b < 0xA0 ? high[b - 0x80] : char16_t(b)));
+    for (unsigned char b : bytes)
+        out.append(QChar(b >= 0x80 && b < 0xA0 ? high[b - 0x80] : char16_t(b)));
     return out;
 }
 
@@ -64,7 +65,8 @@ bool SqlTableModel::Open(std::string* error) {
         if (!connection_) throw FbError("no query");
         tx_ = std::make_unique<FbTransaction>(*connection_, TxMode::ReadOnly);
         statement_ = std::make_unique<FbStatement>(*tx_, EffectiveSql());
-        for (const auto& [name, value] : params_) statement_->SetText(name, value);
+        for (const auto& [name, value] : params_)
+            statement_->SetText(name, value);
         cursor_ = std::make_unique<FbCursor>(statement_->Open());
         for (size_t i = 0; i < cursor_->ColumnCount(); ++i) {
             columns_.push_back(cursor_->ColumnName(i));
@@ -103,7 +105,9 @@ bool SqlTableModel::SetFilter(const std::string& filter, std::string* error) {
     return ok;
 }
 
-bool SqlTableModel::Refresh(std::string* error) { return Open(error); }
+bool SqlTableModel::Refresh(std::string* error) {
+    return Open(error);
+}
 
 void SqlTableModel::Clear() {
     beginResetModel();
@@ -149,7 +153,9 @@ void SqlTableModel::Fetch(int count, std::vector<Row>& into) {
     if (!cursor_) Release();
 }
 
-bool SqlTableModel::canFetchMore(const QModelIndex& parent) const { return !parent.isValid() && cursor_ != nullptr; }
+bool SqlTableModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && cursor_ != nullptr;
+}
 
 void SqlTableModel::fetchMore(const QModelIndex& parent) {
     if (parent.isValid() || !cursor_) return;
@@ -158,12 +164,14 @@ void SqlTableModel::fetchMore(const QModelIndex& parent) {
     if (batch.empty()) return;
     const int first = static_cast<int>(rows_.size());
     beginInsertRows(QModelIndex(), first, first + static_cast<int>(batch.size()) - 1);
-    for (auto& r : batch) rows_.push_back(std::move(r));
+    for (auto& r : batch)
+        rows_.push_back(std::move(r));
     endInsertRows();
 }
 
 void SqlTableModel::FetchAll() {
-    while (canFetchMore(QModelIndex())) fetchMore(QModelIndex());
+    while (canFetchMore(QModelIndex()))
+        fetchMore(QModelIndex());
 }
 
 int SqlTableModel::rowCount(const QModelIndex& parent) const {
@@ -205,7 +213,8 @@ QVariant SqlTableModel::data(const QModelIndex& index, int role) const {
         std::from_chars(text.data(), text.data() + text.size(), v);
         return v;
     }
-    default: return FromWindows1252(text);
+    default:
+        return FromWindows1252(text);
     }
 }
 
@@ -222,7 +231,8 @@ int SqlTableModel::ColumnIndex(const std::string& name) const {
         if (c.size() != name.size()) continue;
         bool same = true;
         for (size_t k = 0; k < c.size() && same; ++k)
-            same = std::toupper(static_cast<unsigned char>(c[k])) == std::toupper(static_cast<unsigned char>(name[k]));
+            same = std::toupper(static_cast<unsigned char>(c[k])) ==
+                   std::toupper(static_cast<unsigned char>(name[k]));
         if (same) return static_cast<int>(i);
     }
     return -1;

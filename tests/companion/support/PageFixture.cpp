@@ -25,7 +25,8 @@ void Insert(FbTransaction& tx, const std::string& table, const Row& row) {
         values += (values.empty() ? ":" : ",:") + k;
     }
     FbStatement st(tx, "INSERT INTO " + table + "(" + names + ") VALUES (" + values + ")");
-    for (const auto& [k, v] : row) st.SetText(k, v);
+    for (const auto& [k, v] : row)
+        st.SetText(k, v);
     st.Execute();
 }
 
@@ -36,15 +37,39 @@ std::map<std::string, int> nextSlot;
 Row Item(const std::string& guid, const std::string& server, const std::string& toon, const std::string& name,
          Row more = {}) {
     const std::string holder = server + "-" + toon;
-    Row r{{"GUID", guid},         {"Server", server},     {"Toon", toon},          {"InvToonName", holder},
-          {"ItemName", name},     {"ItemClass", "8"},     {"Pack", "0"},           {"ContainerSlot", std::to_string(nextSlot[holder]++)},
-          {"Container", "5000"},  {"EquippedSlots", "0"}, {"EquipableSlots", "0"}, {"Stack", "1"},
-          {"StackMax", "0"},      {"Burden", "10"},       {"KeyCount", "0"},       {"TheUses", "0"},
-          {"Chest", ""},          {"Hook", ""},           {"MaterialName", ""},    {"SpellNames", ""},
-          {"Coverage", "0"},      {"Color1", "0"},        {"Color2", "0"},         {"Color3", "0"},
-          {"Color4", "0"},        {"Icon", "100"},        {"IconOutline", "0"},    {"IconUnderLay", "0"},
-          {"IconOverLay", "0"},   {"OwnerID", "77"},      {"IDTime", "2024-01-02 03:04:05"}};
-    for (auto& [k, v] : more) r[k] = v;
+    Row r{{"GUID", guid},
+          {"Server", server},
+          {"Toon", toon},
+          {"InvToonName", holder},
+          {"ItemName", name},
+          {"ItemClass", "8"},
+          {"Pack", "0"},
+          {"ContainerSlot", std::to_string(nextSlot[holder]++)},
+          {"Container", "5000"},
+          {"EquippedSlots", "0"},
+          {"EquipableSlots", "0"},
+          {"Stack", "1"},
+          {"StackMax", "0"},
+          {"Burden", "10"},
+          {"KeyCount", "0"},
+          {"TheUses", "0"},
+          {"Chest", ""},
+          {"Hook", ""},
+          {"MaterialName", ""},
+          {"SpellNames", ""},
+          {"Coverage", "0"},
+          {"Color1", "0"},
+          {"Color2", "0"},
+          {"Color3", "0"},
+          {"Color4", "0"},
+          {"Icon", "100"},
+          {"IconOutline", "0"},
+          {"IconUnderLay", "0"},
+          {"IconOverLay", "0"},
+          {"OwnerID", "77"},
+          {"IDTime", "2024-01-02 03:04:05"}};
+    for (auto& [k, v] : more)
+        r[k] = v;
     return r;
 }
 
@@ -58,15 +83,38 @@ void FillPageFixture(FbConnection& connection) {
     const std::vector<Row> items = {
         // O'Brien: a side pack, money, a wielded sword, salvage in the side pack, a key and a shirt.
         Item("1", s, "O'Brien", "Pack", {{"ItemClass", "10"}, {"Container", "5001"}}),
-        Item("2", s, "O'Brien", "Platinum Scarab", {{"ItemClass", "12"}, {"Stack", "5"}, {"StackMax", "100"}, {"Icon", "101"}, {"IconOutline", "4"}}),
-        Item("3", s, "O'Brien", "Mana Scarab", {{"ItemClass", "12"}, {"Stack", "3"}, {"StackMax", "100"}, {"Icon", "102"}}),
-        Item("4", s, "O'Brien", "Pyreal", {{"ItemClass", "7"}, {"Stack", "1000"}, {"StackMax", "25000"}, {"Icon", "103"}}),
-        Item("5", s, "O'Brien", "Trade Note (250,000)", {{"ItemClass", "15"}, {"TheValue", "250000"}, {"StackMax", "100"}}),
+        Item("2", s, "O'Brien", "Platinum Scarab",
+             {{"ItemClass", "12"},
+              {"Stack", "5"},
+              {"StackMax", "100"},
+              {"Icon", "101"},
+              {"IconOutline", "4"}}),
+        Item("3", s, "O'Brien", "Mana Scarab",
+             {{"ItemClass", "12"}, {"Stack", "3"}, {"StackMax", "100"}, {"Icon", "102"}}),
+        Item("4", s, "O'Brien", "Pyreal",
+             {{"ItemClass", "7"}, {"Stack", "1000"}, {"StackMax", "25000"}, {"Icon", "103"}}),
+        Item("5", s, "O'Brien", "Trade Note (250,000)",
+             {{"ItemClass", "15"}, {"TheValue", "250000"}, {"StackMax", "100"}}),
         Item("6", s, "O'Brien", "Long Sword \"Biter\"",
-             {{"ItemClass", "1"}, {"EquippedSlots", "1048576"}, {"EquipableSlots", "1048576"}, {"ContainerSlot", "-1"},
-              {"WeaponSkill", "45"}, {"WieldReqName", "Sword"}, {"Mastery", "2"}, {"WieldReqAmount", "300"},
-              {"WeaponDamage", "40"}, {"MeleeD", "1.1"}, {"Workmanship", "7"}, {"TinkerCount", "0"}, {"Icon", "104"}}),
-        Item("7", s, "O'Brien", "Salvage (100)", {{"ItemClass", "39"}, {"MaterialName", "Iron"}, {"Pack", "1"}, {"ContainerSlot", "0"}, {"Container", "5001"}}),
+             {{"ItemClass", "1"},
+              {"EquippedSlots", "1048576"},
+              {"EquipableSlots", "1048576"},
+              {"ContainerSlot", "-1"},
+              {"WeaponSkill", "45"},
+              {"WieldReqName", "Sword"},
+              {"Mastery", "2"},
+              {"WieldReqAmount", "300"},
+              {"WeaponDamage", "40"},
+              {"MeleeD", "1.1"},
+              {"Workmanship", "7"},
+              {"TinkerCount", "0"},
+              {"Icon", "104"}}),
+        Item("7", s, "O'Brien", "Salvage (100)",
+             {{"ItemClass", "39"},
+              {"MaterialName", "Iron"},
+              {"Pack", "1"},
+              {"ContainerSlot", "0"},
+              {"Container", "5001"}}),
         Item("8", s, "O'Brien", "Mana Forge Key", {{"ItemClass", "13"}, {"TheUses", "2"}}),
         Item("9", s, "O'Brien", "Shirt", {{"ItemClass", "3"}, {"Coverage", "40"}, {"Color1", "5"}}),
         // Alice: keys, trophies, armour with legendary and epic spells, a caster and a ring.
@@ -76,34 +124,70 @@ void FillPageFixture(FbConnection& connection) {
         Item("13", s, "Alice", "A'nekshay Token", {{"Stack", "2"}, {"StackMax", "100"}}),
         Item("14", s, "Alice", "Ancient Mhoire Coin", {{"Stack", "1"}, {"StackMax", "100"}}),
         Item("15", s, "Alice", "Plate Hauberk",
-             {{"ItemClass", "2"}, {"Coverage", "7168"}, {"ArmourLevel", "500"}, {"Color1", "3"}, {"Color2", "4"},
+             {{"ItemClass", "2"},
+              {"Coverage", "7168"},
+              {"ArmourLevel", "500"},
+              {"Color1", "3"},
+              {"Color2", "4"},
               {"SpellNames", "Legendary Strength, Epic Focus"}}),
         Item("16", s, "Alice", "Orb of O'Brien",
-             {{"ItemClass", "31"}, {"EquipableSlots", "16777216"}, {"WieldReqName", "WarMagic"}, {"Mastery", "1"},
-              {"WieldReqAmount", "355"}, {"DMWarMonster", "1.1"}, {"ManaCMod", "1.05"}, {"MagicD", "1.1"},
-              {"MeleeD", "1.12"}, {"Workmanship", "5"}, {"TinkerCount", "0"}}),
-        Item("17", s, "Alice", "Ring", {{"ItemClass", "4"}, {"EquipableSlots", "786432"}, {"SpellNames", "Major Strength"}}),
+             {{"ItemClass", "31"},
+              {"EquipableSlots", "16777216"},
+              {"WieldReqName", "WarMagic"},
+              {"Mastery", "1"},
+              {"WieldReqAmount", "355"},
+              {"DMWarMonster", "1.1"},
+              {"ManaCMod", "1.05"},
+              {"MagicD", "1.1"},
+              {"MeleeD", "1.12"},
+              {"Workmanship", "5"},
+              {"TinkerCount", "0"}}),
+        Item("17", s, "Alice", "Ring",
+             {{"ItemClass", "4"}, {"EquipableSlots", "786432"}, {"SpellNames", "Major Strength"}}),
         // Bob: a bow, a key and a worn necklace.
         Item("18", s, "Bob", "Bow",
-             {{"ItemClass", "9"}, {"EquipableSlots", "4194304"}, {"WeaponSkill", "47"}, {"MissileType", "1"},
-              {"WieldReqName", "Missile"}, {"Mastery", "3"}, {"WieldReqAmount", "375"}, {"Workmanship", "6"},
-              {"TinkerCount", "0"}, {"DMWarMonster", "10"}, {"WeaponDamageBonus", "1.2"}, {"MeleeD", "1.05"}}),
+             {{"ItemClass", "9"},
+              {"EquipableSlots", "4194304"},
+              {"WeaponSkill", "47"},
+              {"MissileType", "1"},
+              {"WieldReqName", "Missile"},
+              {"Mastery", "3"},
+              {"WieldReqAmount", "375"},
+              {"Workmanship", "6"},
+              {"TinkerCount", "0"},
+              {"DMWarMonster", "10"},
+              {"WeaponDamageBonus", "1.2"},
+              {"MeleeD", "1.05"}}),
         Item("19", s, "Bob", "Mana Forge Key", {{"ItemClass", "13"}, {"TheUses", "1"}}),
-        Item("20", s, "Bob", "Necklace", {{"ItemClass", "4"}, {"EquipableSlots", "32768"}, {"EquippedSlots", "32768"}, {"ContainerSlot", "-1"}}),
+        Item("20", s, "Bob", "Necklace",
+             {{"ItemClass", "4"},
+              {"EquipableSlots", "32768"},
+              {"EquippedSlots", "32768"},
+              {"ContainerSlot", "-1"}}),
         // A storage chest with a pack inside, and a hook.
-        Item("21", s, "Chest", "Storage", {{"ItemClass", "10"}, {"Chest", kChest}, {"Pack", "-10"}, {"Container", "7001"}}),
-        Item("22", s, "Chest", "Gem of O'Brien", {{"ItemClass", "11"}, {"Chest", kChest}, {"Pack", "-10"}, {"Container", "7001"}}),
-        Item("23", s, "Chest", "Salvage (100)", {{"ItemClass", "39"}, {"MaterialName", "Steel"}, {"Chest", kChest}, {"Pack", "-11"}, {"Container", "7002"}}),
+        Item("21", s, "Chest", "Storage",
+             {{"ItemClass", "10"}, {"Chest", kChest}, {"Pack", "-10"}, {"Container", "7001"}}),
+        Item("22", s, "Chest", "Gem of O'Brien",
+             {{"ItemClass", "11"}, {"Chest", kChest}, {"Pack", "-10"}, {"Container", "7001"}}),
+        Item("23", s, "Chest", "Salvage (100)",
+             {{"ItemClass", "39"},
+              {"MaterialName", "Steel"},
+              {"Chest", kChest},
+              {"Pack", "-11"},
+              {"Container", "7002"}}),
         Item("24", s, "Chest", "Trophy", {{"Hook", "Hook 1"}, {"Pack", "-40"}, {"Container", "7100"}}),
         // The other server: the same item ids, one key alone.
         Item("2", kOther, "Carol", "Mana Forge Key", {{"ItemClass", "13"}, {"TheUses", "4"}}),
         Item("6", kOther, "Carol", "Long Sword \"Biter\"", {{"ItemClass", "1"}}),
     };
-    for (const auto& i : items) Insert(tx, "INVENTORY", i);
+    for (const auto& i : items)
+        Insert(tx, "INVENTORY", i);
     const std::string fe = "\xFE";
-    const auto toon = [&](const std::string& server, const std::string& name, const std::string& bu, Row more = {}) {
+    const auto toon = [&](const std::string& server, const std::string& name, const std::string& bu,
+                          Row more = {}) {
         Row r{{"Server", server}, {"Toon", name}, {"MyBU", bu}, {"ToonLevel", "100"}, {"GUID", "500"}};
-        for (auto& [k, v] : more) r[k] = v;
+        for (auto& [k, v] : more)
+            r[k] = v;
         Insert(tx, "TOONS", r);
     };
     toon(s, "O'Brien", "50",
@@ -116,8 +200,11 @@ void FillPageFixture(FbConnection& connection) {
     toon(s, "Alice", "20", {{"Titles", "0001|Adventurer" + fe}});
     toon(s, "Bob", "80");
     toon(kOther, "Carol", "10");
-    for (const auto& [server, guid, comment] : std::vector<std::tuple<std::string, std::string, std::string>>{
-             {s, "6", "my \"best\" blade"}, {s, "15", "Alice's favourite"}, {s, "3", ""}, {kOther, "6", "Carol's"}})
+    for (const auto& [server, guid, comment] :
+         std::vector<std::tuple<std::string, std::string, std::string>>{{s, "6", "my \"best\" blade"},
+                                                                        {s, "15", "Alice's favourite"},
+                                                                        {s, "3", ""},
+                                                                        {kOther, "6", "Carol's"}})
         Insert(tx, "ITEMCOMMENTS", {{"Server", server}, {"GUID", guid}, {"Comments", comment}});
     tx.Commit();
 }
@@ -127,7 +214,9 @@ void AddChestItems(FbConnection& connection, const std::string& chest, int count
     for (int i = 0; i < count; ++i)
         Insert(tx, "INVENTORY",
                Item(std::to_string(9000 + i), kServer, "Chest", "Chest Gem " + std::to_string(i),
-                    {{"Chest", chest}, {"Pack", i % 2 ? "-10" : "-11"}, {"Container", "8000"},
+                    {{"Chest", chest},
+                     {"Pack", i % 2 ? "-10" : "-11"},
+                     {"Container", "8000"},
                      {"ContainerSlot", std::to_string(i)}}));
     tx.Commit();
 }
@@ -136,7 +225,8 @@ std::string IconBitmap(unsigned rgb, unsigned frameColour, int frameWidth) {
     constexpr int kSize = 32;
     constexpr int kRow = kSize * 3;
     const auto u32 = [](std::string& out, uint32_t v) {
-        for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 4; ++i)
+            out += static_cast<char>((v >> (8 * i)) & 0xFF);
     };
     const auto u16 = [](std::string& out, uint16_t v) {
         out += static_cast<char>(v & 0xFF);
@@ -159,7 +249,8 @@ std::string IconBitmap(unsigned rgb, unsigned frameColour, int frameWidth) {
     u32(bmp, 0);
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x) {
-            const bool frame = x < frameWidth || y < frameWidth || x >= kSize - frameWidth || y >= kSize - frameWidth;
+            const bool frame =
+                x < frameWidth || y < frameWidth || x >= kSize - frameWidth || y >= kSize - frameWidth;
             const unsigned c = frame ? frameColour : rgb;
             bmp += static_cast<char>(c & 0xFF); // blue, green, red
             bmp += static_cast<char>((c >> 8) & 0xFF);
@@ -184,11 +275,13 @@ std::vector<std::string> Rows(FbConnection& connection, const std::string& sql,
     std::vector<std::string> out;
     FbTransaction tx(connection, TxMode::ReadOnly);
     FbStatement st(tx, sql);
-    for (const auto& [n, v] : params) st.SetText(n, v);
+    for (const auto& [n, v] : params)
+        st.SetText(n, v);
     FbCursor cur = st.Open();
     while (cur.Next()) {
         std::string line;
-        for (size_t i = 0; i < cur.ColumnCount(); ++i) line += (i ? "|" : "") + cur.Text(i);
+        for (size_t i = 0; i < cur.ColumnCount(); ++i)
+            line += (i ? "|" : "") + cur.Text(i);
         out.push_back(line);
     }
     return out;
@@ -224,7 +317,8 @@ TPageContext& Session::Context() {
 
 Session::~Session() {
     context_.reset();
-    for (int i = 0; i < 500 && !core_->CloseQuery(); ++i) testsupport::WaitFor([] { return false; }, std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && !core_->CloseQuery(); ++i)
+        testsupport::WaitFor([] { return false; }, std::chrono::milliseconds(10));
     core_.reset();
 }
 

@@ -28,7 +28,8 @@ void AddChestItems(lodemere::db::FbConnection& connection, const std::string& ch
 // colour the game's icons leave transparent unless told otherwise).
 std::string IconBitmap(unsigned rgb, unsigned frame = 0xFDFDFD, int frameWidth = 4);
 // Stores icons by number.
-void StoreIcons(lodemere::db::FbConnection& connection, const std::vector<std::pair<int, std::string>>& icons);
+void StoreIcons(lodemere::db::FbConnection& connection,
+                const std::vector<std::pair<int, std::string>>& icons);
 
 // Rows of a query as "a|b|c" lines, in the query's order.
 std::vector<std::string> Rows(lodemere::db::FbConnection& connection, const std::string& sql,

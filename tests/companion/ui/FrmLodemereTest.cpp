@@ -71,8 +71,7 @@ struct Window {
     }
     ~Window() { window.reset(); }
 
-    template <class T>
-    T* Find(const char* name) {
+    template <class T> T* Find(const char* name) {
         T* w = window->findChild<T*>(name);
         EXPECT_NE(w, nullptr) << name;
         return w;
@@ -85,7 +84,9 @@ struct Window {
         const bool box = qobject_cast<QRadioButton*>(b) || qobject_cast<QCheckBox*>(b);
         QTest::mouseClick(b, Qt::LeftButton, {}, box ? QPoint(6, b->height() / 2) : b->rect().center());
     }
-    bool Choose(const char* box, const char* text) { return Find<TDropDown>(box)->Choose(QString::fromLatin1(text)); }
+    bool Choose(const char* box, const char* text) {
+        return Find<TDropDown>(box)->Choose(QString::fromLatin1(text));
+    }
     db::SqlTableModel& Grid() { return window->Context().Grid(); }
     int Rows() {
         Grid().FetchAll();
@@ -93,7 +94,10 @@ struct Window {
     }
     std::string Cell(int row, const char* column) { return Grid().Text(row, Grid().ColumnIndex(column)); }
     TScriptedPrompts& Prompts() { return session.Prompts(); }
-    void Show(const char* page) { window->ShowPage(page); QApplication::processEvents(); }
+    void Show(const char* page) {
+        window->ShowPage(page);
+        QApplication::processEvents();
+    }
 };
 
 // Icons in the fixture: a coloured picture per icon number the items use.
@@ -169,9 +173,10 @@ TEST(FrmLodemere, NoServerShowsServerSetupThenSetConnectsAndFireWallOnlyExplains
 TEST(FrmLodemere, ThePagesOfThePageListInOrderWithDeveloperPagesInViewModeOnly) {
     Window w;
     QStringList captions;
-    for (int i = 0; i < w.window->PageControl1()->count(); ++i) captions << w.window->PageControl1()->tabText(i);
-    EXPECT_EQ(captions, (QStringList{"Inventory", "General", "Views", "Character Information", "Configurations",
-                                     "Quick", "Mule", "junk", "Reference"}));
+    for (int i = 0; i < w.window->PageControl1()->count(); ++i)
+        captions << w.window->PageControl1()->tabText(i);
+    EXPECT_EQ(captions, (QStringList{"Inventory", "General", "Views", "Character Information",
+                                     "Configurations", "Quick", "Mule", "junk", "Reference"}));
     auto* tabs = w.window->PageControl1();
     const int junk = tabs->indexOf(w.window->Page("TabSheetJunk"));
     EXPECT_FALSE(tabs->isTabVisible(junk));
@@ -267,7 +272,8 @@ TEST(FrmLodemere, ViewsPageEditsSavesShowsExportsAndImports) {
     // Display lines from the field list.
     w.Find<QComboBox>("ComboBoxViewInfo")->setCurrentIndex(2);
     auto* fields = w.Find<QListWidget>("ListBoxFieldList");
-    for (const char* f : {"ItemName", "Burden"}) fields->findItems(f, Qt::MatchExactly).first()->setSelected(true);
+    for (const char* f : {"ItemName", "Burden"})
+        fields->findItems(f, Qt::MatchExactly).first()->setSelected(true);
     w.Click("ButtonAddField");
     auto* lines = w.Find<QListWidget>("ListBoxFilterList");
     ASSERT_EQ(lines->count(), 2);
@@ -365,7 +371,8 @@ TEST(FrmLodemere, QuickPageFiltersByKindCoverageAndSpells) {
     EXPECT_EQ(w.Rows(), 0); // the plate is outer wear
     w.Click("CheckBoxOuterWear");
     EXPECT_EQ(w.Rows(), 1);
-    EXPECT_EQ(w.Find<QPlainTextEdit>("Memo2Quick")->toPlainText(), "ItemClass=2 and BIN_AND(Coverage,1032)>0 and  Chest=''  ");
+    EXPECT_EQ(w.Find<QPlainTextEdit>("Memo2Quick")->toPlainText(),
+              "ItemClass=2 and BIN_AND(Coverage,1032)>0 and  Chest=''  ");
     w.Click("RadioKindRing");
     EXPECT_FALSE(coverage->isVisible());
     ASSERT_EQ(w.Rows(), 1);
@@ -475,9 +482,9 @@ TEST(FrmLodemere, ReferencePagesTitlesAndMaxStats) {
 
 TEST(IconComposer, BackgroundUnderlayAndOverlayPixels) {
     std::map<int, std::string> stored = {
-        {1, pagetest::IconBitmap(0x2050C0)},                // icon: its frame is transparent
-        {2, pagetest::IconBitmap(0x00C000, 0x00C000)},      // underlay: green all over
-        {3, pagetest::IconBitmap(0x0000FF, 0xFFFFFF, 12)},  // overlay: white (transparent) but its middle
+        {1, pagetest::IconBitmap(0x2050C0)},               // icon: its frame is transparent
+        {2, pagetest::IconBitmap(0x00C000, 0x00C000)},     // underlay: green all over
+        {3, pagetest::IconBitmap(0x0000FF, 0xFFFFFF, 12)}, // overlay: white (transparent) but its middle
     };
     TIconComposer icons([&](int icon) -> std::optional<std::string> {
         const auto it = stored.find(icon);
@@ -489,20 +496,20 @@ TEST(IconComposer, BackgroundUnderlayAndOverlayPixels) {
         QRgb corner, middle, between; // at (0, 0), (16, 16) and (6, 6)
     };
     const std::vector<Case> cases = {
-        {0, 4, 0, 0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF},  // no icon: a white square
-        {9, 4, 0, 0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF},  // an icon not stored: white too
-        {1, 4, 0, 0, 0xFF0000, 0x2050C0, 0x2050C0},  // red outline around the picture
-        {1, 8, 0, 0, 0x0000FF, 0x2050C0, 0x2050C0},  // blue
-        {1, 32, 0, 0, 0xFF8C00, 0x2050C0, 0x2050C0}, // the colour 36095
-        {1, 3, 0, 0, 0x000000, 0x2050C0, 0x2050C0},  // no outline colour: black
+        {0, 4, 0, 0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF},   // no icon: a white square
+        {9, 4, 0, 0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF},   // an icon not stored: white too
+        {1, 4, 0, 0, 0xFF0000, 0x2050C0, 0x2050C0},   // red outline around the picture
+        {1, 8, 0, 0, 0x0000FF, 0x2050C0, 0x2050C0},   // blue
+        {1, 32, 0, 0, 0xFF8C00, 0x2050C0, 0x2050C0},  // the colour 36095
+        {1, 3, 0, 0, 0x000000, 0x2050C0, 0x2050C0},   // no outline colour: black
         {1, 128, 2, 0, 0x00C000, 0x2050C0, 0x2050C0}, // white outline: the underlay shows through
-        {1, 4, 2, 0, 0xFF0000, 0x2050C0, 0x2050C0},  // a coloured outline covers the underlay
-        {1, 4, 9, 0, 0xFF0000, 0x2050C0, 0x2050C0},  // an underlay not stored is left out
-        {1, 4, 0, 3, 0xFF0000, 0x0000FF, 0x2050C0},  // the overlay's middle on top
+        {1, 4, 2, 0, 0xFF0000, 0x2050C0, 0x2050C0},   // a coloured outline covers the underlay
+        {1, 4, 9, 0, 0xFF0000, 0x2050C0, 0x2050C0},   // an underlay not stored is left out
+        {1, 4, 0, 3, 0xFF0000, 0x0000FF, 0x2050C0},   // the overlay's middle on top
     };
     for (const auto& k : cases) {
-        SCOPED_TRACE(testing::Message() << "icon " << k.icon << " outline " << k.outline << " under " << k.underlay
-                                        << " over " << k.overlay);
+        SCOPED_TRACE(testing::Message() << "icon " << k.icon << " outline " << k.outline << " under "
+                                        << k.underlay << " over " << k.overlay);
         const QImage image = icons.Compose(k.icon, k.outline, k.underlay, k.overlay);
         ASSERT_EQ(image.size(), QSize(32, 32));
         EXPECT_EQ(at(image, 0, 0), k.corner);
