@@ -163,9 +163,11 @@ void TDMFB::EnsureCurrentTemplate() {
             st.SetText("Application", kApplication);
             FbCursor cur = st.Open();
             const std::string built = cur.Next() ? cur.Text("Version") : std::string();
-            if (!built.empty() && CompareVersionTexts(built, ProgramVersion()) >= 0) return;
+            // A template this program did not build (no version) is the user's and stays as it is.
+            if (built.empty() || CompareVersionTexts(built, ProgramVersion()) >= 0) return;
         } catch (const std::exception& e) {
-            Log(std::string("Template not readable, building it again: ") + e.what());
+            Log(std::string("Template not readable, left as it is: ") + e.what());
+            return;
         }
     }
     std::string error;

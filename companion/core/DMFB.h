@@ -66,8 +66,8 @@ public:
     void ImportSpellsFromTemplate();
     void ImportTitlesFromTemplate();
     void ApplyVersionUpdate(const std::string& application, const std::string& version);
-    // A local template built by an older program (or by none) is built again from this program's reference
-    // data, so the version update brings in what this version ships.
+    // A local template that an older version of this program built (or a missing one) is built again from
+    // this program's reference data, so the version update brings in what this version ships.
     void EnsureCurrentTemplate();
 
     // Builds a template database at path (a local file): every table, the titles and the core views.

@@ -641,6 +641,15 @@ TEST(VersionUpdate, TheOldestSchemaIsUpgradedAndGetsItsVersionUpdateAtConnect) {
         db::RunScript(old, testsupport::ReadAll(std::string(PLM_TEST_DATA_DIR) + "/OldestSchema.sql"));
         old.ExecuteImmediate("INSERT INTO VIEWS (ViewName) VALUES ('Mine')");
     }
+    // The template beside it was built by an older version, which shipped no titles yet.
+    const std::string templ = (dir.Path() / "data" / "Start.FDB").string();
+    ASSERT_TRUE(TDMFB::BuildTemplateDatabase(templ, dbtest::EmbeddedCredentials()));
+    {
+        db::FbConnection t;
+        t.Open(templ, dbtest::EmbeddedCredentials());
+        t.ExecuteImmediate("DELETE FROM TITLES");
+        t.ExecuteImmediate("UPDATE VERSIONS SET Version = '0.0.0.1'");
+    }
     settings.SetDataBaseName(path);
     std::vector<std::string> messages;
     TDMFB dm(settings, {{},
@@ -654,8 +663,7 @@ TEST(VersionUpdate, TheOldestSchemaIsUpgradedAndGetsItsVersionUpdateAtConnect) {
     EXPECT_EQ(messages,
               std::vector<std::string>{
                   "Need To do Updates. This can take awhile. 5 to 30 minutes depending on work needed."});
-    // The template beside the database was built for this version and its reference data came in.
-    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "data" / "Start.FDB"));
+    // The template was built again for this version and its reference data came in.
     EXPECT_EQ(dm.ReadStoredVersion(TDMFB::kApplication), TDMFB::ProgramVersion());
     EXPECT_EQ(pagetest::Rows(c, "SELECT COUNT(*) FROM VIEWS WHERE ViewName CONTAINING '+'"),
               std::vector<std::string>{std::to_string(CoreViews().size())});
