@@ -72,7 +72,7 @@ void WatchSignals(TCompanionCore& core, QCoreApplication& app) {
 
 int RunHeadless(int argc, char** argv, const std::filesystem::path& home) {
     QCoreApplication app(argc, argv);
-    TCompanionCore core({home});
+    TCompanionCore core({home}, platform::RealClock::Instance());
     QObject::connect(&core, &TCompanionCore::CaptionChanged, [](const QString& c) { Print("Caption: " + FromQString(c)); });
     QObject::connect(&core, &TCompanionCore::MemoLine, [](const QString& l) { Print(FromQString(l)); });
     QObject::connect(&core, &TCompanionCore::ShowConfiguration,
@@ -90,7 +90,7 @@ int RunHeadless(int argc, char** argv, const std::filesystem::path& home) {
 
 int RunWindow(int argc, char** argv, const std::filesystem::path& home) {
     QApplication app(argc, argv);
-    TCompanionCore core({home});
+    TCompanionCore core({home}, platform::RealClock::Instance());
     // The log also goes to standard output, so scripts can follow the windowed companion too.
     QObject::connect(&core, &TCompanionCore::MemoLine, [](const QString& l) { Print(FromQString(l)); });
     QObject::connect(&core, &TCompanionCore::CaptionChanged, [](const QString& c) { Print("Caption: " + FromQString(c)); });

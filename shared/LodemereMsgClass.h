@@ -46,10 +46,10 @@ public:
     // Above this many queued messages a heartbeat (code 0) is dropped; no other code ever is.
     static constexpr size_t kHeartbeatBacklog = 100;
 
-    // Sending is off until SetEnabled(true). ownProcessId 0 takes this process's id.
-    explicit TLodemereMsgClass(platform::MessageTransport& transport,
-                               const platform::Clock& clock = platform::RealClock::Instance(),
-                               uint32_t ownProcessId = 0);
+    // Sending is off until SetEnabled(true). The clock stamps the daily log. ownProcessId 0 takes this
+    // process's id.
+    TLodemereMsgClass(platform::MessageTransport& transport, const platform::Clock& clock,
+                      uint32_t ownProcessId = 0);
     ~TLodemereMsgClass();
     TLodemereMsgClass(const TLodemereMsgClass&) = delete;
     TLodemereMsgClass& operator=(const TLodemereMsgClass&) = delete;

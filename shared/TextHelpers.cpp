@@ -2,6 +2,7 @@
 
 #include "platform/BuildInfo.h"
 #include "shared/PWStringList.h"
+#include "shared/ReplacingFile.h"
 
 #include <arpa/inet.h>
 #include <charconv>
@@ -11,9 +12,9 @@
 #include <fnmatch.h>
 #include <fstream>
 #include <netdb.h>
-#include <random>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace shared {
@@ -332,29 +333,9 @@ std::string ReadFileToText(const std::string& fileName) {
     return text;
 }
 
-bool WriteTextToFile(const std::string& fileName, std::string_view text) {
-    try {
-        static thread_local std::mt19937_64 rng{std::random_device{}()};
-        const std::string temp = fileName + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(rng() % 1000000);
-        {
-            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-            if (!out) return false;
-            out.write(text.data(), static_cast<std::streamsize>(text.size()));
-            out.flush();
-            if (!out) {
-                out.close();
-                std::remove(temp.c_str());
-                return false;
-            }
-        }
-        if (std::rename(temp.c_str(), fileName.c_str()) != 0) {
-            std::remove(temp.c_str());
-            return false;
-        }
-        return true;
-    } catch (...) {
-        return false;
-    }
+bool WriteTextToFile(const std::string& fileName, std::string_view text, unsigned mode) {
+    TReplacingFile file(fileName, mode);
+    return file.Write(text) && file.Commit();
 }
 
 std::vector<std::string> ListFilesByMask(const std::string& folder, const std::string& mask) {

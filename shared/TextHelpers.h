@@ -71,8 +71,11 @@ std::string IntToText(int64_t value);
 // The whole file; an empty text when it does not exist or cannot be read.
 std::string ReadFileToText(const std::string& fileName);
 bool TryReadFileToText(const std::string& fileName, std::string& text);
-// Replaces the file with text (a temporary file renamed over it); false on any error.
-bool WriteTextToFile(const std::string& fileName, std::string_view text);
+// The one way both deliverables replace a file: text goes to a temporary file beside it, which is flushed
+// to disk and then renamed over the old one, so a reader finds the old or the new content and never a
+// half-written file. mode applies to the new file (0600 for one that holds a password). False on any error,
+// the old file then unchanged.
+bool WriteTextToFile(const std::string& fileName, std::string_view text, unsigned mode = 0644);
 // Full paths of the files (not folders) in folder whose names match the wildcard mask.
 std::vector<std::string> ListFilesByMask(const std::string& folder, const std::string& mask);
 // The version stamped into this build: major.minor.release.build.

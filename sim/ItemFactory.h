@@ -5,6 +5,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "sim/SimWorld.h"
 
@@ -24,6 +25,8 @@ public:
     static std::unique_ptr<SimObject> MakeHook(const std::string& name);
     static std::unique_ptr<SimObject> MakeCreature(const std::string& name, int objectClass);
     static ItemKind KindFromName(const std::string& name);
+    // The game's spells that made items carry.
+    static const std::vector<plimo::decal::SpellInfo>& Spells();
 
 private:
     int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
@@ -34,6 +37,8 @@ private:
     }
     void Common(SimObject& o, int workmanship, int value, int burden);
     void AddSpells(SimObject& o, int count);
+    // Protection factors of an armour profile, in the identify answer and the world values alike.
+    void ArmourProfile(SimObject& o, int lowPercent, int highPercent);
 
     std::mt19937 rng_;
 };

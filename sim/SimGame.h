@@ -48,7 +48,8 @@ struct GameTiming {
     uint64_t loginPortal = 1500;   // the login portal after that
     uint64_t nameReady = 2500;     // until the character name stops reading "LoginNotComplete"
     uint64_t identify = 300;       // identify answer latency
-    uint64_t move = 150;           // a move's answer
+    uint64_t move = 150;           // a move's, give's, drop's or use's answer
+    uint64_t portal = 3000;        // from a portal until the client has loaded the new place
     uint64_t logoutTerminate = 800; // from "Logging off..." to the host's Terminate
     uint64_t cast = 1500;
 };
@@ -99,12 +100,22 @@ public:
     void ChooseChoice(const std::string& name, int index);
     void TypeInto(const std::string& name, const std::string& text);
 
-    // World changes from outside the character (another player hands something over and the like).
-    SimObject& GiveToCharacter(std::unique_ptr<SimObject> item, int32_t container = 0);
-    void MoveObject(int32_t id, int32_t container, int slot);
-    void RemoveFromCharacter(int32_t id, int32_t newContainer);
+    // The player's inventory actions; the server answers each after its latency, as it answers the
+    // plugin's. A split moves count items of the stack into a stack of their own; a move with stack set
+    // merges the item into a stack of the same name in the target container when one has room.
+    void Move(int32_t id, int32_t container, int slot, bool stack = false);
+    void Split(int32_t id, int64_t count, int32_t container, int slot);
+    void Give(int32_t id, int32_t target);
+    void Drop(int32_t id);
+    void Use(int32_t id);
+    // The character steps through a portal to another place.
+    void Portal(int32_t landcell, double x, double y);
+
+    // World changes from outside the character. A new or received item goes to slot 0 of the main pack,
+    // or of the first side pack with room when the main pack is full (giver: who handed it over); nullptr
+    // when no pack has room.
+    SimObject* GiveToCharacter(std::unique_ptr<SimObject> item, const std::string& giver = {});
     void SetStack(int32_t id, int64_t stack);
-    void OpenContainer(int32_t id);
     void SendServer(const plimo::decal::IMessage2& message);
 
     // Runs virtual time.
@@ -130,16 +141,29 @@ private:
     void StartPlugin();
     void StopPlugin();
     void RunLoginSequence();
+    void LeaveWorld();
     void SendLoginCharacter();
+    void SendTitlesAndFriends();
+    void SendObjectState();
     void SendContainerContents(int32_t container);
     void SendCreateObject(const SimObject& o);
     void SendIdentifyAnswer(int32_t id);
-    void DoMove(int32_t id, int32_t container, int slot);
-    void ObjectLeft(SimObject& o, int32_t newContainer);
     void HandleClick(int clientX, int clientY);
     void Chat(const std::string& text, int colour, bool throughIntercept);
-    int NextSlot(int32_t container);
     plimo::decal::IMessage2 GameEvent(int64_t event) const;
+
+    // The server's side of the inventory (SimInventory.cpp).
+    void ServerMove(int32_t id, int32_t container, int slot, bool stack, int64_t count);
+    void ServerMerge(SimObject& source, SimObject& target, int64_t count);
+    void ServerGive(int32_t id, int32_t target);
+    void ServerDrop(int32_t id);
+    void ServerUse(int32_t id);
+    void CloseContainer();
+    void SendPlaced(SimObject& o);
+    void SendStackSize(SimObject& o);
+    bool IsCharacterContainer(int32_t id) const;
+    bool Reachable(const SimObject& o) const;
+    int32_t RoomForNewItem();
 
     VirtualClock clock_;
     Scheduler sched_;
@@ -168,6 +192,7 @@ private:
     int busy_ = 0;
     int idleTimeout_ = 0;
     uint32_t sequence_ = 1;
+    int stateSequence_ = 1; // the character's F74B state sequence
     std::unique_ptr<SimView> view_;
     std::vector<int> loginEvents_;
     int mouseX_ = 0, mouseY_ = 0;

@@ -83,7 +83,7 @@ double Channel(size_t size, double seconds, Consumer consumer) {
     const pid_t child = ::fork();
     if (child == 0) {
         platform::SocketTransport transport;
-        shared::TLodemereMsgClass channel(transport);
+        shared::TLodemereMsgClass channel(transport, platform::RealClock::Instance());
         auto endpoint = channel.OpenEndpoint(shared::kCompanionWindowTitle);
         if (!endpoint) ::_exit(3);
         shared::TMsgInfo m;
@@ -98,7 +98,7 @@ double Channel(size_t size, double seconds, Consumer consumer) {
         }
     }
     platform::SocketTransport transport;
-    shared::TLodemereMsgClass channel(transport);
+    shared::TLodemereMsgClass channel(transport, platform::RealClock::Instance());
     channel.SetEnabled(true);
     for (int i = 0; i < 500 && !channel.WindowExists(shared::kCompanionWindowTitle); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

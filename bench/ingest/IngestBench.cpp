@@ -66,7 +66,7 @@ shared::InventoryInfo ScanItem(const std::string& toon, int plugin, int i) {
 // A plugin process: hello, scan start, a full scan, then it waits for nothing and leaves.
 int RunPlugin(const std::string& toon, int plugin, int items) {
     platform::SocketTransport transport;
-    shared::TLodemereMsgClass channel(transport);
+    shared::TLodemereMsgClass channel(transport, platform::RealClock::Instance());
     channel.SetEnabled(true);
     const std::string caption = shared::PluginCaption("Bench", toon);
     auto endpoint = channel.OpenEndpoint(caption);
@@ -153,7 +153,7 @@ RunResult RunCompanion(const fs::path& folder, const std::string& master, const 
     }
     TCompanionCore::Options options;
     options.home = home;
-    TCompanionCore core(options);
+    TCompanionCore core(options, platform::RealClock::Instance());
     if (!core.Start()) return {0, false, "the companion did not start"};
     core.Tick();
     if (core.GetState() != TCompanionCore::State::Connected) return {0, false, "the companion did not connect"};

@@ -172,13 +172,13 @@ int main(int argc, char** argv) {
 
     // The work thread and a plugin window that receives its answers.
     platform::InProcessTransport transport;
-    shared::TLodemereMsgClass channel(transport);
+    shared::TLodemereMsgClass channel(transport, platform::RealClock::Instance());
     channel.SetEnabled(true);
     TLodemereWorkThread::Options options;
     options.dataBaseName = path;
     options.credentials = kEmbedded;
     options.home = folder / "home";
-    TLodemereWorkThread work(options, channel);
+    TLodemereWorkThread work(options, channel, platform::RealClock::Instance());
     std::string error;
     if (!work.ConnectThreadDatabase(error)) {
         std::fprintf(stderr, "the work thread cannot connect: %s\n", error.c_str());

@@ -15,8 +15,8 @@ constexpr char16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x
                                       0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-std::string NowText() {
-    const auto now = platform::RealClock::Instance().Now();
+std::string NowText(const platform::Clock& clock) {
+    const auto now = clock.Now();
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", now.hour, now.minute, now.second);
     return buffer;
@@ -52,7 +52,8 @@ std::string FromQString(const QString& text) {
     return out;
 }
 
-TCompanionCore::TCompanionCore(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {
+TCompanionCore::TCompanionCore(Options options, const platform::Clock& clock, QObject* parent)
+    : QObject(parent), options_(std::move(options)), clock_(clock) {
     timer_.setInterval(options_.intervalMs);
     connect(&timer_, &QTimer::timeout, this, &TCompanionCore::Tick);
 }
@@ -168,7 +169,7 @@ void TCompanionCore::FirstConnection() {
 bool TCompanionCore::StartThreads() {
     connected_ = true;
     SetCaption("Lodemere Connected");
-    if (!receiver_) receiver_ = std::make_unique<TLodemereThread>(*transport_);
+    if (!receiver_) receiver_ = std::make_unique<TLodemereThread>(*transport_, clock_);
     std::string error;
     if (!receiver_->Start(&error)) {
         Message("Unable to open the window \"" + std::string(shared::kCompanionWindowTitle) + "\": " + error +
@@ -188,7 +189,7 @@ bool TCompanionCore::StartThreads() {
         wo.credentials = settings_->DatabaseCredentials();
         wo.home = settings_->Home();
         wo.maxUncommitted = options_.maxUncommitted;
-        work_ = std::make_unique<TLodemereWorkThread>(wo, msg);
+        work_ = std::make_unique<TLodemereWorkThread>(wo, msg, clock_);
         work_->SetWorkOptions(workOptions_);
         if (!work_->ConnectThreadDatabase(error)) AddMemo("Work thread: " + error + "; it connects again when woken.");
         work_->Start();
@@ -224,7 +225,7 @@ void TCompanionCore::Steady() {
         if ((msg.Count() > 0 || work_->HasCarried()) && work_->Suspended()) work_->Resume();
     }
     if (!lines.empty()) ShowActivity(lines);
-    emit TestStatusChanged(ToQString("Test " + NowText() + " " + std::to_string(msg.Count())));
+    emit TestStatusChanged(ToQString("Test " + NowText(clock_) + " " + std::to_string(msg.Count())));
     if (!msg.WindowExists(shared::kCompanionWindowTitle)) {
         emit Beep();
         AddMemo("Pipe has failed");
@@ -237,7 +238,7 @@ void TCompanionCore::ShowActivity(const std::vector<std::string>& lines) {
         std::string status;
         for (const auto& line : lines) {
             if (shared::StartsWithText("Activity:", line)) {
-                status = "Activity: " + std::to_string(queued) + line.substr(9) + " " + NowText();
+                status = "Activity: " + std::to_string(queued) + line.substr(9) + " " + NowText(clock_);
                 continue;
             }
             if (shared::IsBlank(line)) continue;

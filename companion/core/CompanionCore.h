@@ -38,7 +38,8 @@ public:
     static constexpr size_t kMemoLines = 1000;
     static constexpr const char* kShutdownPrefix = "Lodemere    Shutting down. Please standby. ";
 
-    explicit TCompanionCore(Options options, QObject* parent = nullptr);
+    // clock is where every time the companion shows or logs comes from.
+    TCompanionCore(Options options, const platform::Clock& clock, QObject* parent = nullptr);
     ~TCompanionCore() override;
 
     // Window creation: folders, settings, the check for another companion, then the timer. False when this
@@ -63,6 +64,7 @@ public:
     bool TimerActive() const { return timer_.isActive(); }
 
     TCompanionSettings& Settings() { return *settings_; }
+    const platform::Clock& Clock() const { return clock_; }
     TDMFB& DataModule() { return *dm_; }
     TLodemereThread* LodemereThread() { return receiver_.get(); }
     TLodemereWorkThread* WorkThread() { return work_.get(); }
@@ -108,6 +110,7 @@ private:
     void DropWorkThread();
 
     Options options_;
+    const platform::Clock& clock_;
     std::unique_ptr<platform::MessageTransport> ownTransport_;
     platform::MessageTransport* transport_ = nullptr;
     std::unique_ptr<TCompanionSettings> settings_;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "companion/core/AtomicFile.h"
+#include "shared/TextHelpers.h"
 
 namespace lodemere {
 
@@ -69,14 +70,14 @@ std::string TCompanionSettings::DataBaseName() {
         const std::string text = Trim(ReadWholeFile(FBDataFileName()));
         if (!text.empty()) dataBaseName_ = text;
     } else {
-        WriteFileReplacing(FBDataFileName(), dataBaseName_);
+        shared::WriteTextToFile(FBDataFileName().string(), dataBaseName_);
     }
     return dataBaseName_;
 }
 
 void TCompanionSettings::SetDataBaseName(const std::string& text) {
     dataBaseName_ = Trim(text);
-    WriteFileReplacing(FBDataFileName(), dataBaseName_);
+    shared::WriteTextToFile(FBDataFileName().string(), dataBaseName_);
 }
 
 std::string TCompanionSettings::ServerSelected() {
@@ -88,7 +89,7 @@ std::string TCompanionSettings::ServerSelected() {
 
 void TCompanionSettings::SetServerSelected(const std::string& server) {
     serverSelected_ = server;
-    WriteFileReplacing(ServerConfigFileName(), server);
+    shared::WriteTextToFile(ServerConfigFileName().string(), server);
 }
 
 db::Credentials TCompanionSettings::DatabaseCredentials() const {
@@ -148,7 +149,7 @@ void TCompanionSettings::Save() const {
         for (const auto& [key, value] : entries) text += key + "=" + value + "\n";
         text += "\n";
     }
-    WriteFileReplacing(IniFileName(), text, 0600);
+    shared::WriteTextToFile(IniFileName().string(), text, 0600);
 }
 
 } // namespace lodemere

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "companion/core/AtomicFile.h"
+#include "shared/TextHelpers.h"
 #include "companion/core/DatabaseSchema.h"
 #include "companion/core/ReferenceData.h"
 #include "companion/core/VersionText.h"
@@ -421,7 +422,7 @@ std::vector<std::string> TDMFB::CreateDatabaseFromTemplate(bool confirmed) {
     }
     std::string text;
     for (const auto& l : log) text += l + "\r\n";
-    WriteFileReplacing(home / "FirstTimeInstall.txt", text);
+    shared::WriteTextToFile((home / "FirstTimeInstall.txt").string(), text);
     return log;
 }
 

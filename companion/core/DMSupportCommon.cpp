@@ -92,7 +92,7 @@ std::vector<shared::TMaxStatsEntry> TDMSupportCommon::MaxStatsEntries() {
     FbCursor cur = st.Open();
     while (cur.Next()) {
         shared::TMaxStatsEntry e;
-        e.Key = cur.Text("WeaponSkill") + "|" + cur.Text("Mastery") + "|" + cur.Text("WieldReqAmount") + "|";
+        e.Key = plimo::MaxStatsKindKey(cur.Text("WeaponSkill"), cur.Text("Mastery"), cur.Text("WieldReqAmount"));
         e.Data = plimo::MaxStatsEntryText(RowValues(cur));
         entries.push_back(std::move(e));
     }

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "companion/core/AtomicFile.h"
 #include "companion/core/ItemQueries.h"
 #include "companion/core/db/FbCursor.h"
 #include "companion/core/db/FbStatement.h"
 #include "companion/core/db/FbTransaction.h"
+#include "shared/ReplacingFile.h"
 #include "shared/TextHelpers.h"
 
 namespace lodemere {
@@ -135,8 +135,8 @@ std::optional<std::filesystem::path> TGeneralPage::AskFile(const std::string& ti
     request.mode = FileChoice::Save;
     request.title = title;
     request.folder = context_.Core().Settings().Home() / "Exports";
-    request.proposedName = ExportFileName(platform::RealClock::Instance().Now(), kind,
-                                          context_.Views().Current().name, extension);
+    request.proposedName =
+        ExportFileName(context_.Core().Clock().Now(), kind, context_.Views().Current().name, extension);
     request.extension = "CSV";
     return context_.Prompts().ChooseFile(request);
 }
@@ -145,7 +145,7 @@ TExportResult TGeneralPage::WriteCsv(const std::filesystem::path& file, const st
                                      const SqlParameters& params, bool blobsQuoted) {
     TExportResult result;
     result.file = file;
-    TReplacingFile out(file);
+    shared::TReplacingFile out(file.string());
     if (!out.IsOpen()) {
         result.error = "Unable to write " + file.string();
         return result;
@@ -218,7 +218,7 @@ TExportResult TGeneralPage::WriteTradeList(const std::filesystem::path& file) {
     TExportResult result;
     result.file = file;
     const auto& grid = context_.Grid();
-    TReplacingFile out(file);
+    shared::TReplacingFile out(file.string());
     if (!out.IsOpen() || !grid.HasQuery() || grid.Sql().empty()) {
         result.error = out.IsOpen() ? "The grid shows nothing." : "Unable to write " + file.string();
         return result;

@@ -2,8 +2,8 @@
 
 namespace lodemere {
 
-TLodemereThread::TLodemereThread(platform::MessageTransport& transport)
-    : msgClass_(std::make_unique<shared::TLodemereMsgClass>(transport)) {}
+TLodemereThread::TLodemereThread(platform::MessageTransport& transport, const platform::Clock& clock)
+    : msgClass_(std::make_unique<shared::TLodemereMsgClass>(transport, clock)) {}
 
 TLodemereThread::~TLodemereThread() { StopReceiving(); }
 

@@ -13,7 +13,8 @@ namespace lodemere {
 
 class TLodemereThread {
 public:
-    explicit TLodemereThread(platform::MessageTransport& transport);
+    // The clock stamps the channel's daily log.
+    TLodemereThread(platform::MessageTransport& transport, const platform::Clock& clock);
     ~TLodemereThread();
     TLodemereThread(const TLodemereThread&) = delete;
     TLodemereThread& operator=(const TLodemereThread&) = delete;

@@ -671,7 +671,7 @@ void TLodemereWorkThread::AugmentationDump(const TMsgInfo& m, Outbox& out) {
     std::string safe;
     for (char c : dump.character) safe += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == ' ') ? c : '_';
     const auto file = options_.home / ("Augs" + safe + ".txt");
-    if (!WriteFileReplacing(file, text)) out.activity.push_back("Unable to write " + file.string());
+    if (!shared::WriteTextToFile(file.string(), text)) out.activity.push_back("Unable to write " + file.string());
 }
 
 } // namespace lodemere

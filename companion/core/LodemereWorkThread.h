@@ -39,8 +39,7 @@ public:
         int reconnectTries = 60;         // one a second while the database cannot be reached
     };
 
-    TLodemereWorkThread(Options options, shared::TLodemereMsgClass& msgClass,
-                        const platform::Clock& clock = platform::RealClock::Instance());
+    TLodemereWorkThread(Options options, shared::TLodemereMsgClass& msgClass, const platform::Clock& clock);
     ~TLodemereWorkThread();
     TLodemereWorkThread(const TLodemereWorkThread&) = delete;
     TLodemereWorkThread& operator=(const TLodemereWorkThread&) = delete;

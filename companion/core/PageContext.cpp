@@ -11,7 +11,6 @@ namespace lodemere {
 TPageContext::TPageContext(TCompanionCore& core, TPromptService& prompts, QObject* parent)
     : QObject(parent), core_(core), prompts_(prompts), views_(core.DataModule().Connection(), verbage_) {
     grader_.ClassVerbage = &verbage_;
-    grader_.ClassMaxStats = &maxStats_;
     grader_.MakeGreenEnabled = false;
     views_.ViewMode = core.ViewMode();
     connect(&grid_, &db::SqlTableModel::QueryChanged, this,
@@ -48,8 +47,9 @@ void TPageContext::ReloadMaxStats() {
     } catch (const std::exception& e) {
         Log(std::string("Max stats not read: ") + e.what());
     }
-    maxStats_ = plimo::TMaxStatsClass();
-    maxStats_.LoadFromCompanion(plimo::MaxStatsTablePayload(rows));
+    maxStats_ = std::make_unique<plimo::TMaxStatsClass>(core_.Clock());
+    maxStats_->LoadFromCompanion(plimo::MaxStatsTablePayload(rows));
+    grader_.ClassMaxStats = maxStats_.get();
 }
 
 std::string TPageContext::ServerSelected() {

@@ -83,7 +83,7 @@ private:
     TCompanionCore& core_;
     TPromptService& prompts_;
     plimo::TVerbageClass verbage_;
-    plimo::TMaxStatsClass maxStats_;
+    std::unique_ptr<plimo::TMaxStatsClass> maxStats_;
     plimo::TUberGradeClass grader_;
     bool maxStatsLoaded_ = false;
     db::SqlTableModel grid_;

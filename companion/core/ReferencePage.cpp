@@ -87,10 +87,10 @@ TBoundSql MaxStatsStatement() {
 }
 
 int ImportMaxStats(db::FbConnection& connection, const std::filesystem::path& file,
-                   const plimo::TVerbageClass& verbage) {
+                   const plimo::TVerbageClass& verbage, const platform::Clock& clock) {
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) return -1;
-    plimo::TMaxStatsClass table(file.string());
+    plimo::TMaxStatsClass table(clock, file.string());
     if (!table.Load()) return -1;
     const auto rows = table.ImportRows();
     try {

@@ -7,6 +7,7 @@
 
 #include "companion/core/ViewSql.h"
 #include "companion/core/db/FbConnection.h"
+#include "platform/Clock.h"
 #include "plugin/items/VerbageClass.h"
 
 namespace lodemere {
@@ -37,6 +38,6 @@ TBoundSql MaxStatsStatement();
 // Adds every entry of a MaxStats.dat file to MAXSTATS, keeping per entry the higher of the stored and the
 // file's value of each statistic. Answers the entries read (-1 when the file cannot be read).
 int ImportMaxStats(db::FbConnection& connection, const std::filesystem::path& file,
-                   const plimo::TVerbageClass& verbage);
+                   const plimo::TVerbageClass& verbage, const platform::Clock& clock);
 
 } // namespace lodemere

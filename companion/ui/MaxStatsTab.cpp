@@ -45,7 +45,7 @@ void TMaxStatsTab::Import() {
     request.extension = "dat";
     const auto file = context_.Prompts().ChooseFile(request);
     if (!file) return;
-    const int n = ImportMaxStats(context_.Connection(), *file, context_.Verbage());
+    const int n = ImportMaxStats(context_.Connection(), *file, context_.Verbage(), context_.Core().Clock());
     if (n < 0) {
         context_.Prompts().Message("Unable to read " + file->string());
         return;

@@ -7,8 +7,7 @@
 
 #include "plugin/host/Coordinates.h"
 #include "plugin/host/DecalComponents.h"
-#include "plugin/items/IDRequestor.h"
-#include "plugin/items/Inventory.h"
+#include "plugin/items/IDRequestorModule.h"
 #include "shared/MessageCatalogue.h"
 #include "shared/NumberFormat.h"
 #include "shared/TextHelpers.h"
@@ -184,180 +183,181 @@ void ApplyAtlasLocation(shared::InventoryInfo& record, const decal::IWorldObject
 void TChatCommands::ReportAtlasLocation(const decal::IWorldObject& object, shared::InventoryInfo record) {
     atlasItem_ = 0;
     try {
-        const decal::IACHooks* hooks = hub_.ACHook;
+        const decal::IACHooks* hooks = ctx_.ACHook;
         const auto landcell = hooks ? static_cast<uint32_t>(hooks->Landcell()) : 0u;
         ApplyAtlasLocation(record, object, landcell, hooks ? hooks->LocationX() : 0,
                            hooks ? hooks->LocationY() : 0);
     } catch (const std::exception& e) {
-        hub_.WriteDebugLog(std::string("Atlas location ") + e.what());
+        ctx_.WriteDebugLog(std::string("Atlas location ") + e.what());
     }
-    hub_.SendToCompanion(shared::BuildAtlasItem(record));
-    if (hub_.CompanionLinked())
-        hub_.WTC("Atlas information sent.");
+    ctx_.SendToCompanion(shared::BuildAtlasItem(record));
+    if (ctx_.CompanionLinked())
+        ctx_.WTC("Atlas information sent.");
     else
-        hub_.WTC("Lodemere is not running or you have Inventory turn off.");
+        ctx_.WTC("Lodemere is not running or you have Inventory turn off.");
 }
 
 // ---------------------------------------------------------------- commands
 
+std::string NotBuiltLine(std::string_view word, const TSubsystemName& subsystem) {
+    return std::string(word) + ": not built yet (" + subsystem.Title + ").";
+}
+
+// In this order; every matching command runs.
+const std::vector<TChatCommands::TCommand>& TChatCommands::Commands() {
+    using C = TChatCommands;
+    static const std::vector<TCommand> commands = {
+        {{"/Friends Load"}, nullptr, sub::Friends},
+        {{"/Plimo Help", "/Plimo", "//Help", "//?"}, &C::Help, {}},
+        {{"/Import Chef"}, nullptr, sub::Chief},
+        {{"/Mule"}, nullptr, sub::Mule},
+        {{"/IDCHEST"}, nullptr, sub::SetPackContents},
+        {{"/IDSTORAGE"}, nullptr, sub::SetPackContents},
+        {{"/Start Lodemere"}, &C::StartLodemere, {}},
+        {{"/ShowStorageInfo"}, nullptr, sub::Mule},
+        {{"/RunTo"}, &C::RunTo, {}},
+        {{"/Test"}, nullptr, sub::Markers},
+        {{"/Primary"}, nullptr, sub::Ties},
+        {{"/Secondary"}, nullptr, sub::Ties},
+        {{"/LsTie"}, nullptr, sub::Ties},
+        {{"/lifestone"}, nullptr, sub::Ties, 12},
+        {{"/ListTies"}, nullptr, sub::Ties},
+        {{"/StackThis"}, nullptr, sub::Stacking},
+        {{"/SPLIT"}, nullptr, sub::Chief},
+        {{"/Vudezezuz"}, nullptr, sub::Chief},
+        {{"/Inventory"}, nullptr, sub::Inventory},
+        {{"/CheckInventory"}, nullptr, sub::Inventory},
+        {{"/SpellFilterExport"}, &C::SpellExportCommand, {}},
+        {{"//Debug"}, nullptr, sub::Inventory},
+        {{"//WTCTest"}, &C::ToggleWTCTest, {}},
+        {{"/ScanAllegiance"}, nullptr, sub::Allegiance},
+        {{"/ToonSwitch"}, nullptr, sub::ToonSwitch},
+        {{"/PaperDoll"}, &C::PaperDoll, {}},
+        {{"/Atlas"}, &C::Atlas, {}},
+        {{"/Cycle"}, nullptr, sub::CycleItems},
+        {{"/Play"}, &C::Play, {}},
+        {{"/Cram"}, nullptr, sub::Stacking},
+        {{"/PB"}, nullptr, sub::PortalBot},
+    };
+    return commands;
+}
+
 void TChatCommands::ProcessCommands(const std::string& text, bool& eat) {
-    using Run = std::function<void(TChatCommands&, const std::string&)>;
-    struct Command {
-        std::vector<const char*> words;
-        Run run;
-        // Shorter texts do not count as this command.
-        size_t minimumLength = 0;
-    };
-    const auto later = [](TChatCommands&, const std::string&) {};
-    // In this order; every matching command runs. Those whose subsystem is not built yet are recognised and
-    // eaten; their call is marked where it goes.
-    static const std::vector<Command> commands = {
-        {{"/Friends Load"}, later}, // friends list: LoadAll
-        {{"/Plimo Help", "/Plimo", "//Help", "//?"}, [](TChatCommands& c, const std::string&) { c.Help(); }},
-        {{"/Import Chef"}, later}, // crafting: import of the outside recipe file
-        {{"/Mule"}, later},        // mule: empty its list, message 36, "Mule " + ToonName
-        {{"/IDCHEST"}, later},     // pack contents: chest-and-corpse identify switch
-        {{"/IDSTORAGE"}, later},   // pack contents: storage identify switch
-        {{"/Start Lodemere"}, [](TChatCommands& c, const std::string&) { c.StartLodemere(); }},
-        {{"/ShowStorageInfo"}, later}, // mule: storage information
-        {{"/RunTo"}, [](TChatCommands& c, const std::string& t) { c.RunTo(t); }},
-        {{"/Test"}, later},          // markers: TestText
-        {{"/Primary"}, later},       // ties: primary tie from character 9
-        {{"/Secondary"}, later},     // ties: secondary tie from character 11
-        {{"/LsTie"}, later},         // ties: lifestone tie from character 7
-        {{"/lifestone"}, later, 12}, // ties: lifestone from character 11
-        {{"/ListTies"}, later},      // ties: ListTies
-        {{"/StackThis"}, later},     // stacking: the name from character 11, or the selection
-        {{"/SPLIT"}, later},         // crafting: SplitOne of the selection
-        {{"/Vudezezuz"}, later},     // crafting: PairSingles of the selection
-        {{"/Inventory"}, [](TChatCommands& c, const std::string&) { c.InventoryFullScan(); }},
-        {{"/CheckInventory"}, [](TChatCommands& c, const std::string&) { c.InventoryQuickCheck(); }},
-        {{"/SpellFilterExport"},
-         [](TChatCommands& c, const std::string&) {
-             c.hub_.SpellsTableCount = 0;
-             c.SpellFilterExport();
-         }},
-        {{"//Debug"}, [](TChatCommands& c, const std::string&) { c.ToggleInventoryDebug(); }},
-        {{"//WTCTest"}, [](TChatCommands& c, const std::string&) { c.ToggleWTCTest(); }},
-        {{"/ScanAllegiance"}, later}, // allegiance: scan on or off
-        {{"/ToonSwitch"}, later},     // character switching: the switch command
-        {{"/PaperDoll"}, [](TChatCommands& c, const std::string& t) { c.PaperDoll(t); }},
-        {{"/Atlas"}, [](TChatCommands& c, const std::string&) { c.Atlas(); }},
-        {{"/Cycle"}, later}, // packs: worn-item cycling
-        {{"/Play"}, [](TChatCommands& c, const std::string& t) { c.Play(t); }},
-        {{"/Cram"}, later}, // cramming: toggle, empty the move queue, "Cramming stuff to side packs."
-        {{"/PB"}, later},   // portal bot: its commands split at ","
-    };
     try {
-        for (const auto& command : commands) {
-            if (text.size() < command.minimumLength) continue;
-            if (std::none_of(command.words.begin(), command.words.end(),
+        for (const auto& command : Commands()) {
+            if (text.size() < command.MinimumLength) continue;
+            if (std::none_of(command.Words.begin(), command.Words.end(),
                              [&](const char* word) { return CommandMatches(text, word); }))
                 continue;
             eat = true;
-            command.run(*this, text);
+            if (command.Own != nullptr)
+                (this->*command.Own)(text);
+            else
+                BySubsystem(command, text);
         }
     } catch (const std::exception& e) {
-        hub_.WTC(std::string("Exception ProcessCommands ") + e.what());
+        ctx_.WTC(std::string("Exception ProcessCommands ") + e.what());
     }
 }
 
-void TChatCommands::Help() {
-    for (const auto& line : HelpLines())
-        hub_.WTC(line);
+void TChatCommands::BySubsystem(const TCommand& command, const std::string& text) {
+    if (TSubsystem* subsystem = ctx_.Subsystems ? ctx_.Subsystems->Find(command.Subsystem.Name) : nullptr)
+        subsystem->ChatCommand(command.Words.front(), text);
+    else
+        ctx_.WTC(NotBuiltLine(command.Words.front(), command.Subsystem));
 }
 
-void TChatCommands::StartLodemere() {
+void TChatCommands::Help(const std::string&) {
+    for (const auto& line : HelpLines())
+        ctx_.WTC(line);
+}
+
+void TChatCommands::StartLodemere(const std::string&) {
     if (hub_.CompanionWindowExists()) {
-        hub_.WTC("Lodemere is already running.");
+        ctx_.WTC("Lodemere is already running.");
         return;
     }
     // A start that failed has said so; the link stays as it was.
     if (!hub_.StartCompanion()) return;
-    hub_.WTC("Starting Lodemere.");
+    ctx_.WTC("Starting Lodemere.");
     hub_.SetCompanionLinked(true);
-    if (auto* box = hub_.Controls().Checkbox("checkboxInventoryEnable")) box->SetChecked(true);
+    ctx_.SetCheckbox("checkboxInventoryEnable", true);
 }
 
 void TChatCommands::RunTo(const std::string& text) {
-    if (auto* edit = hub_.Controls().Edit("EditRunTo")) edit->SetText(CommandArgument(text, 7));
-    // markers: SetRunTo with the edit box's text, an empty text clearing the target
+    if (auto* edit = ctx_.Controls ? ctx_.Controls->Edit("EditRunTo") : nullptr)
+        edit->SetText(CommandArgument(text, 7));
+    // The markers take the edit box's text as the run-to point (an empty text clearing it).
+    if (TSubsystem* markers = ctx_.Subsystems ? ctx_.Subsystems->Find(sub::Markers.Name) : nullptr)
+        markers->ChatCommand("/RunTo", text);
 }
 
-void TChatCommands::InventoryFullScan() {
-    hub_.InventoryFullScan();
+void TChatCommands::SpellExportCommand(const std::string&) {
+    hub_.SpellsTableCount = 0;
+    SpellFilterExport();
 }
 
-void TChatCommands::InventoryQuickCheck() {
-    hub_.InventoryQuickCheck();
-}
-
-void TChatCommands::ToggleInventoryDebug() {
-    auto* inventory = hub_.InventoryClass();
-    if (inventory == nullptr) return;
-    inventory->Debug = !inventory->Debug;
-    hub_.WTC(std::string("Debug is ") + (inventory->Debug ? "True" : "False"));
-}
-
-void TChatCommands::ToggleWTCTest() {
-    hub_.WTCTestActive = !hub_.WTCTestActive;
-    hub_.WTC(std::string("WTCTest is ") + (hub_.WTCTestActive ? "True" : "False"));
+void TChatCommands::ToggleWTCTest(const std::string&) {
+    ctx_.WTCTestActive = !ctx_.WTCTestActive;
+    ctx_.WTC(std::string("WTCTest is ") + (ctx_.WTCTestActive ? "True" : "False"));
 }
 
 void TChatCommands::PaperDoll(const std::string& text) {
     const auto words = CommandWords(text);
     if (words.size() < 2) {
-        hub_.WTC("/PaperDoll GameX GameY width height filename");
-        hub_.WTC("/PaperDoll SET GameX GameY width height");
-        hub_.WTC(
+        ctx_.WTC("/PaperDoll GameX GameY width height filename");
+        ctx_.WTC("/PaperDoll SET GameX GameY width height");
+        ctx_.WTC(
             "/PaperDoll Receiver  Toon should be naked and no caster/shield. Use SET above to adjust images "
             "taken.");
-        hub_.WTC("/PaperDoll Giver     Toon should not be wield shield.");
+        ctx_.WTC("/PaperDoll Giver     Toon should not be wield shield.");
         return;
     }
-    // paper doll: SET of the capture values, a capture into a file, and the Receiver and Giver roles
+    // SET of the capture values, a capture into a file, and the Receiver and Giver roles.
+    BySubsystem({{"/PaperDoll"}, nullptr, sub::PaperDoll}, text);
 }
 
-void TChatCommands::Atlas() {
-    if (hub_.ACHook == nullptr) return;
-    const int32_t selection = hub_.ACHook->CurrentSelection();
+void TChatCommands::Atlas(const std::string&) {
+    if (ctx_.ACHook == nullptr) return;
+    const int32_t selection = ctx_.ACHook->CurrentSelection();
     if (selection == 0) return;
     atlasItem_ = selection;
-    if (auto* requestor = hub_.ClassIDRequestor()) requestor->Request(selection);
+    if (auto* requestor = ctx_.Subsystems->Get<TIDRequestorModule>())
+        requestor->Requestor().Request(selection);
 }
 
 std::string TChatCommands::CurrentLandblock() const {
-    if (hub_.ACHook == nullptr) throw std::runtime_error("no game hooks");
-    return LandblockText(static_cast<uint32_t>(hub_.ACHook->Landcell()));
+    if (ctx_.ACHook == nullptr) throw std::runtime_error("no game hooks");
+    return LandblockText(static_cast<uint32_t>(ctx_.ACHook->Landcell()));
 }
 
 void TChatCommands::SavePlayList() {
-    const std::string file = hub_.DatDirectory() + "PlayList.dat";
+    const std::string file = ctx_.DatDirectory + "PlayList.dat";
     if (!shared::WriteTextToFile(file, shared::LinesText(hub_.PlayList())))
-        hub_.WriteDebugLog("Could not save " + file);
+        ctx_.WriteDebugLog("Could not save " + file);
 }
 
 void TChatCommands::Play(const std::string& text) {
     const auto words = CommandWords(text);
     if (words.size() < 2) {
-        hub_.WTC("/Play ON/OFF");
-        hub_.WTC("/Play ADD MusicFileName");
-        hub_.WTC("/Play DEL");
+        ctx_.WTC("/Play ON/OFF");
+        ctx_.WTC("/Play ADD MusicFileName");
+        ctx_.WTC("/Play DEL");
         return;
     }
     if (words.size() == 2) {
         if (words[1] == "ON") {
             hub_.SetPlaySound(true);
-            hub_.WTC("Play is on now.");
+            ctx_.WTC("Play is on now.");
         } else if (words[1] == "OFF") {
             hub_.SetPlaySound(false);
-            hub_.WTC("Play is off now.");
+            ctx_.WTC("Play is off now.");
         } else if (words[1] == "DEL") {
             const std::string landblock = CurrentLandblock();
             hub_.SetPlaySound(false);
             RemovePlayListLines(hub_.PlayList(), landblock);
             SavePlayList();
-            hub_.WTC("Play deleted");
+            ctx_.WTC("Play deleted");
             hub_.SetPlaySound(true);
         }
         return;
@@ -365,12 +365,12 @@ void TChatCommands::Play(const std::string& text) {
     if (words[1] != "ADD") return;
     const std::string file = CommandArgument(text, 10);
     const std::string landblock = CurrentLandblock();
-    hub_.WTC("ck play list. " + landblock + "|" + file);
+    ctx_.WTC("ck play list. " + landblock + "|" + file);
     std::error_code ec;
     if (file.empty() || !fs::is_regular_file(file, ec)) return;
     hub_.SetPlaySound(false);
     const bool replaced = PutPlayListLine(hub_.PlayList(), landblock, file);
-    hub_.WTC(std::string(replaced ? "Replaced music to play. " : "Added to play list. ") + landblock + "|" +
+    ctx_.WTC(std::string(replaced ? "Replaced music to play. " : "Added to play list. ") + landblock + "|" +
              fs::path(file).filename().string());
     SavePlayList();
     hub_.SetPlaySound(true);
@@ -379,41 +379,41 @@ void TChatCommands::Play(const std::string& text) {
 // ---------------------------------------------------------------- the spell export
 
 void TChatCommands::SpellFilterExport() {
-    if (hub_.SpellFilter == nullptr) return;
+    if (ctx_.SpellFilter == nullptr) return;
     std::vector<int32_t> knownIds;
-    if (hub_.CharFilter != nullptr) knownIds = hub_.CharFilter->KnownSpells();
+    if (ctx_.CharFilter != nullptr) knownIds = ctx_.CharFilter->KnownSpells();
     std::sort(knownIds.begin(), knownIds.end());
-    const std::string serverToon = shared::ServerToonKey(hub_.ToonServer, hub_.ToonName);
+    const std::string serverToon = shared::ServerToonKey(ctx_.ToonServer, ctx_.ToonName);
 
     std::vector<std::vector<std::string>> table;
     std::vector<shared::TKnownSpell> known;
     spellsLeftOut_ = 0;
-    for (const int32_t id : hub_.SpellFilter->AllIds()) {
+    for (const int32_t id : ctx_.SpellFilter->AllIds()) {
         // A spell the character knows is listed as known whether or not its details can be read.
         if (std::binary_search(knownIds.begin(), knownIds.end(), id))
             known.push_back({serverToon, std::to_string(id)});
         try {
-            const auto spell = hub_.SpellFilter->ById(id);
+            const auto spell = ctx_.SpellFilter->ById(id);
             if (!spell) throw std::runtime_error("not in the spell table");
             table.push_back(SpellTableRow(*spell));
         } catch (const std::exception& e) {
             // Half a row would overwrite the companion's good values with empty ones; the spell is left out.
             ++spellsLeftOut_;
-            hub_.WriteDebugLog("error SpellFilterExport " + std::to_string(id) + " " + e.what());
+            ctx_.WriteDebugLog("error SpellFilterExport " + std::to_string(id) + " " + e.what());
         }
     }
     if (spellsLeftOut_ > 0)
-        hub_.WTC("error SpellFilterExport: " + std::to_string(spellsLeftOut_) +
+        ctx_.WTC("error SpellFilterExport: " + std::to_string(spellsLeftOut_) +
                  " spells could not be read and are left out.");
 
     const int count = static_cast<int>(table.size());
     if (hub_.SpellsTableCount > 0 && hub_.SpellsTableCount != count) {
-        hub_.SendToCompanion(shared::BuildSpellTable(table));
-        hub_.WTC("Uploading spells info. We had " + std::to_string(hub_.SpellsTableCount) + " and now have " +
+        ctx_.SendToCompanion(shared::BuildSpellTable(table));
+        ctx_.WTC("Uploading spells info. We had " + std::to_string(hub_.SpellsTableCount) + " and now have " +
                  std::to_string(count));
         hub_.SpellsTableCount = count;
     }
-    hub_.SendToCompanion(shared::BuildKnownSpells(known));
+    ctx_.SendToCompanion(shared::BuildKnownSpells(known));
 }
 
 } // namespace plimo

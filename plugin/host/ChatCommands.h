@@ -1,13 +1,17 @@
 #pragma once
 // TChatCommands: the player drives the plugin by typing commands into the game's chat line. Every typed text
 // that begins with "/" comes here; each command whose word the text begins with (letter case ignored) runs,
-// in a fixed order, and the text is eaten so that the game never sees it. It also owns the two reports that
-// commands start: the atlas location of a selected object (message 41) and the spell export (42 and 43).
+// in the fixed order of one table, and the text is eaten so that the game never sees it. A row runs the
+// commands' own work or the ChatCommand hook of the subsystem it names; while that subsystem is not built,
+// the row answers one chat line saying so. It also owns the two reports that commands start: the atlas
+// location of a selected object (message 41) and the spell export (42 and 43).
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "plugin/host/PluginContext.h"
+#include "plugin/host/Subsystem.h"
 #include "plugin/host/decal/Spells.h"
 #include "plugin/host/decal/World.h"
 #include "shared/InventoryInfo.h"
@@ -49,9 +53,14 @@ std::vector<std::string> SpellTableRow(const decal::SpellInfo& spell);
 void ApplyAtlasLocation(shared::InventoryInfo& record, const decal::IWorldObject& object,
                         uint32_t characterLandcell, double characterX, double characterY);
 
+// The line a command answers while its subsystem is not built: "/Mule: not built yet (mule)."
+std::string NotBuiltLine(std::string_view word, const TSubsystemName& subsystem);
+
 class TChatCommands {
 public:
-    explicit TChatCommands(TDecalComponents& hub) : hub_(hub) {}
+    // ctx is what every command reaches the plugin through; hub keeps the location music, the companion
+    // program and the spell table's count.
+    TChatCommands(TPluginContext& ctx, TDecalComponents& hub) : ctx_(ctx), hub_(hub) {}
     TChatCommands(const TChatCommands&) = delete;
     TChatCommands& operator=(const TChatCommands&) = delete;
 
@@ -74,19 +83,30 @@ public:
     void ReportAtlasLocation(const decal::IWorldObject& object, shared::InventoryInfo record);
 
 private:
-    void Help();
-    void StartLodemere();
+    // One row of the command table: its words, who runs it (the commands' own work, else the subsystem),
+    // and the shortest text that counts as it.
+    struct TCommand {
+        std::vector<const char*> Words;
+        void (TChatCommands::*Own)(const std::string& text);
+        TSubsystemName Subsystem;
+        size_t MinimumLength = 0;
+    };
+    static const std::vector<TCommand>& Commands();
+    // The subsystem's ChatCommand hook for the row, or the not-built line.
+    void BySubsystem(const TCommand& command, const std::string& text);
+
+    void Help(const std::string& text);
+    void StartLodemere(const std::string& text);
     void RunTo(const std::string& text);
-    void InventoryFullScan();
-    void InventoryQuickCheck();
-    void ToggleInventoryDebug();
-    void ToggleWTCTest();
+    void SpellExportCommand(const std::string& text);
+    void ToggleWTCTest(const std::string& text);
     void PaperDoll(const std::string& text);
-    void Atlas();
+    void Atlas(const std::string& text);
     void Play(const std::string& text);
     void SavePlayList();
     std::string CurrentLandblock() const;
 
+    TPluginContext& ctx_;
     TDecalComponents& hub_;
     int32_t atlasItem_ = 0;
     int spellsLeftOut_ = 0;

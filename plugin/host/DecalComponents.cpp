@@ -10,15 +10,15 @@
 #include "plugin/PluginEntry.h"
 #include "plugin/host/ChatCommands.h"
 #include "plugin/host/ChatText.h"
+#include "plugin/host/ConfigControls.h"
 #include "plugin/host/Coordinates.h"
+#include "plugin/host/FlagGuard.h"
 #include "plugin/host/FrmPlimoSQL.h"
 #include "plugin/host/PluginFiles.h"
 #include "plugin/host/decal/GameMessages.h"
-#include "plugin/items/IDRequestor.h"
-#include "plugin/items/Inventory.h"
-#include "plugin/items/MaxStatsClass.h"
-#include "plugin/items/UberGradeClass.h"
-#include "plugin/items/VerbageClass.h"
+#include "plugin/items/IDRequestorModule.h"
+#include "plugin/items/InventoryModule.h"
+#include "plugin/items/ItemKnowledgeModules.h"
 #include "shared/Collation.h"
 #include "shared/DailyLog.h"
 #include "shared/MessageCatalogue.h"
@@ -35,21 +35,24 @@ namespace {
 constexpr long kNoService = -2147467259; // E_FAIL
 constexpr uint64_t kSecond = 1000;
 
-// Clears a flag on every way out of a scope.
-class FlagGuard {
-public:
-    explicit FlagGuard(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagGuard() { flag_ = false; }
-    FlagGuard(const FlagGuard&) = delete;
-    FlagGuard& operator=(const FlagGuard&) = delete;
-
-private:
-    bool& flag_;
-};
+// The object a subsystem of that type owns, found by its getter; nullptr while the subsystem is not running.
+template <class Module, class Object> Object* Owned(const TSubsystems& subsystems, Object& (Module::*get)()) {
+    Module* module = subsystems.Get<Module>();
+    return module ? &(module->*get)() : nullptr;
+}
 } // namespace
 
-TDecalComponents::TDecalComponents(platform::MessageTransport& transport)
-    : transport_(transport), controls_(this) {}
+TDecalComponents::TDecalComponents(platform::MessageTransport& transport, const platform::Clock& clock,
+                                   TSubsystemTable subsystems)
+    : transport_(transport), context_(clock), controls_(this), subsystems_(std::move(subsystems)) {
+    context_.Controls = &controls_;
+    context_.Panel = &panelHandlers_;
+    context_.Subsystems = &subsystems_;
+    context_.OnTimerEnabled = [this](bool on) { SetTimerEnabled(on); };
+    context_.OnLoadStats = [this] { LoadStats(); };
+    context_.OnItemInformationRequest = [this](int32_t id) { ItemInformationRequest(id); };
+    context_.OnItemContext = [this] { return InventoryContext(); };
+}
 
 TDecalComponents::~TDecalComponents() {
     try {
@@ -60,9 +63,26 @@ TDecalComponents::~TDecalComponents() {
     if (receiveWindow_ != nullptr) receiveWindow_->SetChannel(nullptr);
 }
 
-uint64_t TDecalComponents::Now() const {
-    auto* sys = System();
-    return sys ? sys->Clock().TickCount() : platform::RealClock::Instance().TickCount();
+TInventory* TDecalComponents::InventoryClass() const {
+    return Owned(subsystems_, &TInventoryModule::Tracker);
+}
+TIDRequestor* TDecalComponents::ClassIDRequestor() const {
+    return Owned(subsystems_, &TIDRequestorModule::Requestor);
+}
+TVerbageClass* TDecalComponents::ClassVerbage() const {
+    return Owned(subsystems_, &TVerbageModule::Verbage);
+}
+TMaxStatsClass* TDecalComponents::ClassMaxStats() const {
+    return Owned(subsystems_, &TMaxStatsModule::Stats);
+}
+TUberGradeClass* TDecalComponents::UberGradeClass() const {
+    return Owned(subsystems_, &TUberGradeModule::Grade);
+}
+
+void TDecalComponents::FindRoutedSubsystems() {
+    inventory_ = InventoryClass();
+    idRequestor_ = ClassIDRequestor();
+    classVerbage_ = ClassVerbage();
 }
 
 void TDecalComponents::SetReceiveWindow(TfrmPlimoSQL* window) {
@@ -79,66 +99,35 @@ void TDecalComponents::StartComponents(decal::IPluginSite2* site) {
     loggedIn_ = false;
     loginCheckAt_ = 0;
     Site = site;
+    context_.System = &site->System();
 
-    programFilesDir_ = PluginFolderFromRegistry(site->System().PluginRegistryFile(), kPluginClassId);
+    std::string& folder = context_.ProgramFilesDir;
+    folder = PluginFolderFromRegistry(site->System().PluginRegistryFile(), kPluginClassId);
     std::error_code ec;
-    for (const char* folder : {"Dat/", "logs/", "Recipes/", "Config/", "PaperDoll/", "RiruveRav/"})
-        fs::create_directories(programFilesDir_ + folder, ec);
-    datDirectory_ = programFilesDir_ + "Dat/";
-    logDirectory_ = programFilesDir_ + "logs/";
+    for (const char* sub : {"Dat/", "logs/", "Recipes/", "Config/", "PaperDoll/", "RiruveRav/"})
+        fs::create_directories(folder + sub, ec);
+    context_.DatDirectory = folder + "Dat/";
+    context_.LogDirectory = folder + "logs/";
     if (const char* program = std::getenv("PLIMO_COMPANION"); program != nullptr && *program != '\0')
         CompanionProgram = program;
     else
-        CompanionProgram = programFilesDir_ + "lodemere";
+        CompanionProgram = folder + "lodemere";
 
-    // Subsystems in their fixed order. Each one not built yet has its place here:
-    //  1 THudService, 2 TChief: added with their subsystems.
-    inventory_ = std::make_unique<TInventory>([this](const shared::TMessage& m) { SendToCompanion(m); },
-                                              [this] { return InventoryContext(); }); // 3
-    inventory_->OnChat = [this](const std::string& text, int colour) { WTC(text, colour); };
-    inventory_->OnDebugLog = [this](const std::string& text) { WriteDebugLog(text); };
-    classVerbage_ = std::make_unique<TVerbageClass>();                                 // 4
-    classMaxStats_ = std::make_unique<TMaxStatsClass>(datDirectory_ + "MaxStats.dat"); // 5
-    classMaxStats_->OnSendMaxStats = [this](const std::string& entry) {
-        SendToCompanion({shared::ToCompanion::MaxStatsEntry, entry});
-    };
-    classMaxStats_->OnWTC = [this](const std::string& text) { WTC(text); };
-    classMaxStats_->OnLog = [this](const std::string& text) { WriteDebugLog(text); };
-    classMaxStats_->OnWait = [this](int ms) {
-        if (auto* sys = System()) sys->WaitWithMessages(ms);
-    };
-    uberGradeClass_ = std::make_unique<TUberGradeClass>(); // 6
-    uberGradeClass_->ClassVerbage = classVerbage_.get();
-    uberGradeClass_->ClassMaxStats = classMaxStats_.get();
-    uberGradeClass_->OnWTC = [this](const std::string& text) { WTC(text); };
-    uberGradeClass_->OnLog = [this](const std::string& text) { WriteDebugLog(text); };
-    //  7 TRecoverClass, 8 TFriendsClass, 9 TPackClass, 10 TD3DClass: added with their subsystems.
+    // The hub's own objects in their places among the subsystems; the subsystems themselves are made once
+    // the services are connected, so each starts with what the host gives.
     sortMoveList_ = std::make_unique<shared::TPWStringListData>(); // 11
     sortMoveIndex_ = 0;
-    // 12 TSetPackContentsClass: added with it.
-    // 13: the host's hooks and world are handed in once the services are connected.
-    idRequestor_ = std::make_unique<TIDRequestor>(nullptr, nullptr, site->System().Clock());
-    idRequestor_->UseIDQueueAdd = true;
-    idRequestor_->NoIDArrowOrQuarrel = true;
-    idRequestor_->ShowRequests = false;
-    idRequestor_->OnChat = [this](const std::string& text, int colour) { WTC(text, colour); };
-    idRequestor_->OnDebugLog = [this](const std::string& text) { WriteDebugLog(text); };
-    inventory_->SetRequestor(idRequestor_.get());
-    // 14 TClassTies, 15 TClassTheDeepCounter: added with them.
-    classMsg_ = std::make_unique<shared::TLodemereMsgClass>(transport_, site->System().Clock()); // 16
+    classMsg_ = std::make_unique<shared::TLodemereMsgClass>(transport_, context_.Clock()); // 16
     classMsg_->SetEnabled(true);
+    context_.ClassMsg = classMsg_.get();
     if (receiveWindow_ != nullptr) receiveWindow_->SetChannel(classMsg_.get());
-    // 17 TColorSystemClass, 18 TClassToonSwitch, 19 TAllegianceInfo, 20 TMuleClass, 21 TPaperDollClass,
-    // 22 TClassBuffing, 23 TCycleItemsWearingClass, 24 TSpellCastClass, 25 TRiruveRavClass: added with them.
 
     toonIdsOnServer_ = std::make_unique<shared::TPWStringList>();
-    chatCommands_ = std::make_unique<TChatCommands>(*this);
-    recentIds_.clear();
-    previousIds_.clear();
+    chatCommands_ = std::make_unique<TChatCommands>(context_, *this);
     heldSlotLists_.clear();
     playList_.clear();
-    if (fs::exists(datDirectory_ + "PlayList.dat", ec))
-        playList_ = shared::SplitLines(shared::ReadFileToText(datDirectory_ + "PlayList.dat"));
+    if (fs::exists(context_.DatDirectory + "PlayList.dat", ec))
+        playList_ = shared::SplitLines(shared::ReadFileToText(context_.DatDirectory + "PlayList.dat"));
     ToonNameID = "0";
     ToonNameIDNum = 0;
     ToonName.clear();
@@ -148,7 +137,6 @@ void TDecalComponents::StartComponents(decal::IPluginSite2* site) {
 
     antiIdleAt_ = 0;
     ACHook = site->Hooks();
-    idRequestor_->SetHost(ACHook, WorldFilter);
     // The paper doll takes the game window here once it exists.
     WriteDebugLog("Connect ACHooks");
     try {
@@ -156,7 +144,11 @@ void TDecalComponents::StartComponents(decal::IPluginSite2* site) {
     } catch (const std::exception& e) {
         WriteDebugLog(std::string("Exception in ACHooks. Error ") + e.what());
     }
-    SetWandUp(false);
+
+    RegisterPanelHandlers();
+    subsystems_.Start(context_);
+    FindRoutedSubsystems();
+    context_.SetWandUp(false);
 }
 
 void TDecalComponents::ConnectServices() {
@@ -238,7 +230,7 @@ void TDecalComponents::ConnectServices() {
 }
 
 void TDecalComponents::SetTimerEnabled(bool enabled) {
-    auto* sys = System();
+    decal::IHostSystem* sys = System();
     if (enabled) {
         if (timer1_ != 0 || sys == nullptr || shuttingDown_) return;
         timer1_ = sys->SetTimer(1000, [this] {
@@ -259,104 +251,151 @@ void TDecalComponents::SetTimerEnabled(bool enabled) {
 
 // ---------------------------------------------------------------- the main timer
 
+// Timer1Timer's steps in their order. A step names the hub's own work or the subsystem whose TimerStep runs
+// there; a subsystem that is not in the table leaves its steps empty. Steps 1 and 2 (the re-entry guard and
+// the character id) come before the table.
+const std::vector<TDecalComponents::TTimerRow>& TDecalComponents::TimerSteps() {
+    using T = TDecalComponents;
+    constexpr auto Tick = TEvery::Tick, Second = TEvery::Second, Minute = TEvery::Minute;
+    static const std::vector<TTimerRow> steps = {
+        {"3", "login completion", Tick, &T::LoginCompletionStep, {}},
+        {"4", "nothing more before the login has completed or while paused", Tick, &T::InactiveStep, {}},
+        {"5", "character-switch follow-ups (scan, mule and paper-doll requests)", Tick, nullptr,
+         sub::ToonSwitch},
+        {"6", "companion messages", Tick, &T::CompanionMessagesStep, {}},
+        {"7", "closing an open container", Tick, nullptr, sub::Stacking},
+        {"7", "the character switch's pending step and command", Tick, nullptr, sub::ToonSwitch},
+        {"8", "the character's statistics, every 30 s", Tick, &T::StatisticsStep, {}},
+        {"9", "3D markers while the character is free (MarkerTick)", Tick, nullptr, sub::Markers},
+        {"10", "portal bot (BotTick)", Tick, nullptr, sub::PortalBot},
+        {"10", "worn-item cycling (CycleTick)", Tick, nullptr, sub::CycleItems},
+        {"10", "paper doll (PaperDollTick)", Tick, nullptr, sub::PaperDoll},
+        {"10", "identify requests", Tick, nullptr, sub::IDRequestor},
+        {"10", "HUDs (Tick)", Tick, nullptr, sub::HudService},
+        {"11", "identify progress", Second, nullptr, sub::Inventory},
+        {"11", "hello and heartbeat to the companion", Second, &T::HeartbeatStep, {}},
+        {"11", "allegiance heartbeat (CheckHeartBeat)", Second, nullptr, sub::Allegiance},
+        {"11", "location music and location report", Second, &T::LocationStep, {}},
+        {"12", "mule step (MuleTick)", Tick, nullptr, sub::Mule},
+        {"13", "configuration saved", Minute, &T::SaveConfigStep, {}},
+        {"13", "anti-idle while the portal bot is on", Minute, nullptr, sub::PortalBot},
+        {"14", "item information of a new selection", Tick, &T::AutoInfoStep, {}},
+        {"15", "cramming and the move queue", Tick, nullptr, sub::Stacking},
+        {"16", "stacking", Tick, nullptr, sub::Stacking},
+        {"17", "vitals recovery (RecoverTick)", Tick, nullptr, sub::Recover},
+        {"18", "crafting (MakeTick)", Tick, nullptr, sub::Chief},
+        {"19", "one pending friend name", Tick, nullptr, sub::Friends},
+        {"19", "recent identify window", Tick, nullptr, sub::UberGrade},
+    };
+    return steps;
+}
+
 void TDecalComponents::Timer1Timer() {
     if (inTimer_ || shuttingDown_) return;
-    FlagGuard busy(inTimer_);
+    TFlagGuard busy(inTimer_);
     const uint64_t now = Now();
+    secondDue_ = now >= nextSecond_;
+    minuteDue_ = now >= nextMinute_;
+    for (const TTimerRow& row : TimerSteps()) {
+        if (shuttingDown_) return;
+        if ((row.Every == TEvery::Second && !secondDue_) || (row.Every == TEvery::Minute && !minuteDue_))
+            continue;
+        if (RunTimerStep(row, now)) return;
+    }
+}
 
-    // Login completion.
+bool TDecalComponents::RunTimerStep(const TTimerRow& row, uint64_t now) {
+    if (row.Own != nullptr) return (this->*row.Own)(now);
+    TSubsystem* subsystem = subsystems_.Find(row.Subsystem.Name);
+    if (subsystem == nullptr) return false;
+    try {
+        return subsystem->TimerStep({row.Step, row.What, now});
+    } catch (const std::exception& e) {
+        WriteDebugLog(std::string("Exception in ") + row.Subsystem.Name + " " + e.what() + " ");
+    } catch (...) {
+        WriteDebugLog(std::string("Exception in ") + row.Subsystem.Name + " ");
+    }
+    return false;
+}
+
+bool TDecalComponents::LoginCompletionStep(uint64_t now) {
     int32_t characterId = 0;
     try {
         characterId = CharFilter ? CharFilter->CharacterId() : 0;
     } catch (const std::exception& e) {
         WriteDebugLog(std::string("Exception in Timer1:LoginStatus ") + e.what());
     }
-    if (characterId != 0 && !loggedIn_ && loginPortalSeen_) {
-        if (loginCheckAt_ == 0) loginCheckAt_ = now + kSecond;
-        if (now >= loginCheckAt_) {
-            const std::string name = CharFilter->Name();
-            if (name == "LoginNotComplete") {
-                loginCheckAt_ = now + kSecond;
-            } else if (ToonNameIDNum != 0 && !shared::IsBlank(ToonName) && !shared::IsBlank(ToonServer) &&
-                       !shared::IsBlank(ToonNameID) && ToonNameID != "0") {
-                LoginSteps(name);
-            }
-        }
+    if (characterId == 0 || loggedIn_ || !loginPortalSeen_) return false;
+    if (loginCheckAt_ == 0) loginCheckAt_ = now + kSecond;
+    if (now < loginCheckAt_) return false;
+    const std::string name = CharFilter->Name();
+    if (name == "LoginNotComplete") {
+        loginCheckAt_ = now + kSecond;
+    } else if (ToonNameIDNum != 0 && !shared::IsBlank(ToonName) && !shared::IsBlank(ToonServer) &&
+               !shared::IsBlank(ToonNameID) && ToonNameID != "0") {
+        LoginSteps(name);
     }
-    if (!loggedIn_ || !pluginActive_ || shuttingDown_) return;
+    return false;
+}
 
-    // 5. Character-switch follow-ups (scan, mule, paper doll requests): added with the character switching.
+bool TDecalComponents::InactiveStep(uint64_t) {
+    return !loggedIn_ || !pluginActive_ || shuttingDown_;
+}
 
-    // 6. Companion messages.
+bool TDecalComponents::CompanionMessagesStep(uint64_t) {
     if (classMsg_)
         shared::DrainPluginTick(*classMsg_,
                                 [this](const std::string& sender, uint8_t code, const std::string& text) {
                                     MsgReceived(sender, code, text);
                                 });
-    if (shuttingDown_) return;
+    return shuttingDown_;
+}
 
-    // 7. Closing an open container (stacking) and the character switch's pending step and command: added with
-    //    stacking and the character switching; each ends the tick when it acts.
-
-    // 8. The character's statistics, 30 s after the login and every 30 s after.
-    if (statsPending_ && now >= statsDue_) {
-        if (auto* sys = System()) sys->FocusGameWindow();
-        if (CompanionLinked()) {
-            try {
-                LoadStats();
-            } catch (...) {
-            }
-        }
-        statsPending_ = false;
-        statsDue_ = now + 30 * kSecond;
-    }
-
-    // 9. 3D markers (MarkerTick) while the character is free: added with the markers.
-    // 10. Portal bot (BotTick), worn-item cycling (CycleTick), paper doll (PaperDollTick): added with them.
-    if (idRequestor_) idRequestor_->Tick();
-    // HUDs (Tick): added with the HUD service.
-
-    // 11. Once a second.
-    if (now >= nextSecond_) {
-        IdentifyProgress();
-        StartupCommunication();
-        if (receiveWindow_ != nullptr) SendToCompanion(shared::BuildHeartbeat(receiveWindow_->Caption()));
-        nextSecond_ = now + kSecond;
-        if (inventory_ && inventory_->Debug && WorldFilter != nullptr)
-            WriteDebugLog("Inventory Count=" + std::to_string(inventory_->InventoryIDList().Count()) + " " +
-                          std::to_string(WorldFilter->ByContainer(ToonNameIDNum).size()));
-        // The allegiance heartbeat (CheckHeartBeat): added with the allegiance tracker.
-        LocationMusic();
-        LocationReport();
-    }
-
-    // 12. Mule step: added with the mule.
-
-    // 13. Once a minute.
-    if (now >= nextMinute_) {
-        nextMinute_ = now + 60 * kSecond;
+bool TDecalComponents::StatisticsStep(uint64_t now) {
+    if (!statsPending_ || now < statsDue_) return false;
+    if (auto* sys = System()) sys->FocusGameWindow();
+    if (CompanionLinked()) {
         try {
-            if (appConfig_) appConfig_->Save();
-        } catch (const std::exception& e) {
-            WriteDebugLog(std::string("Exception in AppConfig Save ") + e.what());
-        }
-        // Anti-idle while the portal bot is on: added with the portal bot.
-    }
-
-    // 14. Item information of a new selection.
-    if (auto* box = controls_.Checkbox("checkboxInventoryAutoInfo");
-        box != nullptr && box->Checked() && ACHook) {
-        const int32_t selection = ACHook->CurrentSelection();
-        if (selection != lastSelection_) {
-            lastSelection_ = selection;
-            ItemInformationRequest(selection);
+            LoadStats();
+        } catch (...) {
         }
     }
+    statsPending_ = false;
+    statsDue_ = now + 30 * kSecond;
+    return false;
+}
 
-    // 15-18. Cramming, the move queue, stacking, vitals recovery and crafting: added with their subsystems.
+bool TDecalComponents::HeartbeatStep(uint64_t now) {
+    StartupCommunication();
+    if (receiveWindow_ != nullptr) SendToCompanion(shared::BuildHeartbeat(receiveWindow_->Caption()));
+    nextSecond_ = now + kSecond;
+    return false;
+}
 
-    // 19.
-    TimerEventsMisc();
+bool TDecalComponents::LocationStep(uint64_t) {
+    LocationMusic();
+    LocationReport();
+    return false;
+}
+
+bool TDecalComponents::SaveConfigStep(uint64_t now) {
+    nextMinute_ = now + 60 * kSecond;
+    try {
+        if (appConfig_) appConfig_->Save();
+    } catch (const std::exception& e) {
+        WriteDebugLog(std::string("Exception in AppConfig Save ") + e.what());
+    }
+    return false;
+}
+
+bool TDecalComponents::AutoInfoStep(uint64_t) {
+    if (!Ticked("checkboxInventoryAutoInfo") || ACHook == nullptr) return false;
+    const int32_t selection = ACHook->CurrentSelection();
+    if (selection != lastSelection_) {
+        lastSelection_ = selection;
+        ItemInformationRequest(selection);
+    }
+    return false;
 }
 
 void TDecalComponents::LoginSteps(const std::string& characterName) {
@@ -372,14 +411,14 @@ void TDecalComponents::LoginSteps(const std::string& characterName) {
 
     // 2.
     WTC("*Logging In " + characterName);
-    SetWandUp(false);
-    wandDownAt_ = now;
+    context_.SetWandUp(false);
+    context_.WandDownAt = now;
 
     // 3.
     try {
-        appConfig_ =
-            std::make_unique<TAppConfig>(programFilesDir_, TAppConfig::CharacterKey(ToonName, ToonServer),
-                                         [this](const std::string& line) { WriteDebugLog(line); });
+        appConfig_ = std::make_unique<TAppConfig>(
+            ProgramFilesDir(), TAppConfig::CharacterKey(ToonName, ToonServer), context_.DebugLogOutput());
+        context_.AppConfigClass = appConfig_.get();
     } catch (const std::exception& e) {
         WriteDebugLog(std::string("Exception in AppConfig ") + e.what());
     }
@@ -390,7 +429,7 @@ void TDecalComponents::LoginSteps(const std::string& characterName) {
         WriteDebugLog(std::string("Exception in InitUI ") + e.what());
     }
     // 5.
-    WriteDebugLog("Installation: " + programFilesDir_);
+    WriteDebugLog("Installation: " + ProgramFilesDir());
     WriteDebugLog("AppDataPath: " + TAppConfig::CommonAppDataFolder());
     WriteDebugLog("Documents: " + TAppConfig::CommonDocumentsFolder());
     // 6. (The colour system's two load steps come before and after this with the colour system.)
@@ -402,32 +441,10 @@ void TDecalComponents::LoginSteps(const std::string& characterName) {
     // 7. The paper-doll capture values go to the paper doll once it exists.
     // 8.
     std::error_code ec;
-    fs::remove(programFilesDir_ + "RiruveRav/PortalToonSwitch.tmp", ec);
-    fs::remove(programFilesDir_ + "Config/ToonSwitch.txt", ec);
+    fs::remove(ProgramFilesDir() + "RiruveRav/PortalToonSwitch.tmp", ec);
+    fs::remove(ProgramFilesDir() + "Config/ToonSwitch.txt", ec);
     // 9.
     StartupCommunication();
-}
-
-void TDecalComponents::IdentifyProgress() {
-    if (!idRequestor_ || !inventory_) return;
-    const int count = idRequestor_->IDCount();
-    if (count > 0) {
-        identifyMeterMax_ = std::max(identifyMeterMax_, count);
-        SetMeter(identifyMeterMax_, count);
-    } else {
-        identifyMeterMax_ = 0;
-        SetMeter(-1, 0);
-    }
-    if (inventory_->ProgressTick()) {
-        // The character switching is told the scan is done (InventoryDone) once it exists.
-    }
-}
-
-void TDecalComponents::SetMeter(int maximum, int position) {
-    auto* meter = controls_.Progress("InventoryMeter");
-    if (meter == nullptr) return;
-    if (maximum >= 0) meter->SetMaxValue(maximum);
-    meter->SetValue(position);
 }
 
 void TDecalComponents::LocationReport() {
@@ -510,53 +527,11 @@ bool TDecalComponents::AntiIdle() {
     return true;
 }
 
-void TDecalComponents::TimerEventsMisc() {
-    try {
-        if (shuttingDown_) return;
-        // One pending friend name ("/Friends Add " + name): added with the friends list.
-        const uint64_t now = Now();
-        if (now >= nextIdWindow_) {
-            previousIds_ = recentIds_;
-            recentIds_.clear();
-            nextIdWindow_ = now + 20 * kSecond;
-        }
-    } catch (const std::exception& e) {
-        WriteDebugLog(std::string("Exception in TimerEventsMisc ") + e.what() + " ");
-    }
-}
-
-bool TDecalComponents::RecentIdTest(const std::string& id) {
-    const bool seen = std::find(recentIds_.begin(), recentIds_.end(), id) != recentIds_.end() ||
-                      std::find(previousIds_.begin(), previousIds_.end(), id) != previousIds_.end();
-    if (std::find(recentIds_.begin(), recentIds_.end(), id) == recentIds_.end()) recentIds_.push_back(id);
-    return seen;
-}
-
 // ---------------------------------------------------------------- character state
 
 void TDecalComponents::SetPluginActive(bool active) {
     pluginActive_ = active;
     WTC(active ? "Active." : "Paused.");
-}
-
-void TDecalComponents::ApplyCombatRule() {
-    if (ACHook == nullptr) return;
-    const int state = ACHook->CombatMode();
-    if (wandUp_ && state != 8)
-        ACHook->SetCombatMode(8);
-    else if (!wandUp_ && state == 8 && Now() > wandDownAt_)
-        ACHook->SetCombatMode(1);
-}
-
-bool TDecalComponents::WandUp() {
-    ApplyCombatRule();
-    return wandUp_;
-}
-
-void TDecalComponents::SetWandUp(bool up) {
-    wandUp_ = up;
-    if (up) wandDownAt_ = Now() + 3000;
-    ApplyCombatRule();
 }
 
 int TDecalComponents::BurdenFigure() {
@@ -569,36 +544,8 @@ int TDecalComponents::BurdenFigure() {
 
 // ---------------------------------------------------------------- logs and chat
 
-void TDecalComponents::WriteDebugLog(const std::string& text) const {
-    auto* sys = System();
-    AppendDebugLog(programFilesDir_, text, sys ? sys->Clock() : platform::RealClock::Instance());
-}
-
 void TDecalComponents::WriteDailyLog(const std::string& baseName, const std::string& text) const {
-    auto* sys = System();
-    shared::WriteDailyLog(baseName, text, sys ? sys->Clock() : platform::RealClock::Instance());
-}
-
-void TDecalComponents::WTCUntrimmed(const std::string& text, int colour) {
-    auto* sys = System();
-    const platform::LocalDateTime now = sys ? sys->Clock().Now() : platform::RealClock::Instance().Now();
-    WriteDebugLog("[ " + shared::FormatDateTime(now, "yymmdd") + "  " + shared::FormatDateTime(now, "hh:nn") +
-                  "] " + " " + text);
-    if (ACHook != nullptr) ACHook->AddChatText("[Plimo] " + text, colour == 6 ? 15 : colour, 0);
-}
-
-void TDecalComponents::WTC(const std::string& text, int colour) {
-    auto* sys = System();
-    const platform::LocalDateTime now = sys ? sys->Clock().Now() : platform::RealClock::Instance().Now();
-    WriteDebugLog("[ " + shared::FormatDateTime(now, "yymmdd") + "  " + shared::FormatDateTime(now, "hh:nn") +
-                  "] " + " " + text);
-    if (ACHook != nullptr) ACHook->AddChatText("[Plimo] " + shared::Trim(text), colour == 6 ? 15 : colour, 0);
-}
-
-void TDecalComponents::WTCTest(const std::string& text) {
-    if (!WTCTestActive) return;
-    WTC(text, 13);
-    WriteDebugLog(text);
+    shared::WriteDailyLog(baseName, text, context_.Clock());
 }
 
 void TDecalComponents::WTS(const std::string& text) {
@@ -748,10 +695,6 @@ void TDecalComponents::LoadStats() {
 
 // ---------------------------------------------------------------- the companion
 
-bool TDecalComponents::CompanionLinked() const {
-    return classMsg_ && classMsg_->Enabled();
-}
-
 void TDecalComponents::SetCompanionLinked(bool on) {
     if (classMsg_) classMsg_->SetEnabled(on);
 }
@@ -762,10 +705,6 @@ bool TDecalComponents::CompanionWindowExists() const {
     } catch (...) {
         return false;
     }
-}
-
-void TDecalComponents::SendToCompanion(const shared::TMessage& message) {
-    if (classMsg_) classMsg_->Send(message);
 }
 
 bool TDecalComponents::SendHeldSlotLists() {
@@ -809,54 +748,25 @@ void TDecalComponents::CompanionHintLines(bool unableLine) {
 }
 
 void TDecalComponents::SetCheckbox(const char* role, bool checked) {
-    if (auto* box = controls_.Checkbox(role)) box->SetChecked(checked);
+    context_.SetCheckbox(role, checked);
 }
 
 void TDecalComponents::ApplyConfigToPanel() {
-    const TAppConfig& c = *appConfig_;
-    // The crafting page goes through its own handler: first off, then on when the flag is set.
-    SetCheckbox("checkboxChiefEnable", false);
-    checkboxChiefEnableChange();
-    if (c.Flag(cfg::ChiefEnable)) {
-        SetCheckbox("checkboxChiefEnable", true);
-        checkboxChiefEnableChange();
+    using A = TConfigControl::TApply;
+    for (const TConfigControl& pair : ConfigControls()) {
+        if (pair.Apply == A::Set) {
+            ShowConfigOnControl(pair, controls_, *appConfig_);
+        } else if (pair.Apply == A::ThroughChange) {
+            // First off, then on when the flag is set, each time through the control's change event.
+            const bool on = appConfig_->Flag(pair.Flag);
+            SetCheckbox(pair.Role, false);
+            ChangeEvent(pair.Role);
+            if (on) {
+                SetCheckbox(pair.Role, true);
+                ChangeEvent(pair.Role);
+            }
+        }
     }
-    const std::pair<const char*, int> methods[] = {{"ChoiceChiefHealVia", cfg::HealVia},
-                                                   {"ChoiceChiefStaminaVia", cfg::StaminaVia},
-                                                   {"ChoiceChiefManaVia", cfg::ManaVia}};
-    for (const auto& [role, line] : methods)
-        if (auto* choice = controls_.Choice(role))
-            choice->SetSelected(static_cast<int>(shared::IntOrDefault(shared::Trim(c.ReadMethod(line)), 0)));
-    const std::pair<const char*, TConfigFlag> boxes[] = {
-        {"checkboxUbersEnable", cfg::UbersEnable},
-        {"checkboxUbersMajor", cfg::UbersMajor},
-        {"checkboxUbersEpic", cfg::UbersEpic},
-        {"checkboxUbersLegendary", cfg::UbersLegendary},
-        {"checkboxShowIDInfo", cfg::ShowIDInfo},
-        {"checkboxShowGradeInfo", cfg::ShowGradeInfo},
-        // These also switch the matching marker option once the markers exist.
-        {"CheckboxRareBrillTimerEnable", cfg::RareBrillTimerEnabled},
-        {"CheckboxRunTo", cfg::RunTo},
-        {"CheckboxCritters", cfg::Critters},
-        {"CheckboxCrittersShowHealth", cfg::CrittersShowHealth},
-        {"CheckboxPPLShowHealth", cfg::PPLShowHealth},
-        {"CheckboxPPLShowVulns", cfg::PPLShowVulns},
-        {"CheckboxCrittersShowVulns", cfg::CrittersShowVulns},
-        {"CheckboxFellow", cfg::Fellow},
-        {"CheckboxPPL", cfg::PPL},
-        {"checkboxSpam", cfg::Spam},
-        {"checkboxShowMax", cfg::ShowMax},
-        {"checkboxClickToFind", cfg::ShowClickToFind},
-        {"checkboxClickForInfo", cfg::ClickForInfo},
-    };
-    for (const auto& [role, flag] : boxes)
-        SetCheckbox(role, c.Flag(flag));
-    const std::pair<const char*, int> numbers[] = {
-        {"EditBelowHealthQTY", cfg::BelowHealth},   {"EditUntilHealthQTY", cfg::UntilHealth},
-        {"EditBelowStaminaQTY", cfg::BelowStamina}, {"EditUntilStaminaQTY", cfg::UntilStamina},
-        {"EditBelowManaQTY", cfg::BelowMana},       {"EditUntilManaQTY", cfg::UntilMana}};
-    for (const auto& [role, line] : numbers)
-        if (auto* edit = controls_.Edit(role)) edit->SetText(std::to_string(c.ReadNumber(line)));
 }
 
 void TDecalComponents::InitUI() {
@@ -875,37 +785,34 @@ void TDecalComponents::InitUI() {
         SetCompanionLinked(false);
     }
     // 4.
-    if (classMsg_) classMsg_->SetLogBaseName(logDirectory_ + "Plimo");
+    if (classMsg_) classMsg_->SetLogBaseName(LogDirectory() + "Plimo");
     // 5.
     if (appConfig_->Flag(cfg::AcceptGreenTextRunTo)) {
-        AcceptGreenTextRunTo = true;
+        context_.AcceptGreenTextRunTo = true;
         SetCheckbox("CheckboxAcceptGreenTextRunTo", true);
     }
-    // 6. The ties (LoadTies) and the portal bot's saved state ("RiruveRav/RiruveRavStatus.dat" reading "Y"):
-    //    added with the ties and the portal bot.
+    // 6. Every subsystem takes the configuration (the ties load theirs, the portal bot its saved state).
+    const TAppConfig& config = *appConfig_;
+    subsystems_.ForEach(context_, "ConfigApplied", [&config](TSubsystem& s) { s.ConfigApplied(config); });
 }
 
 // ---------------------------------------------------------------- shutdown
 
 void TDecalComponents::FreeSubsystems() {
-    // In this order: the move queue, ToonIdsOnServer, TChief, TInventory, TRecoverClass, TFriendsClass,
-    // TPackClass, TSetPackContentsClass, TIDRequestor, TClassTies, TClassTheDeepCounter, the message channel,
-    // TUberGradeClass, TVerbageClass, TMaxStatsClass, TColorSystemClass, TClassToonSwitch, TAllegianceInfo,
-    // TMuleClass, TPaperDollClass, TClassBuffing, TCycleItemsWearingClass, TSpellCastClass, TRiruveRavClass,
-    // the internal lists, THudService, TD3DClass. Those not built yet join in their place.
+    // The shutdown list: the move queue, ToonIdsOnServer, then the subsystems in their stop order. The
+    // message channel and the internal lists go after every subsystem has stopped, so a stopping one may
+    // still send.
     sortMoveList_.reset();
     toonIdsOnServer_.reset();
-    inventory_.reset();
-    idRequestor_.reset();
+    subsystems_.Stop(context_);
+    inventory_ = nullptr;
+    idRequestor_ = nullptr;
+    classVerbage_ = nullptr;
     // The channel leaves the receive window before it goes, so no message reaches it afterwards.
     if (receiveWindow_ != nullptr) receiveWindow_->SetChannel(nullptr);
+    context_.ClassMsg = nullptr;
     classMsg_.reset();
-    uberGradeClass_.reset();
-    classVerbage_.reset();
-    classMaxStats_.reset();
     chatCommands_.reset();
-    recentIds_.clear();
-    previousIds_.clear();
     playList_.clear();
 }
 

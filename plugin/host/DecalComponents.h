@@ -1,11 +1,10 @@
 #pragma once
-// TDecalComponents: the plugin's hub, one per login. It owns every plugin subsystem and the wrappers of the
-// host's services and panel controls, holds the character's identity, runs the main timer (Timer1Timer)
-// that completes the login and drives every periodic job, links to the companion and tears everything
-// down in a fixed order. Everything runs on the host's user-interface thread.
-//
-// Subsystems are created in StartComponents and freed in ShutDown in one fixed order; each one that is not
-// built yet has its place marked in both lists and in the timer's steps.
+// TDecalComponents: the plugin's hub, one per login. It owns the plugin's subsystems (a table of them in
+// their creation order, Subsystem.h), the wrappers of the host's services and panel controls, and the plugin
+// context it hands to every subsystem. It runs the main timer (Timer1Timer, a table of numbered steps) that
+// completes the login and drives every periodic job, routes the game's events and the companion's messages
+// to the subsystems, links to the companion and tears everything down in a fixed order. Everything runs on
+// the host's user-interface thread.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +12,8 @@
 
 #include "plugin/host/AppConfig.h"
 #include "plugin/host/PanelControls.h"
+#include "plugin/host/PluginContext.h"
+#include "plugin/host/Subsystem.h"
 #include "plugin/host/decal/PluginSite.h"
 #include "plugin/items/ItemMapper.h"
 #include "shared/CharacterInfo.h"
@@ -49,10 +50,13 @@ struct TCompanionJobs {
 class TDecalComponents final : public decal::IWorldEvents,
                                public decal::IEchoEvents,
                                public decal::IHooksEvents,
-                               public decal::IRenderEvents {
+                               public decal::IRenderEvents,
+                               public IPanelEventReceiver {
 public:
-    // transport carries the companion channel; it outlives the hub.
-    explicit TDecalComponents(platform::MessageTransport& transport);
+    // transport carries the companion channel and clock is the host's; both outlive the hub. subsystems is
+    // the table of subsystems this hub creates at start-up (PlimoSubsystems unless a test gives another).
+    TDecalComponents(platform::MessageTransport& transport, const platform::Clock& clock,
+                     TSubsystemTable subsystems = PlimoSubsystems());
     ~TDecalComponents() override;
     TDecalComponents(const TDecalComponents&) = delete;
     TDecalComponents& operator=(const TDecalComponents&) = delete;
@@ -67,40 +71,27 @@ public:
     // The receiving window whose caption this hub keeps and whose messages go to its channel.
     void SetReceiveWindow(TfrmPlimoSQL* window);
 
+    // ---- what the subsystems are handed: outputs, companion, clock, services, character, configuration
+    TPluginContext& Context() { return context_; }
+    const TPluginContext& Context() const { return context_; }
+
     // ---- properties
-    const std::string& ProgramFilesDir() const { return programFilesDir_; }
-    const std::string& LogDirectory() const { return logDirectory_; }
-    const std::string& DatDirectory() const { return datDirectory_; }
-    decal::IPluginSite2* Site = nullptr;
+    const std::string& ProgramFilesDir() const { return context_.ProgramFilesDir; }
+    const std::string& LogDirectory() const { return context_.LogDirectory; }
+    const std::string& DatDirectory() const { return context_.DatDirectory; }
     intptr_t ACWindowhandle = 0;
-    decal::IACHooks* ACHook = nullptr;
-    decal::IWorld* WorldFilter = nullptr;
-    decal::IEcho2* EchoFilter = nullptr;
-    decal::ICharacterStats* CharFilter = nullptr;
-    decal::ISpells* SpellFilter = nullptr;
-    decal::ID3DService* D3D = nullptr;
-    decal::IRenderService* RenderService = nullptr;
     std::unique_ptr<decal::IInputBuffer> InputBuffer;
-    std::string ToonNameID = "0";
-    int32_t ToonNameIDNum = 0;
-    std::string ToonName, ToonServer, ToonAccountRef, Version;
+    std::string Version;
     bool PluginActive() const { return pluginActive_; }
     // Writes "Active." or "Paused." to chat.
     void SetPluginActive(bool active);
-    // Reading and writing apply the combat-mode rule.
-    bool WandUp();
-    void SetWandUp(bool up);
-    bool Bzy = false;
-    int ActionStance = 0;
-    bool ShuttingDown() const { return shuttingDown_; }
-    bool LoggedIn() const { return loggedIn_; }
+    bool ShuttingDown() const { return context_.ShuttingDown; }
+    bool LoggedIn() const { return context_.LoggedIn; }
     bool LoginPortalSeen() const { return loginPortalSeen_; }
-    bool AcceptGreenTextRunTo = false;
     std::string ToonSwitch;
     int AllegianceSize = 0;
     shared::TPWStringListData* SortMoveList() { return sortMoveList_.get(); }
     bool SortMoveListAllowStacking = false;
-    bool WTCTestActive = false;
     shared::TPWStringList* ToonIdsOnServer() { return toonIdsOnServer_.get(); }
     bool PlaySound() const { return playSound_; }
     void SetPlaySound(bool on);
@@ -111,15 +102,17 @@ public:
     // The companion program: the plugin folder + "lodemere" unless $PLIMO_COMPANION names another.
     std::string CompanionProgram;
 
-    // Subsystems (nullptr while not created or after shutdown).
-    TInventory* InventoryClass() const { return inventory_.get(); }
-    TIDRequestor* ClassIDRequestor() const { return idRequestor_.get(); }
-    TVerbageClass* ClassVerbage() const { return classVerbage_.get(); }
-    TMaxStatsClass* ClassMaxStats() const { return classMaxStats_.get(); }
-    TUberGradeClass* UberGradeClass() const { return uberGradeClass_.get(); }
+    // Subsystems under their own names (nullptr while not built, not started or after shutdown).
+    TSubsystems& Subsystems() { return subsystems_; }
+    TInventory* InventoryClass() const;
+    TIDRequestor* ClassIDRequestor() const;
+    TVerbageClass* ClassVerbage() const;
+    TMaxStatsClass* ClassMaxStats() const;
+    TUberGradeClass* UberGradeClass() const;
     TAppConfig* AppConfigClass() const { return appConfig_.get(); }
     shared::TLodemereMsgClass* ClassMsg() const { return classMsg_.get(); }
     TPanelControls& Controls() { return controls_; }
+    TPanelHandlers& PanelHandlers() { return panelHandlers_; }
     TChatCommands* ChatCommands() const { return chatCommands_.get(); }
     const std::vector<std::string>& HeldSlotLists() const { return heldSlotLists_; }
     TCompanionJobs CompanionJobs;
@@ -140,18 +133,15 @@ public:
     int32_t FindObjectByName(const std::string& name);
     // What item records of this character are built with.
     ItemContext InventoryContext();
-    void InventoryFullScan();
-    void InventoryQuickCheck();
     // Typed chat commands ("/..."); eat keeps the line from the game.
     void ProcessCommands(const std::string& text, bool& eat);
 
-    // ---- logs and chat
-    void WriteDebugLog(const std::string& text) const;
+    // ---- logs and chat (the context's outputs)
+    void WriteDebugLog(const std::string& text) const { context_.WriteDebugLog(text); }
     void WriteDailyLog(const std::string& baseName, const std::string& text) const;
-    // "[Plimo] " + text trimmed in chat (colour 6 shows as 15), stamped into the debug log first.
-    void WTC(const std::string& text, int colour = 13);
-    void WTCUntrimmed(const std::string& text, int colour = 13);
-    void WTCTest(const std::string& text);
+    void WTC(const std::string& text, int colour = 13) { context_.WTC(text, colour); }
+    void WTCUntrimmed(const std::string& text, int colour = 13) { context_.WTCUntrimmed(text, colour); }
+    void WTCTest(const std::string& text) { context_.WTCTest(text); }
     // Types text into the game's chat parser, in pieces the game accepts.
     void WTS(const std::string& text);
     void SendKey(char key);
@@ -161,23 +151,22 @@ public:
     // Starts the companion program in the background; false when it could not be started.
     bool StartCompanion();
     void LoadStats();
-    bool RecentIdTest(const std::string& id);
     int BurdenFigure();
     // Runs the anti-idle check; true when it fired.
     bool AntiIdle();
 
     // ---- the companion channel (every send of the plugin goes through here)
-    bool CompanionLinked() const;
+    bool CompanionLinked() const { return context_.CompanionLinked(); }
     void SetCompanionLinked(bool on);
     bool CompanionWindowExists() const;
-    void SendToCompanion(const shared::TMessage& message);
+    void SendToCompanion(const shared::TMessage& message) { context_.SendToCompanion(message); }
     // What the plugin does with a message of the companion.
     void MsgReceived(const std::string& sender, uint8_t code, const std::string& text);
     void StartupCommunication();
     void InitUI();
 
-    // ---- panel events (PanelHandlers.cpp)
-    void ControlEvent(TControlWrapper& control, TControlEvent event, int column, int row);
+    // ---- panel events: the configuration line paired with the control, then the handlers registered for it
+    void ControlEvent(TControlWrapper& control, const TPanelEvent& event) override;
 
     // ---- host events
     void OnCreateObject(decal::IWorldObject& object) override;
@@ -191,10 +180,33 @@ public:
     void OnDeviceLost() override;
 
 private:
-    decal::IHostSystem* System() const { return Site ? &Site->System() : nullptr; }
-    uint64_t Now() const;
+    // One numbered step of Timer1Timer: the hub's own work or the TimerStep of the named subsystem; true
+    // ends the tick. Steps marked Second or Minute run only on the tick that passes NextSecond or NextMinute.
+    enum class TEvery { Tick, Second, Minute };
+    struct TTimerRow {
+        const char* Step;
+        const char* What;
+        TEvery Every;
+        bool (TDecalComponents::*Own)(uint64_t now);
+        TSubsystemName Subsystem;
+    };
+    static const std::vector<TTimerRow>& TimerSteps();
+    bool RunTimerStep(const TTimerRow& row, uint64_t now);
+    // The hub's own timer steps.
+    bool LoginCompletionStep(uint64_t now);
+    bool InactiveStep(uint64_t now);
+    bool CompanionMessagesStep(uint64_t now);
+    bool StatisticsStep(uint64_t now);
+    bool HeartbeatStep(uint64_t now);
+    bool LocationStep(uint64_t now);
+    bool SaveConfigStep(uint64_t now);
+    bool AutoInfoStep(uint64_t now);
+
+    decal::IHostSystem* System() const { return context_.System; }
+    uint64_t Now() const { return context_.Now(); }
     void ConnectServices();
     void LoginSteps(const std::string& characterName);
+    void FindRoutedSubsystems();
     void OnGameEvent(const decal::IMessage2& message);
     void OnLoginCharacter(const decal::IMessage2& message);
     void OnContainerContents(const decal::IMessage2& message);
@@ -211,110 +223,84 @@ private:
     void SendSlotListOf(int32_t container);
     int ObjectClassOf(int32_t id);
     bool Ticked(const char* role) const;
-    void SetMeter(int maximum, int position);
-    void ShowSearchResult(const std::string& text);
-    void ApplyCombatRule();
-    void IdentifyProgress();
     void LocationMusic();
     void LocationReport();
-    void TimerEventsMisc();
     bool SendHeldSlotLists();
     void FreeSubsystems();
+    void RegisterPanelHandlers();
+    // A control's change as if the player made it: its configuration line, then its handlers.
+    void ChangeEvent(const std::string& role);
     void ApplyConfigToPanel();
     void SetCheckbox(const char* role, bool checked);
     void CompanionHintLines(bool unableLine);
     shared::CharacterInfo BuildCharacterInfo();
-
-    // panel handlers, named after control and event
-    void checkboxChiefEnableChange();
-    void ChoiceChiefGroupChange();
-    void ChoiceFormulaChange();
-    void ChoiceFavoriteChange();
-    void ButtonChiefMakeItAccepted();
-    void ButtonChiefMakeItCanceled();
-    void ButtonChiefStepAccepted();
-    void ButtonChiefCheckAccepted();
-    void ButtonChiefPauseAccepted();
-    void ButtonChiefAbortAccepted();
-    void ButtonChiefAddQueueAccepted();
-    void ButtonAddFavoriteAccepted();
-    void ButtonDelFavoriteAccepted();
-    void ButtonChiefLoadXMLAccepted();
-    void ButtonChiefSaveXMLAccepted();
-    void VitalsEditChange(const char* role, int line);
-    void VitalsChoiceChange(const char* role, int line);
-    void FlagBoxChange(const char* role, const TConfigFlag& flag);
-    void CheckboxRunToChange();
-    void CheckboxCrittersChange();
-    void CheckboxCrittersShowHealthChange();
-    void CheckboxPPLShowHealthChange();
-    void CheckboxCrittersShowVulnsChange();
-    void CheckboxPPLShowVulnsChange();
-    void CheckboxPPLChange();
-    void CheckboxRareBrillTimerEnableChange();
-    void CheckboxAcceptGreenTextRunToChange();
-    void ButtonRunToAccepted();
     void checkboxInventoryEnableChange();
-    void buttonInventorySearchAccepted();
-    void TheInventoryItemsChange(int row);
-    void buttonInventoryInfoOnSelectedAccepted();
-    void buttonInvUpdateFullAccepted();
-    void buttonInvQuickCheckAccepted();
-    void ButtonChiefStackItAccepted();
-    void ButtonChiefSortSalvageAccepted();
-    void ButtonSortTornPiecesAccepted();
-    void ChoiceToonNameDropDown();
-    void ChoiceToonNameChange();
-    void TieEditChange(const char* role);
 
     platform::MessageTransport& transport_;
+    TPluginContext context_;
     TfrmPlimoSQL* receiveWindow_ = nullptr;
     TPanelControls controls_;
+    TPanelHandlers panelHandlers_;
+    TSubsystems subsystems_;
 
-    std::string programFilesDir_, logDirectory_, datDirectory_;
+    // The context's services and character under the names the hub's own code uses.
+    decal::IPluginSite2*& Site = context_.Site;
+    decal::IACHooks*& ACHook = context_.ACHook;
+    decal::IWorld*& WorldFilter = context_.WorldFilter;
+    decal::IEcho2*& EchoFilter = context_.EchoFilter;
+    decal::ICharacterStats*& CharFilter = context_.CharFilter;
+    decal::ISpells*& SpellFilter = context_.SpellFilter;
+    decal::ID3DService*& D3D = context_.D3D;
+    decal::IRenderService*& RenderService = context_.RenderService;
+    std::string& ToonNameID = context_.ToonNameID;
+    int32_t& ToonNameIDNum = context_.ToonNameIDNum;
+    std::string& ToonName = context_.ToonName;
+    std::string& ToonServer = context_.ToonServer;
+    std::string& ToonAccountRef = context_.ToonAccountRef;
+    int& ActionStance = context_.ActionStance;
+    bool& shuttingDown_ = context_.ShuttingDown;
+    bool& loggedIn_ = context_.LoggedIn;
+
     bool pluginActive_ = false;
-    bool wandUp_ = false;
-    bool shuttingDown_ = false;
     bool loginPortalSeen_ = false;
-    bool loggedIn_ = false;
     bool inTimer_ = false;
     bool playSound_ = false;
     int timer1_ = 0;
     uint64_t loginCheckAt_ = 0;
     uint64_t statsDue_ = 0;
     bool statsPending_ = false;
-    uint64_t nextSecond_ = 0, nextMinute_ = 0, nextIdWindow_ = 0;
-    uint64_t antiIdleAt_ = 0, wandDownAt_ = 0;
+    uint64_t nextSecond_ = 0, nextMinute_ = 0;
+    // Whether this tick passed NextSecond and NextMinute (decided when the tick starts).
+    bool secondDue_ = false, minuteDue_ = false;
+    uint64_t antiIdleAt_ = 0;
     int32_t lastSelection_ = 0;
     std::string lastLandblock_;
     std::string musicKey_, musicFile_;
-    int identifyMeterMax_ = 0;
     std::string augmentationNumber_;
     // Status lines of crafting: the last "Using the " line and whether failures are being counted.
     std::string lastUsingText_;
     bool failureCounting_ = false;
-    // The search list takes clicks only once an answer has filled it, and one click at a time.
-    bool searchListReady_ = false, searchClickBusy_ = false;
 
     // The character record's parts the hub keeps from game events.
     std::vector<std::string> augLines_, titleLines_;
     std::string titleCurrent_;
     int64_t masteryMelee_ = 0, masteryRange_ = 0;
 
-    // Subsystems and lists, in creation order (see StartComponents).
-    std::unique_ptr<TInventory> inventory_;
-    std::unique_ptr<TVerbageClass> classVerbage_;
-    std::unique_ptr<TMaxStatsClass> classMaxStats_;
-    std::unique_ptr<TUberGradeClass> uberGradeClass_;
+    // The hub's own objects, created at start-up around the subsystems.
     std::unique_ptr<shared::TPWStringListData> sortMoveList_;
     int sortMoveIndex_ = 0;
     bool sortMoveWaiting_ = false;
-    std::unique_ptr<TIDRequestor> idRequestor_;
     std::unique_ptr<shared::TLodemereMsgClass> classMsg_;
     std::unique_ptr<shared::TPWStringList> toonIdsOnServer_;
     std::unique_ptr<TAppConfig> appConfig_;
     std::unique_ptr<TChatCommands> chatCommands_;
-    std::vector<std::string> recentIds_, previousIds_, heldSlotLists_, playList_;
+    std::vector<std::string> heldSlotLists_, playList_;
+
+    // The subsystems the routing calls by their operations' names, found in the table once it has started
+    // (nullptr when the table has none).
+    TInventory* inventory_ = nullptr;
+    TIDRequestor* idRequestor_ = nullptr;
+    TVerbageClass* classVerbage_ = nullptr;
 };
 
 } // namespace plimo

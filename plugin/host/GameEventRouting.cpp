@@ -9,11 +9,9 @@
 #include "plugin/host/ChatCommands.h"
 #include "plugin/host/FrmPlimoSQL.h"
 #include "plugin/host/decal/GameMessages.h"
-#include "plugin/items/GradeChatLines.h"
 #include "plugin/items/IDRequestor.h"
 #include "plugin/items/Inventory.h"
-#include "plugin/items/MaxStatsClass.h"
-#include "plugin/items/UberGradeClass.h"
+#include "plugin/items/ItemKnowledgeModules.h"
 #include "plugin/items/VerbageClass.h"
 #include "shared/MessageCatalogue.h"
 #include "shared/NumberFormat.h"
@@ -34,23 +32,6 @@ std::string Hex(int64_t value, int digits) {
 
 int32_t Id32(int64_t value) {
     return static_cast<int32_t>(value);
-}
-
-// Object classes that grading judges: melee and missile weapons, armour, clothing, jewellery, gems and
-// casters.
-bool IsGradedClass(int objectClass) {
-    switch (objectClass) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 9:
-    case 11:
-    case 31:
-        return true;
-    default:
-        return false;
-    }
 }
 
 // A name matches a pattern exactly, or, when the pattern holds stars, when it contains the pattern
@@ -143,42 +124,33 @@ ItemContext TDecalComponents::InventoryContext() {
     ctx.toon = ToonName;
     ctx.characterId = ToonNameIDNum;
     ctx.packs = PackList();
-    if (auto* sys = System()) {
-        ctx.slotKey = sys->ContainerSlotKey();
-        ctx.clock = &sys->Clock();
-    }
+    ctx.clock = &context_.Clock();
+    if (auto* sys = System()) ctx.slotKey = sys->ContainerSlotKey();
     ctx.world = WorldFilter;
     ctx.spells = SpellFilter;
-    ctx.verbage = classVerbage_.get();
+    ctx.verbage = classVerbage_;
     ctx.debugLog = [this](const std::string& text) { WriteDebugLog(text); };
     return ctx;
 }
 
 int TDecalComponents::ObjectClassOf(int32_t id) {
-    if (WorldFilter == nullptr) return 0;
-    const auto* o = WorldFilter->Object(id);
-    return o ? o->ObjectClass() : 0;
+    return context_.ObjectClassOf(id);
 }
 
 bool TDecalComponents::Ticked(const char* role) const {
-    const auto* box = controls_.Checkbox(role);
-    return box != nullptr && box->Checked();
+    return context_.Ticked(role);
 }
 
 void TDecalComponents::SendSlotListOf(int32_t container) {
     if (WorldFilter == nullptr || container == 0) return;
     const int32_t slotKey = System() ? System()->ContainerSlotKey() : k::Slot;
-    auto bySlot = [slotKey](const decal::IWorldObject* a, const decal::IWorldObject* b) {
-        return a->Long(slotKey) < b->Long(slotKey);
-    };
     shared::TSlotList list;
     list.Server = CharFilter ? CharFilter->Server() : ToonServer;
     list.OwnerId = ToonNameID;
     list.Container = std::to_string(container);
-    auto contents = WorldFilter->ByContainer(container);
-    std::stable_sort(contents.begin(), contents.end(), bySlot);
-    for (const auto* o : contents)
-        if (o->Container() == container) list.Items.push_back(std::to_string(o->Id()));
+    // In the game's order: the items, then the side packs (they have slots of their own).
+    for (const auto* o : ContainerListing(*WorldFilter, container, slotKey))
+        list.Items.push_back(std::to_string(o->Id()));
     if (container == ToonNameIDNum) {
         // The character's own inventory also names what it wears, after the "*" line, so the companion
         // keeps those items.
@@ -304,6 +276,7 @@ void TDecalComponents::OnEchoServer(const decal::IMessage2& message) {
     default:
         break;
     }
+    subsystems_.ForEach(context_, "ServerMessage", [&message](TSubsystem& s) { s.ServerMessage(message); });
 }
 
 void TDecalComponents::OnAugmentation(const decal::IMessage2& message) {
@@ -543,31 +516,7 @@ void TDecalComponents::OnIdentifyAnswer(const decal::IMessage2& message) {
 
 void TDecalComponents::GradeIdentified(shared::InventoryInfo& item, const decal::IWorldObject& object,
                                        bool queued) {
-    if (!uberGradeClass_ || !Ticked("checkboxUbersEnable") || !IsGradedClass(object.ObjectClass())) return;
-    bool repeat = false;
-    if (Ticked("checkboxSpam")) repeat = RecentIdTest(std::to_string(object.Id())) && !queued;
-    if (!repeat) {
-        UbersChatOptions options;
-        options.ShowGradeInfo = Ticked("checkboxShowGradeInfo");
-        options.UbersMajor = Ticked("checkboxUbersMajor");
-        options.UbersEpic = Ticked("checkboxUbersEpic");
-        options.UbersLegendary = Ticked("checkboxUbersLegendary");
-        options.ShowMax = Ticked("checkboxShowMax");
-        options.ShowIDInfo = Ticked("checkboxShowIDInfo");
-        // The dye colour system's note (" Colors: ...") joins the identify line once it exists.
-        for (const auto& line : GradeChatLines(*uberGradeClass_, item, options)) {
-            if (line.colour)
-                WTC(line.text, *line.colour);
-            else
-                WTC(line.text);
-        }
-    }
-    // The grade travels with the record whether or not a text showed it: a repeat or a page that shows
-    // nothing must not send the companion an empty grade over the stored one.
-    if (item.UberGrade.empty()) {
-        uberGradeClass_->InventoryRec = item;
-        item.UberGrade = shared::FormatFloat(uberGradeClass_->ComputeGrade(false), "000.00");
-    }
+    if (auto* grading = subsystems_.Get<TUberGradeModule>()) grading->GradeIdentified(item, object, queued);
 }
 
 // ---------------------------------------------------------------- game hooks
@@ -587,7 +536,7 @@ void TDecalComponents::ProcessCommands(const std::string& text, bool& eat) {
     if (shared::StartsWithText("//ReloadView", text)) eat = true;
 }
 
-void TDecalComponents::OnChatTextIntercept(const std::string& text, int, int, bool&) {
+void TDecalComponents::OnChatTextIntercept(const std::string& text, int colour, int target, bool& eat) {
     if (shuttingDown_) return;
     try {
         if (shared::StartsWithText("Logging off...", text)) {
@@ -595,11 +544,11 @@ void TDecalComponents::OnChatTextIntercept(const std::string& text, int, int, bo
             ShutDown();
             return;
         }
-        // 2-4. Allegiance (ChatStep), crafting (ChatText) and the friends list: added with them.
-        // 5.
         if (text.find("augmentation!") != std::string::npos) augmentationNumber_.clear();
-        // 6. Paper doll, portal bot and spell caster (their ChatText and ChatLine): added with them; any of
-        //    them may eat the line.
+        // The subsystems' chat steps (allegiance, crafting, friends, paper doll, portal bot, spell caster);
+        // any of them may eat the line.
+        subsystems_.ForEach(context_, "ChatText",
+                            [&](TSubsystem& s) { s.ChatText(text, colour, target, eat); });
     } catch (const std::exception& e) {
         WTC(std::string("Exception in ChatTextIntercept ") + e.what());
     }
@@ -621,8 +570,8 @@ void TDecalComponents::OnStatusTextIntercept(const std::string& text, bool& eat)
             // The crafter counts a failed attempt and is no longer busy: added with crafting.
         }
         if (shared::StartsWithText("You evaded", text)) eat = true;
-        // Status steps of the hand-in counters, allegiance, mule, portal bot and spell caster: added with
-        // them.
+        // The subsystems' status steps (hand-in counters, allegiance, mule, portal bot, spell caster).
+        subsystems_.ForEach(context_, "StatusText", [&](TSubsystem& s) { s.StatusText(text, eat); });
     } catch (const std::exception& e) {
         WTC(std::string("Exception in OnStatusTextIntercept ") + e.what());
     }
@@ -660,32 +609,13 @@ void TDecalComponents::MsgReceived(const std::string& sender, uint8_t code, cons
         case P::Special:
             WTC("TaDaaa " + sender + ":" + text);
             break;
-        case P::ItemCount:
-            WTC("Item Counts");
-            WTCUntrimmed("    Server " + text);
-            WTCUntrimmed("    Actual " +
-                         std::to_string(inventory_ ? inventory_->InventoryIDList().Count() : 0));
-            break;
-        case P::SearchResult:
         case P::ItemInfo:
             try {
-                if (code == P::SearchResult) {
-                    ShowSearchResult(text);
-                } else {
-                    // The item-information HUD shows these lines once the HUDs exist; until then, chat.
-                    for (const auto& line : shared::ParseLines(text))
-                        WTCUntrimmed(line);
-                }
+                // The item-information HUD shows these lines once the HUDs exist; until then, chat.
+                for (const auto& line : shared::ParseLines(text))
+                    WTCUntrimmed(line);
             } catch (const std::exception& e) {
                 WTC(std::string("Exception Inventory Display. ") + e.what());
-            }
-            break;
-        case P::NeedIds:
-            if (inventory_) {
-                const int posted = inventory_->CompanionNeedsIds(shared::ParseLines(text));
-                identifyMeterMax_ = posted;
-                SetMeter(posted, 0);
-                SetTimerEnabled(true);
             }
             break;
         case P::AutoScan:
@@ -752,31 +682,14 @@ void TDecalComponents::MsgReceived(const std::string& sender, uint8_t code, cons
                 }
             }
             break;
-        case P::MaxStatsTable:
-            if (classMaxStats_) classMaxStats_->LoadFromCompanion(text);
-            break;
         default:
             break;
         }
     } catch (const std::exception& e) {
         WTC(std::string("Exception MsgReceived. ") + e.what());
     }
-}
-
-void TDecalComponents::ShowSearchResult(const std::string& text) {
-    if (!inventory_) return;
-    const auto rows = inventory_->SearchAnswered(text);
-    if (auto* list = controls_.List("TheInventoryItems")) {
-        for (const auto& r : rows) {
-            const int row = list->AddRow();
-            list->SetCell(row, 0, std::to_string(shared::IntOrDefault(shared::Trim(r.Icon), 0) + 0x6000000));
-            list->SetCell(row, 1, r.Name);
-            list->SetCell(row, 2, r.Toon);
-        }
-    }
-    if (auto* label = controls_.Static("LabelInventoryItem"))
-        label->SetText("Item #Items=" + std::to_string(inventory_->DisplayItemsID().size()) + " Click to ");
-    searchListReady_ = true;
+    // The subsystems' answers (inventory counts, search results, ids to identify, the maximum-stats table).
+    subsystems_.ForEach(context_, "CompanionMessage", [&](TSubsystem& s) { s.CompanionMessage(code, text); });
 }
 
 } // namespace plimo

@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-#include "plugin/host/DecalComponents.h"
 #include "plugin/host/PlimoProcess.h"
 
 namespace plimo {
@@ -25,12 +24,27 @@ void TControlWrapper::Disconnect() {
 }
 
 void TControlWrapper::Raise(TControlEvent event, int column, int row) {
-    if (hub_ != nullptr) hub_->ControlEvent(*this, event, column, row);
+    if (receiver_ != nullptr) receiver_->ControlEvent(*this, {event, column, row});
 }
 
-TPanelControls::TPanelControls(TDecalComponents* hub) {
+void TPanelHandlers::On(const std::string& role, TControlEvent event, Handler handler) {
+    handlers_.emplace(std::make_pair(role, event), std::move(handler));
+}
+
+bool TPanelHandlers::Run(const std::string& role, const TPanelEvent& event) const {
+    const auto [first, last] = handlers_.equal_range({role, event.Event});
+    // A handler may register or clear others; the ones found here run.
+    std::vector<Handler> found;
+    for (auto it = first; it != last; ++it)
+        found.push_back(it->second);
+    for (const auto& handler : found)
+        handler(event);
+    return !found.empty();
+}
+
+TPanelControls::TPanelControls(IPanelEventReceiver* receiver) {
     for (const auto& binding : BoundControls())
-        wrappers_.push_back(std::make_shared<TControlWrapper>(hub, binding));
+        wrappers_.push_back(std::make_shared<TControlWrapper>(receiver, binding));
 }
 
 TPanelControls::~TPanelControls() {

@@ -1,9 +1,12 @@
 #pragma once
-// The hub's wrappers of the 67 bound panel controls. Each wrapper is the control's event sink and hands
-// every event to the hub, which runs the named handler of that control and event.
+// The hub's wrappers of the 67 bound panel controls, and the table of their handlers. Each wrapper is the
+// control's event sink and hands every event to its receiver (the hub), which runs the handlers that the
+// hub and the subsystems registered for that control and event.
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plugin/host/PanelView.h"
@@ -11,13 +14,44 @@
 
 namespace plimo {
 
-class TDecalComponents;
+class TControlWrapper;
 
 enum class TControlEvent { Change, Accepted, Canceled, DropDown, ListSelect };
 
+// What a control reported; column and row only for a list's selection (else -1).
+struct TPanelEvent {
+    TControlEvent Event;
+    int Column = -1;
+    int Row = -1;
+};
+
+// Where the wrappers report their controls' events.
+class IPanelEventReceiver {
+public:
+    virtual ~IPanelEventReceiver() = default;
+    virtual void ControlEvent(TControlWrapper& control, const TPanelEvent& event) = 0;
+};
+
+// The handlers of the panel's controls: (control, event kind, handler) rows, registered by the hub and by
+// each subsystem for its own controls.
+class TPanelHandlers {
+public:
+    using Handler = std::function<void(const TPanelEvent&)>;
+    // Adds a handler for the control's role (its name on the panel) and event kind; several run in the order
+    // they were added.
+    void On(const std::string& role, TControlEvent event, Handler handler);
+    // Runs the handlers of the control and event; false when there is none.
+    bool Run(const std::string& role, const TPanelEvent& event) const;
+    void Clear() { handlers_.clear(); }
+
+private:
+    std::multimap<std::pair<std::string, TControlEvent>, Handler> handlers_;
+};
+
 class TControlWrapper final : public decal::IControlEvents {
 public:
-    TControlWrapper(TDecalComponents* hub, const TBoundControl& binding) : hub_(hub), binding_(&binding) {}
+    TControlWrapper(IPanelEventReceiver* receiver, const TBoundControl& binding)
+        : receiver_(receiver), binding_(&binding) {}
 
     const TBoundControl& Binding() const { return *binding_; }
     // Finds the control of the view by name, checks its kind and starts receiving its events; throws
@@ -27,7 +61,7 @@ public:
     void Disconnect();
     bool Connected() const { return connected_; }
     // From now on events go nowhere.
-    void Detach() { hub_ = nullptr; }
+    void Detach() { receiver_ = nullptr; }
     // The view is gone: its control is no longer reachable through the wrapper.
     void ForgetControl() { control_ = nullptr; }
 
@@ -51,7 +85,7 @@ public:
 private:
     void Raise(TControlEvent event, int column, int row);
 
-    TDecalComponents* hub_;
+    IPanelEventReceiver* receiver_;
     const TBoundControl* binding_;
     decal::IControl* control_ = nullptr;
     bool connected_ = false;
@@ -61,7 +95,7 @@ class TPanelControls {
 public:
     using LogFn = std::function<void(const std::string&)>;
 
-    explicit TPanelControls(TDecalComponents* hub);
+    explicit TPanelControls(IPanelEventReceiver* receiver);
     // A wrapper that is still connected (its control would not let it go) is detached and kept alive for the
     // rest of the process, so the control never calls into a freed hub.
     ~TPanelControls();

@@ -24,8 +24,8 @@ TPlimoProcess& Process() {
 }
 } // namespace
 
-TVordaPlimo3::TVordaPlimo3(std::shared_ptr<platform::MessageTransport> transport)
-    : transport_(std::move(transport)) {}
+TVordaPlimo3::TVordaPlimo3(std::shared_ptr<platform::MessageTransport> transport, TSubsystemTable subsystems)
+    : transport_(std::move(transport)), subsystems_(std::move(subsystems)) {}
 
 TVordaPlimo3::~TVordaPlimo3() {
     try {
@@ -71,7 +71,7 @@ int TVordaPlimo3::Initialize(decal::IPluginSite2* site) {
 
         WriteDebugLog("*Starting Components ");
         try {
-            hub_ = std::make_unique<TDecalComponents>(*transport_);
+            hub_ = std::make_unique<TDecalComponents>(*transport_, site->System().Clock(), subsystems_);
             hub_->SetReceiveWindow(receiveWindow_.get());
             process.Comps = hub_.get();
         } catch (const std::exception& e) {

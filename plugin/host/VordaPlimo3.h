@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "plugin/host/Subsystem.h"
 #include "plugin/host/decal/PluginSite.h"
 
 namespace platform {
@@ -24,8 +25,10 @@ inline constexpr int kUnexpectedFailure = static_cast<int>(0x8000FFFFu);
 
 class TVordaPlimo3 final : public decal::IWindowsMessageSink, public decal::IPlugin2 {
 public:
-    // transport carries the companion channel; the plugin object keeps it alive.
-    explicit TVordaPlimo3(std::shared_ptr<platform::MessageTransport> transport);
+    // transport carries the companion channel; the plugin object keeps it alive. Each login's hub creates
+    // the subsystems of the table.
+    explicit TVordaPlimo3(std::shared_ptr<platform::MessageTransport> transport,
+                          TSubsystemTable subsystems = PlimoSubsystems());
     ~TVordaPlimo3() override;
     TVordaPlimo3(const TVordaPlimo3&) = delete;
     TVordaPlimo3& operator=(const TVordaPlimo3&) = delete;
@@ -64,6 +67,7 @@ private:
     void InitGUI();
 
     std::shared_ptr<platform::MessageTransport> transport_;
+    TSubsystemTable subsystems_;
     decal::IPluginSite2* site_ = nullptr;
     std::string viewXml_;
     decal::IPluginSite* olderSite_ = nullptr;

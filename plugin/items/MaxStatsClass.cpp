@@ -1,10 +1,9 @@
 #include "plugin/items/MaxStatsClass.h"
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 
 #include "plugin/items/ItemText.h"
 #include "shared/NumberFormat.h"
@@ -78,6 +77,18 @@ MaxStatValues StoredStatValues(MaxStatValues v) {
     return v;
 }
 
+std::string MaxStatsKindKey(std::string_view kind, std::string_view mastery, std::string_view wieldAmount) {
+    return std::string(kind) + "|" + std::string(mastery) + "|" + std::to_string(ReadInteger(wieldAmount)) +
+           "|";
+}
+
+std::string NormalisedKindKey(std::string_view key) {
+    // Three parts, each followed by "|".
+    const auto parts = shared::SplitText(key, "|");
+    if (parts.size() != 3 || key.empty() || key.back() != '|') return std::string(key);
+    return MaxStatsKindKey(parts[0], parts[1], parts[2]);
+}
+
 std::string MaxStatsUpdatePayload(std::string_view key, const MaxStatValues& values) {
     return std::string(key) + MaxStatsEntryText(values);
 }
@@ -99,7 +110,7 @@ MaxStatsRow ParseMaxStatsUpdate(std::string_view payload) {
 std::string MaxStatsTablePayload(const std::vector<MaxStatsRow>& rows) {
     std::string keys, data;
     for (const auto& r : rows) {
-        keys += r.WeaponSkill + "|" + r.Mastery + "|" + std::to_string(r.WieldReqAmount) + "|\r\n";
+        keys += MaxStatsKindKey(r.WeaponSkill, r.Mastery, std::to_string(r.WieldReqAmount)) + "\r\n";
         // Single-precision columns give back 22.7000007629395 for 22.7; the rounded form travels.
         data += MaxStatsEntryText(Rounded(r.Max)) + "\r\n";
     }
@@ -117,7 +128,8 @@ std::vector<std::pair<std::string, std::string>> ParseMaxStatsTablePayload(std::
     return entries;
 }
 
-TMaxStatsClass::TMaxStatsClass(std::string fileName) : fileName_(std::move(fileName)) {
+TMaxStatsClass::TMaxStatsClass(const platform::Clock& clock, std::string fileName)
+    : clock_(clock), fileName_(std::move(fileName)) {
     table_.SetSorted(true);
 }
 
@@ -138,7 +150,7 @@ std::string TMaxStatsClass::KeyOf(const ItemRecord& item) const {
     std::string first = weapon ? "Weapon" : "Caster";
     if (ReadInteger(item.WieldReqAttribute) > 0)
         first = verbage_.SkillText(shared::Trim(item.WieldReqAttribute));
-    return first + "|" + item.Mastery + "|" + item.WieldReqAmount + "|";
+    return MaxStatsKindKey(first, item.Mastery, item.WieldReqAmount);
 }
 
 bool TMaxStatsClass::IsTracked(const ItemRecord& item) const {
@@ -162,7 +174,7 @@ bool TMaxStatsClass::CheckMax(const ItemRecord& item, const MaxStatValues& value
 bool TMaxStatsClass::Lookup(const ItemRecord& item, const MaxStatValues& values, MaxStatValues& best,
                             bool save) {
     current_ = Rounded(values);
-    if (table_.Count() == 0) Load();
+    FileTriesDue();
     const std::string key = KeyOf(item);
     if (key.empty()) return false;
     const bool tracked = IsTracked(item);
@@ -197,7 +209,7 @@ bool TMaxStatsClass::Lookup(const ItemRecord& item, const MaxStatValues& values,
 }
 
 std::optional<MaxStatValues> TMaxStatsClass::StoredMax(const ItemRecord& item) {
-    if (table_.Count() == 0) Load();
+    FileTriesDue();
     const std::string key = KeyOf(item);
     int index = -1;
     if (key.empty() || !table_.Find(key, index)) return std::nullopt;
@@ -233,14 +245,14 @@ std::string TMaxStatsClass::MaxStatsText(const ItemRecord& item) {
 }
 
 int TMaxStatsClass::LoadFromCompanion(std::string_view text) {
-    if (table_.Count() == 0) Load();
+    FileTriesDue();
     // What this table knows beyond the companion's is merged in and reported back, so a best that
     // reached only this side (the companion was away) is neither lost nor left unreported.
     shared::TPWStringListData local = table_;
     const auto entries = ParseMaxStatsTablePayload(text);
     std::vector<std::string> keys, data;
     for (const auto& [key, d] : entries) {
-        keys.push_back(key);
+        keys.push_back(NormalisedKindKey(key));
         data.push_back(MaxStatsEntryText(Rounded(ReadMaxStatsEntry(d))));
     }
     table_.LoadFromLists(keys, data);
@@ -268,7 +280,7 @@ int TMaxStatsClass::LoadFromCompanion(std::string_view text) {
             toSend.emplace_back(table_.Get(at), MaxStatsEntryText(merged));
         }
     }
-    Note(OnWTC, "Loaded MaxStats=" + std::to_string(table_.Count()));
+    Chat("Loaded MaxStats=" + std::to_string(table_.Count()));
     Save();
     for (const auto& [key, d] : toSend)
         Send(key, d);
@@ -295,17 +307,11 @@ bool TMaxStatsClass::Load() {
         unreadable_ = false;
         return true;
     }
-    // A file that already failed gets one try per load, so every later lookup does not wait again.
-    const int tries = unreadable_ ? 1 : kFileTries;
-    bool read = false;
-    for (int attempt = 0; attempt < tries && !read; ++attempt) {
-        if (attempt > 0) Wait();
-        read = std::filesystem::is_regular_file(fileName_, ec) && table_.LoadFromFile(fileName_);
-    }
-    if (!read) {
+    if (!std::filesystem::is_regular_file(fileName_, ec) || !table_.LoadFromFile(fileName_)) {
         table_.Clear();
         unreadable_ = true;
-        Note(OnLog, "MaxStats could not read " + fileName_);
+        lastFailure_ = clock_.TickCount();
+        Log("MaxStats could not read " + fileName_);
         return false;
     }
     unreadable_ = false;
@@ -313,37 +319,62 @@ bool TMaxStatsClass::Load() {
         // A file of an older layout: its keys cannot be matched, so it starts anew.
         std::filesystem::remove(fileName_, ec);
         table_.Clear();
+        return true;
     }
+    // Keys written with a blank wield amount take the form both sides build; two that meet keep the higher
+    // value of each statistic.
+    shared::TPWStringListData normal;
+    normal.SetSorted(true);
+    for (int i = 0; i < table_.Count(); ++i) {
+        const std::string key = NormalisedKindKey(table_.Get(i));
+        int at = -1;
+        if (!normal.Find(key, at)) {
+            normal.AddWithData(key, table_.GetData(i));
+            continue;
+        }
+        MaxStatValues merged = ReadMaxStatsEntry(normal.GetData(at));
+        const MaxStatValues other = ReadMaxStatsEntry(table_.GetData(i));
+        for (int s = 0; s < 6; ++s)
+            Slot(merged, s) = std::max(Slot(merged, s), Slot(other, s));
+        normal.SetData(at, MaxStatsEntryText(merged));
+    }
+    table_ = normal;
     return true;
 }
 
 bool TMaxStatsClass::Save() {
     if (fileName_.empty()) return true;
     if (unreadable_) {
-        Note(OnLog, "MaxStats not saved: " + fileName_ + " could not be read");
+        Log("MaxStats not saved: " + fileName_ + " could not be read");
         return false;
     }
-    for (int attempt = 0; attempt < kFileTries; ++attempt) {
-        if (attempt > 0) Wait();
-        if (table_.SaveToFile(fileName_)) return true;
+    savePending_ = !table_.SaveToFile(fileName_);
+    if (savePending_) {
+        lastFailure_ = clock_.TickCount();
+        Log("MaxStats could not write " + fileName_);
     }
-    Note(OnLog, "MaxStats could not write " + fileName_);
-    return false;
+    return !savePending_;
+}
+
+bool TMaxStatsClass::PauseOver() const {
+    return clock_.TickCount() - lastFailure_ >= static_cast<uint64_t>(kRetryMilliseconds);
+}
+
+void TMaxStatsClass::FileTriesDue() {
+    if (table_.Count() == 0 && (!unreadable_ || PauseOver())) Load();
+    if (savePending_ && PauseOver()) Save();
 }
 
 void TMaxStatsClass::Send(const std::string& key, const std::string& data) {
     if (OnSendMaxStats) OnSendMaxStats(key + data);
 }
 
-void TMaxStatsClass::Note(const std::function<void(const std::string&)>& to, const std::string& text) const {
-    if (to) to(text);
+void TMaxStatsClass::Chat(const std::string& text) const {
+    if (OnChat) OnChat(text, 13);
 }
 
-void TMaxStatsClass::Wait() const {
-    if (OnWait)
-        OnWait(kRetryMilliseconds);
-    else
-        std::this_thread::sleep_for(std::chrono::milliseconds(kRetryMilliseconds));
+void TMaxStatsClass::Log(const std::string& text) const {
+    if (OnDebugLog) OnDebugLog(text);
 }
 
 } // namespace plimo

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "plugin/items/ItemRecord.h"
 #include "plugin/items/VerbageClass.h"
 #include "shared/PWStringListData.h"
@@ -49,6 +50,12 @@ struct MaxStatsRow {
     MaxStatValues Max;
 };
 
+// The key of a kind, the same on both sides: kind ("Weapon", "Caster" or a skill name) + "|" + mastery + "|"
+// + the wield amount as a decimal integer (0 when blank or not a number) + "|".
+std::string MaxStatsKindKey(std::string_view kind, std::string_view mastery, std::string_view wieldAmount);
+// A stored key in that form ("Caster|||" becomes "Caster||0|"); a text without its three parts unchanged.
+std::string NormalisedKindKey(std::string_view key);
+
 // Message 47, plugin to companion: one new or raised entry, the key followed by its data.
 std::string MaxStatsUpdatePayload(std::string_view key, const MaxStatValues& values);
 // The companion's reading of that payload: key parts and the six bests in their stored form.
@@ -60,17 +67,16 @@ std::vector<std::pair<std::string, std::string>> ParseMaxStatsTablePayload(std::
 
 class TMaxStatsClass {
 public:
-    // fileName is the full path of "MaxStats.dat"; an empty name keeps the table in memory only.
-    explicit TMaxStatsClass(std::string fileName = {});
+    // fileName is the full path of "MaxStats.dat"; an empty name keeps the table in memory only. The clock
+    // spaces the tries of a file that could not be read or written.
+    explicit TMaxStatsClass(const platform::Clock& clock, std::string fileName = {});
 
     // Message 47 to the companion (key + data); unset in the companion, so it never sends.
     std::function<void(const std::string&)> OnSendMaxStats;
-    // Chat lines ("Loaded MaxStats=...") and log notes; unset events drop them.
-    std::function<void(const std::string&)> OnWTC;
-    std::function<void(const std::string&)> OnLog;
-    // Pause between tries of a file read or write; the plugin hands in the host's wait.
-    std::function<void(int milliseconds)> OnWait;
-    static constexpr int kFileTries = 10;
+    // Chat lines ("Loaded MaxStats=...") and debug-log notes; unset events drop them.
+    std::function<void(const std::string& text, int colour)> OnChat;
+    std::function<void(const std::string& text)> OnDebugLog;
+    // A file that failed is tried again by the next operation at least this long after, never by waiting.
     static constexpr int kRetryMilliseconds = 100;
 
     // Stores the current values in their stored form (see StoredStatValues).
@@ -105,12 +111,15 @@ public:
     // The entries as MAXSTATS rows (file loaded first), for the companion's import.
     std::vector<MaxStatsRow> ImportRows();
 
-    // Reads "MaxStats.dat"; a file of an older layout (first key without "|") is deleted.
-    // False when the file exists but could not be read within kFileTries.
+    // Reads "MaxStats.dat" (one try); a file of an older layout (first key without "|") is deleted, and keys
+    // of blank wield amounts take their normal form. False when the file exists but could not be read.
     bool Load();
-    // Replaces "MaxStats.dat" with the table. False when it could not be written within kFileTries, or
-    // when the file could not be read before (so it is not overwritten with a partial table).
+    // Replaces "MaxStats.dat" with the table (one try). False when it could not be written (it is written
+    // again by a later operation) or when the file could not be read before (so it is not overwritten with a
+    // partial table).
     bool Save();
+    // A save failed and waits for its next try.
+    bool SavePending() const { return savePending_; }
 
     const shared::TPWStringListData& Table() const { return table_; }
     const std::string& FileName() const { return fileName_; }
@@ -118,14 +127,20 @@ public:
 private:
     bool Lookup(const ItemRecord& item, const MaxStatValues& values, MaxStatValues& best, bool save);
     void Send(const std::string& key, const std::string& data);
-    void Note(const std::function<void(const std::string&)>& to, const std::string& text) const;
-    void Wait() const;
+    void Chat(const std::string& text) const;
+    void Log(const std::string& text) const;
+    // The file's due tries: a load of an empty table and a pending save, each once the pause has passed.
+    void FileTriesDue();
+    bool PauseOver() const;
 
+    const platform::Clock& clock_;
     std::string fileName_;
     shared::TPWStringListData table_;
     TVerbageClass verbage_;
     MaxStatValues current_;
-    bool unreadable_ = false; // the file exists but the last Load could not read it
+    bool unreadable_ = false;  // the file exists but the last Load could not read it
+    bool savePending_ = false; // the last Save could not write the file
+    uint64_t lastFailure_ = 0; // tick count of the last failed try
 };
 
 } // namespace plimo

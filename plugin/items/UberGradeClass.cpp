@@ -164,7 +164,7 @@ std::string TUberGradeClass::LabelWield() const {
         kind = name;
     } else {
         kind = name;
-        Note(OnLog, "Wield info attribute=" + r.WieldReqAttribute + " type=" + r.WieldReqType);
+        Log("Wield info attribute=" + r.WieldReqAttribute + " type=" + r.WieldReqType);
     }
     return " Wield " + kind + "(" + r.WieldReqAmount + ")";
 }
@@ -371,20 +371,20 @@ std::pair<bool, std::string> TUberGradeClass::isUberCaster(const ItemRecord& ite
     if (!IsCaster(r)) return {false, {}};
     const std::string idThis = "** IsUberCaster Id this please. I have a NM for a vaule.";
     if (shared::IsBlank(r.IDTime)) {
-        Note(OnWTC, idThis);
+        Chat(idThis);
         return {false, {}};
     }
     auto isNM = [](const std::string& f) { return shared::Trim(f) == "NM"; };
     const std::string magicD = isNM(r.MagicD) ? "0" : r.MagicD;
     if (isNM(r.Workmanship) || isNM(r.MeleeD) || isNM(r.ManaCMod)) {
-        Note(OnWTC, idThis);
+        Chat(idThis);
         return {false, {}};
     }
 
     bool flag = false;
     StrictNumbers number;
     auto failed = [&] {
-        Note(OnWTC, "***Exception in isUberCaster" + number.failure);
+        Chat("***Exception in isUberCaster" + number.failure);
         return std::pair<bool, std::string>{flag, {}};
     };
     auto w = number(r.Workmanship);
@@ -424,7 +424,7 @@ std::pair<bool, std::string> TUberGradeClass::isUberWeapon(const ItemRecord& ite
     // The companion never has the world's identify flag; its records show identification by their time.
     const bool identified = r.HasIdData || !shared::IsBlank(r.IDTime);
     if (!identified || shared::Trim(r.Workmanship) == "NM") {
-        Note(OnWTC, "** IsUberWeapon Id this please. I have a NM for a vaule.");
+        Chat("** IsUberWeapon Id this please. I have a NM for a vaule.");
         return {false, {}};
     }
     auto zeroIfAbsent = [](const std::string& f) {
@@ -437,7 +437,7 @@ std::pair<bool, std::string> TUberGradeClass::isUberWeapon(const ItemRecord& ite
     bool flag = false;
     StrictNumbers number;
     auto failed = [&] {
-        Note(OnWTC, "***Exception in isUberWeapon" + number.failure);
+        Chat("***Exception in isUberWeapon" + number.failure);
         return std::pair<bool, std::string>{flag, {}};
     };
     auto w = number(r.Workmanship);
@@ -663,8 +663,12 @@ std::string TUberGradeClass::IdentifyInfoText(ItemRecord& item) {
     return text;
 }
 
-void TUberGradeClass::Note(const TProcedurewtc& to, const std::string& text) const {
-    if (to) to(text);
+void TUberGradeClass::Chat(const std::string& text) const {
+    if (OnChat) OnChat(text, 13);
+}
+
+void TUberGradeClass::Log(const std::string& text) const {
+    if (OnDebugLog) OnDebugLog(text);
 }
 
 } // namespace plimo

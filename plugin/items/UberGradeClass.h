@@ -20,11 +20,9 @@ std::string DamageTypeAbbreviations(int32_t flags);
 
 class TUberGradeClass {
 public:
-    using TProcedurewtc = std::function<void(const std::string&)>;
-    using TProcedureLog = std::function<void(const std::string&)>;
-
-    TProcedurewtc OnWTC;          // notes meant for the chat window; unset drops them
-    TProcedureLog OnLog;          // notes meant for the log
+    // Notes meant for the chat window (text, colour) and for the debug log; unset ones drop them.
+    std::function<void(const std::string& text, int colour)> OnChat;
+    std::function<void(const std::string& text)> OnDebugLog;
     ItemRecord InventoryRec;      // the record under judgement; every operation copies its item here first
     bool MakeGreenEnabled = true; // item names in the identify text become chat links
     TVerbageClass* ClassVerbage = nullptr;
@@ -97,9 +95,9 @@ public:
     // At least one value of InventoryRec equals its kind's best (compared in the stored form).
     bool IsAtMaximum() const;
 
-    // (flag, label "(Caster+)" / "(Caster)" or empty); notes go to OnWTC.
+    // (flag, label "(Caster+)" / "(Caster)" or empty); notes go to OnChat.
     std::pair<bool, std::string> isUberCaster(const ItemRecord& item);
-    // (flag, label "(Weapon+)" / "(Weapon)" or empty); notes go to OnWTC.
+    // (flag, label "(Weapon+)" / "(Weapon)" or empty); notes go to OnChat.
     std::pair<bool, std::string> isUberWeapon(const ItemRecord& item);
 
     // Spell counts and lists over the item's SpellNames split at ",".
@@ -116,7 +114,8 @@ public:
 private:
     double TinkerBonus() const;
     void SetMaxima(const MaxStatValues& best);
-    void Note(const TProcedurewtc& to, const std::string& text) const;
+    void Chat(const std::string& text) const;
+    void Log(const std::string& text) const;
 
     bool imagineTinkered_ = false;
 };

@@ -25,7 +25,7 @@ void PutU32(std::string& out, uint32_t v) {
 
 int Receive(const std::string& title, size_t count, const std::string& outFile) {
     platform::SocketTransport transport;
-    TLodemereMsgClass channel(transport);
+    TLodemereMsgClass channel(transport, platform::RealClock::Instance());
     auto endpoint = channel.OpenEndpoint(title);
     if (!endpoint) return 3;
     while (channel.Count() < count) channel.WaitForMessage(std::chrono::milliseconds(100));
@@ -42,7 +42,7 @@ int Receive(const std::string& title, size_t count, const std::string& outFile) 
 
 int Send(const std::string& title, int argc, char** argv) {
     platform::SocketTransport transport;
-    TLodemereMsgClass channel(transport);
+    TLodemereMsgClass channel(transport, platform::RealClock::Instance());
     channel.SetEnabled(true);
     int failed = 0;
     for (int i = 0; i < argc; ++i) {
@@ -59,7 +59,7 @@ int Send(const std::string& title, int argc, char** argv) {
 
 int Plugin(const std::string& caption) {
     platform::SocketTransport transport;
-    TLodemereMsgClass channel(transport);
+    TLodemereMsgClass channel(transport, platform::RealClock::Instance());
     channel.SetEnabled(true);
     auto endpoint = channel.OpenEndpoint(kPluginWindowCaption);
     if (!endpoint) return 3;

@@ -78,7 +78,7 @@ std::vector<TMsgInfo> PopAll(TLodemereMsgClass& channel) {
 struct Fixture {
     TempDir dir;
     platform::SocketTransport transport;
-    TLodemereMsgClass channel{transport};
+    TLodemereMsgClass channel{transport, platform::RealClock::Instance()};
     Fixture() { channel.SetEnabled(true); }
     bool PeerListening(const std::string& title) {
         return WaitFor([&] { return transport.WindowExists(title); });

@@ -41,7 +41,7 @@ struct Core {
         TCompanionCore::Options o;
         o.home = home;
         o.transport = &transport;
-        core = std::make_unique<TCompanionCore>(o);
+        core = std::make_unique<TCompanionCore>(o, platform::RealClock::Instance());
         QObject::connect(core.get(), &TCompanionCore::ShowMessage,
                          [this](const QString& m) { messages.push_back(FromQString(m)); });
         QObject::connect(core.get(), &TCompanionCore::ShowConfiguration, [this] { ++configurationShown; });

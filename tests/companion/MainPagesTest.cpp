@@ -494,7 +494,7 @@ TEST(Reference, TitleGroupsAndMaxStatsImport) {
     // A MaxStats.dat of the plugin: its entries join the table, an entry already there keeps the higher best.
     const auto file = s.Home() / "MaxStats.dat";
     {
-        plimo::TMaxStatsClass table(file.string());
+        plimo::TMaxStatsClass table(platform::RealClock::Instance(), file.string());
         plimo::MaxStatsRow a{"Sword", "2", 300, {}};
         a.Max.MAXdamage = 45;
         plimo::MaxStatsRow b{"WarMagic", "1", 355, {}};
@@ -506,10 +506,10 @@ TEST(Reference, TitleGroupsAndMaxStatsImport) {
     c.ExecuteImmediate(
         "INSERT INTO MAXSTATS (WeaponSkill, Mastery, WieldReqAmount, MaxMaxDamage) VALUES ('Sword', '2', "
         "300, 50)");
-    EXPECT_EQ(ImportMaxStats(c, file, s.Context().Verbage()), 2);
+    EXPECT_EQ(ImportMaxStats(c, file, s.Context().Verbage(), platform::RealClock::Instance()), 2);
     EXPECT_EQ(pagetest::Rows(c, MaxStatsStatement().sql),
               (std::vector<std::string>{"Sword|2|300|0|0|0|0|50|0", "WarMagic|1|355|12|0|0|0|0|0"}));
-    EXPECT_EQ(ImportMaxStats(c, s.Home() / "missing.dat", s.Context().Verbage()), -1);
+    EXPECT_EQ(ImportMaxStats(c, s.Home() / "missing.dat", s.Context().Verbage(), platform::RealClock::Instance()), -1);
 }
 
 // ---------------------------------------------------------------- inventory viewer

@@ -25,7 +25,7 @@ protected:
     testsupport::TempDir dir;
     std::string dbPath = dir.File("AsheronCall.FDB");
     platform::InProcessTransport transport;
-    shared::TLodemereMsgClass channel{transport};
+    shared::TLodemereMsgClass channel{transport, platform::RealClock::Instance()};
     PluginStandIn alice{transport, kSrv, "Alice", kAlice};
     std::unique_ptr<TLodemereWorkThread> work;
     db::FbConnection check;
@@ -37,7 +37,7 @@ protected:
         o.dataBaseName = dbPath;
         o.credentials = dbtest::EmbeddedCredentials();
         o.home = dir.Path();
-        work = std::make_unique<TLodemereWorkThread>(o, channel);
+        work = std::make_unique<TLodemereWorkThread>(o, channel, platform::RealClock::Instance());
         std::string error;
         ASSERT_TRUE(work->ConnectThreadDatabase(error)) << error;
         check.Open(dbPath, dbtest::EmbeddedCredentials());

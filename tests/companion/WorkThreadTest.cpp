@@ -26,7 +26,7 @@ protected:
     testsupport::TempDir dir;
     std::string dbPath = dir.File("AsheronCall.FDB");
     platform::InProcessTransport transport;
-    shared::TLodemereMsgClass channel{transport};
+    shared::TLodemereMsgClass channel{transport, platform::RealClock::Instance()};
     PluginStandIn alice{transport, "Srv", "Alice", kAlice};
     PluginStandIn bob{transport, "Srv", "Bob", kBob};
     std::unique_ptr<TLodemereWorkThread> work;
@@ -52,7 +52,7 @@ protected:
         o.home = dir.Path();
         o.maxUncommitted = maxUncommitted;
         o.reconnectTries = reconnectTries;
-        auto w = std::make_unique<TLodemereWorkThread>(o, channel);
+        auto w = std::make_unique<TLodemereWorkThread>(o, channel, platform::RealClock::Instance());
         std::string error;
         EXPECT_TRUE(w->ConnectThreadDatabase(error)) << error;
         return w;

@@ -1,5 +1,6 @@
 #pragma once
 // Plain item records of every graded kind and a maximum-stats table with known bests for them.
+#include "platform/Clock.h"
 #include "plugin/items/ItemRecord.h"
 #include "plugin/items/MaxStatsClass.h"
 #include "plugin/items/UberGradeClass.h"
@@ -218,8 +219,9 @@ inline void SeedBests(plimo::TMaxStatsClass& stats) {
 
 // Vocabulary, a seeded table and a grader wired to them.
 struct Grading {
+    platform::ManualClock clock;
     plimo::TVerbageClass verbage;
-    plimo::TMaxStatsClass stats;
+    plimo::TMaxStatsClass stats{clock};
     plimo::TUberGradeClass grade;
     Grading() {
         SeedBests(stats);

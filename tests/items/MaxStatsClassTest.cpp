@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -39,23 +40,25 @@ ItemRecord Wand() {
     return r;
 }
 
+// The clock of tables that never touch a file.
+platform::ManualClock& AnyClock() {
+    static platform::ManualClock clock;
+    return clock;
+}
+
 // A table in a private folder that records what it sends and says.
 struct MaxStatsFixture : ::testing::Test {
     testsupport::TempDir dir;
     std::string file = dir.File("MaxStats.dat");
     std::vector<std::string> sent, chat, log;
-    int waits = 0;
-    TMaxStatsClass stats{file};
+    platform::ManualClock clock;
+    TMaxStatsClass stats{clock, file};
 
     MaxStatsFixture() { Wire(stats); }
     void Wire(TMaxStatsClass& s) {
         s.OnSendMaxStats = [this](const std::string& t) { sent.push_back(t); };
-        s.OnWTC = [this](const std::string& t) { chat.push_back(t); };
-        s.OnLog = [this](const std::string& t) { log.push_back(t); };
-        s.OnWait = [this](int ms) {
-            EXPECT_EQ(ms, 100);
-            ++waits;
-        };
+        s.OnChat = [this](const std::string& t, int) { chat.push_back(t); };
+        s.OnDebugLog = [this](const std::string& t) { log.push_back(t); };
     }
     // SetCurrent order: damage bonus, maximum damage, mana conversion, magic defence, melee defence,
     // damage against monsters.
@@ -66,7 +69,7 @@ struct MaxStatsFixture : ::testing::Test {
 };
 
 TEST(MaxStatsKeys, KindsAndTracking) {
-    TMaxStatsClass s;
+    TMaxStatsClass s{AnyClock()};
     ItemRecord wand = Wand();
     EXPECT_EQ(s.KeyOf(wand), "Caster||180|");
     wand.WieldReqAttribute = " 34 ";
@@ -102,7 +105,7 @@ TEST(MaxStatsKeys, KindsAndTracking) {
 }
 
 TEST(MaxStatsValues, SetCurrentZeroesAndRounds) {
-    TMaxStatsClass s;
+    TMaxStatsClass s{AnyClock()};
     s.SetCurrent(0.0001, 0.00005, 4.5, 0.0002, 12.49, 7.5);
     EXPECT_EQ(s.Current(), (MaxStatValues{8, 12, 0.0002, 5, 0, 0}));
     EXPECT_EQ(plimo::MaxStatsEntryText({0, 0, 0, 0, 0, 0}), "0|0|0|0|0|0|");
@@ -127,7 +130,7 @@ TEST_F(MaxStatsFixture, RaisedBestIsSavedAndSentOnce) {
     sent.clear();
     EXPECT_EQ(Text(Sword(), 55, 40), "Iron Sword NEW MAX!!!:  MeD(040.00/040.00) Dmg(055.00/055.00)");
     EXPECT_EQ(sent, std::vector<std::string>{"Weapon|Sword|250|0|40|0|0|55|0|"});
-    TMaxStatsClass reread(file);
+    TMaxStatsClass reread(clock, file);
     MaxStatValues best;
     EXPECT_FALSE(reread.PeekMax(Sword(), {0, 40, 0, 0, 55, 0}, best));
     EXPECT_EQ(best, (MaxStatValues{1, 40, 1, 1, 55, 1}));
@@ -159,7 +162,7 @@ TEST_F(MaxStatsFixture, ValuesAreComparedInTheirStoredForm) {
     stats.LoadFromCompanion("Weapon|Sword|250|\r\n\xFF"
                             "0|0|17.5|0|22.7000007629395|0|\r\n");
     sent.clear();
-    TMaxStatsClass reread(file);
+    TMaxStatsClass reread(clock, file);
     Wire(reread);
     reread.SetCurrent(0, 22.7, 0, magicD, 0, 0);
     EXPECT_EQ(reread.MaxStatsText(Sword()), "Iron Sword Max:  MaD(017.50/017.50) Dmg(022.70/022.70)");
@@ -186,7 +189,7 @@ TEST_F(MaxStatsFixture, CompanionTableMergesKeepingTheHigherValue) {
     // What the companion lacked or held lower goes back to it.
     EXPECT_EQ(sent,
               (std::vector<std::string>{"Caster||180|0|20|0|0|0|0|", "Weapon|Sword|250|0|35|0|0|60|0|"}));
-    TMaxStatsClass reread(file);
+    TMaxStatsClass reread(clock, file);
     reread.Load();
     EXPECT_EQ(reread.Table().Count(), 3);
 }
@@ -198,23 +201,57 @@ TEST_F(MaxStatsFixture, OldLayoutFileIsDropped) {
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
-TEST_F(MaxStatsFixture, FileFailuresAreRetriedABoundedNumberOfTimes) {
+TEST_F(MaxStatsFixture, FileFailuresNeverWaitAndAreTriedAgainLater) {
     std::filesystem::create_directory(file); // a folder where the file should be: unreadable, unwritable
     EXPECT_FALSE(stats.Load());
-    EXPECT_EQ(waits, TMaxStatsClass::kFileTries - 1);
     // A file that could not be read is not overwritten with a table that lacks its entries.
-    waits = 0;
     EXPECT_EQ(Text(Sword(), 50, 40), "Iron Sword NEW MAX!!!:  MeD(040.00/040.00) Dmg(050.00/050.00)");
     EXPECT_TRUE(std::filesystem::is_directory(file));
     EXPECT_FALSE(log.empty());
-    EXPECT_EQ(waits, 0);  // later loads of a file that failed try once
 
+    // A write that fails is tried again by a later operation once 100 ms have passed, never by waiting.
     std::filesystem::remove(file);
-    TMaxStatsClass unwritable(dir.File("missing/MaxStats.dat"));
+    const std::string missing = dir.File("missing/MaxStats.dat");
+    TMaxStatsClass unwritable(clock, missing);
     Wire(unwritable);
-    waits = 0;
-    EXPECT_FALSE(unwritable.Save());
-    EXPECT_EQ(waits, TMaxStatsClass::kFileTries - 1);
+    log.clear();
+    MaxStatValues best;
+    EXPECT_TRUE(unwritable.PeekMax(Sword(), {0, 40, 0, 0, 50, 0}, best)); // a new kind: saved at once
+    EXPECT_TRUE(unwritable.SavePending());
+    EXPECT_EQ(log, std::vector<std::string>{"MaxStats could not write " + missing});
+    std::filesystem::create_directory(dir.File("missing"));
+    clock.Advance(99);
+    unwritable.StoredMax(Sword());
+    EXPECT_TRUE(unwritable.SavePending()); // too soon
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    clock.Advance(1);
+    unwritable.StoredMax(Sword());
+    EXPECT_FALSE(unwritable.SavePending());
+    EXPECT_EQ(testsupport::ReadAll(missing), "Weapon|Sword|250|\r\n0|40|0|0|50|0|\r\n");
+}
+
+// Both sides build a kind's key with one function, so a blank wield amount meets the companion's 0.
+TEST_F(MaxStatsFixture, ABlankWieldAmountMeetsTheCompanionsZero) {
+    EXPECT_EQ(plimo::MaxStatsKindKey("Caster", "", ""), "Caster||0|");
+    EXPECT_EQ(plimo::MaxStatsKindKey("Weapon", "Sword", " NM "), "Weapon|Sword|0|");
+    EXPECT_EQ(plimo::MaxStatsKindKey("Caster", "", "180"), "Caster||180|");
+    ItemRecord wand = Wand();
+    wand.WieldReqAmount = "";
+    EXPECT_EQ(stats.KeyOf(wand), "Caster||0|");
+    // The companion's row of that kind (amount 0) is found, not added again.
+    EXPECT_EQ(stats.LoadFromCompanion(plimo::MaxStatsTablePayload({{"Caster", "", 0, {0, 20, 0, 0, 0, 0}}})),
+              1);
+    MaxStatValues best;
+    EXPECT_FALSE(stats.PeekMax(wand, {0, 20, 0, 0, 0, 0}, best));
+    EXPECT_EQ(best.MODmeleeD, 20);
+
+    // A file written with the old key takes the common form; two entries that meet keep the higher values.
+    testsupport::WriteAll(file, "Caster|||\r\n0|30|0|0|0|0|\r\nCaster||0|\r\n5|20|0|0|0|0|\r\n");
+    TMaxStatsClass reread(clock, file);
+    ASSERT_TRUE(reread.Load());
+    ASSERT_EQ(reread.Table().Count(), 1);
+    EXPECT_EQ(reread.Table().Get(0), "Caster||0|");
+    EXPECT_EQ(reread.Table().GetData(0), "5|30|0|0|0|0|");
 }
 
 TEST(MaxStatsPayloads, BothDirections) {

@@ -261,7 +261,7 @@ TEST(UberGradeLabels, Cases) {
 TEST(UberGradeLabels, OtherWieldTypesAreLogged) {
     Grading g;
     std::vector<std::string> log;
-    g.grade.OnLog = [&](const std::string& t) { log.push_back(t); };
+    g.grade.OnDebugLog = [&](const std::string& t) { log.push_back(t); };
     g.grade.InventoryRec.WieldReqAmount = "10";
     g.grade.InventoryRec.WieldReqType = "6";
     g.grade.InventoryRec.WieldReqAttribute = "3";
@@ -342,7 +342,8 @@ TEST(UberGradeGrades, GetMaxStatsOfANewKindCreatesItsEntry) {
 // A grade needs bests to divide by: a kind without any is 0, never infinite or not a number.
 TEST(UberGradeMends, GradeWithoutMaximaIsZero) {
     plimo::TVerbageClass verbage;
-    plimo::TMaxStatsClass empty;
+    platform::ManualClock clock;
+    plimo::TMaxStatsClass empty{clock};
     TUberGradeClass grade;
     grade.ClassVerbage = &verbage;
     grade.ClassMaxStats = &empty;
@@ -395,7 +396,7 @@ TEST(UberGradeMends, PlusLabelOnlyAtARealMaximum) {
 TEST(UberGradeMends, CompanionRecordsAreIdentifiedByTheirTime) {
     Grading g;
     std::vector<std::string> notes;
-    g.grade.OnWTC = [&](const std::string& t) { notes.push_back(t); };
+    g.grade.OnChat = [&](const std::string& t, int) { notes.push_back(t); };
     ItemRecord bow = itemfixtures::Missile();
     bow.HasIdData = false;
     EXPECT_EQ(g.grade.isUberWeapon(bow), (std::pair<bool, std::string>{true, "(Weapon)"}));
@@ -408,7 +409,7 @@ TEST(UberGradeMends, CompanionRecordsAreIdentifiedByTheirTime) {
 TEST(UberGradeNotes, UberTestsReportWhatTheyCannotRead) {
     Grading g;
     std::vector<std::string> notes;
-    g.grade.OnWTC = [&](const std::string& t) { notes.push_back(t); };
+    g.grade.OnChat = [&](const std::string& t, int) { notes.push_back(t); };
     ItemRecord wand = itemfixtures::Caster();
     wand.MeleeD = "NM";
     EXPECT_FALSE(g.grade.isUberCaster(wand).first);

@@ -40,7 +40,7 @@ std::vector<std::string> Plimo(const std::vector<std::string>& lines) {
 }
 
 std::string Landblock(PluginFixture& f) {
-    return plimo::LandblockText(static_cast<uint32_t>(f.Hub()->ACHook->Landcell()));
+    return plimo::LandblockText(static_cast<uint32_t>(f.Hub()->Context().ACHook->Landcell()));
 }
 
 } // namespace
@@ -58,7 +58,7 @@ TEST(ChatCommands, TypedTextsTheirRepliesEffectsAndWhetherTheGameSeesThem) {
     testsupport::WriteAll(other, "tune");
     const std::string playList = f.folder + "Dat/PlayList.dat";
     const auto help = plimo::HelpLines();
-    const size_t carried = hub.WorldFilter->Inventory().size();
+    const size_t carried = hub.Context().WorldFilter->Inventory().size();
     const std::vector<std::string> playHelp = {"/Play ON/OFF", "/Play ADD MusicFileName", "/Play DEL"};
 
     struct Case {
@@ -76,9 +76,11 @@ TEST(ChatCommands, TypedTextsTheirRepliesEffectsAndWhetherTheGameSeesThem) {
         {"/Players", playHelp, true, {}},
         // "/lifestone" needs a name after it; alone it is left to the game.
         {"/lifestone", {}, false, {}},
-        {"/lifestone Town", {}, true, {}},
-        {"//WTCTest", {"WTCTest is True"}, true, [&] { EXPECT_TRUE(hub.WTCTestActive); }},
-        {"//wtctest", {"WTCTest is False"}, true, [&] { EXPECT_FALSE(hub.WTCTestActive); }},
+        // A command whose subsystem is not built yet says so in one line.
+        {"/lifestone Town", {"/lifestone: not built yet (ties)."}, true, {}},
+        {"/mule", {"/Mule: not built yet (mule)."}, true, {}},
+        {"//WTCTest", {"WTCTest is True"}, true, [&] { EXPECT_TRUE(hub.Context().WTCTestActive); }},
+        {"//wtctest", {"WTCTest is False"}, true, [&] { EXPECT_FALSE(hub.Context().WTCTestActive); }},
         {"/RunTo 12.3N, 45.6E",
          {},
          true,

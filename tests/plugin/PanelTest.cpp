@@ -136,7 +136,7 @@ TEST(PanelBinding, OneControlThatFailsNeitherLeavesOthersUnboundNorKeepsAFreedHu
     std::vector<std::string> log;
     auto logger = [&](const std::string& line) { log.push_back(line); };
     {
-        plimo::TDecalComponents hub(transport);
+        plimo::TDecalComponents hub(transport, platform::RealClock::Instance());
         EXPECT_EQ(hub.Controls().ConnectAll(view, logger), 66);
         ASSERT_EQ(log.size(), 1u);
         EXPECT_EQ(log[0], "Error connecting to MainView control refused");

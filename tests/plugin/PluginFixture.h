@@ -36,7 +36,8 @@ inline const char* kSmallWorld = R"({
 // The companion's receiving end: a channel bound as "LodemerePipe".
 class StandInCompanion {
 public:
-    explicit StandInCompanion(platform::MessageTransport& transport) : channel(transport) {
+    explicit StandInCompanion(platform::MessageTransport& transport)
+        : channel(transport, platform::RealClock::Instance()) {
         channel.SetEnabled(true);
         endpoint = channel.OpenEndpoint(shared::kCompanionWindowTitle);
     }
@@ -78,6 +79,8 @@ struct PluginFixture {
     acsim::SimGame game;
     plimo::TVordaPlimo3* plugin = nullptr;
     std::string folder;
+    // The subsystems each login's hub creates.
+    plimo::TSubsystemTable subsystems = plimo::PlimoSubsystems();
 
     explicit PluginFixture(const char* world = kSmallWorld) {
         plimo::TPlimoProcess::Instance().Reset();
@@ -85,7 +88,7 @@ struct PluginFixture {
         folder = dir.File("plugin");
         game.UsePluginFactory(
             [this] {
-                auto p = std::make_unique<plimo::TVordaPlimo3>(transport);
+                auto p = std::make_unique<plimo::TVordaPlimo3>(transport, subsystems);
                 plugin = p.get();
                 return p;
             },

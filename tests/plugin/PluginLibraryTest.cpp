@@ -11,7 +11,7 @@
 TEST(PluginLibrary, RunsInTheHostAndTalksToTheCompanionOverSockets) {
     testsupport::TempDir dir; // its own runtime folder for the sockets
     platform::SocketTransport transport;
-    shared::TLodemereMsgClass companion(transport);
+    shared::TLodemereMsgClass companion(transport, platform::RealClock::Instance());
     companion.SetEnabled(true);
     auto endpoint = companion.OpenEndpoint(shared::kCompanionWindowTitle);
     ASSERT_NE(endpoint, nullptr);

@@ -44,8 +44,8 @@ TEST(PluginLogin, CompletesOnlyAfterTheLoginPortalAndRetriesWhileTheNameIsNotRea
     EXPECT_GE(loggedInAt, nameReadyAt);
     EXPECT_LE(loggedInAt, nameReadyAt + 1000); // retried every second, so at most one tick late
     EXPECT_TRUE(std::filesystem::exists(f.folder + "Config/AlphaOfFrostfellPlimoConfig.dat"));
-    EXPECT_EQ(f.Hub()->ToonAccountRef, "Frostfell-Alpha");
-    EXPECT_EQ(f.Hub()->ToonNameID, "1342177281");
+    EXPECT_EQ(f.Hub()->Context().ToonAccountRef, "Frostfell-Alpha");
+    EXPECT_EQ(f.Hub()->Context().ToonNameID, "1342177281");
 }
 
 TEST(PluginLogin, WithoutCompanionTheHintLinesAppearOnceAndTheLinkStaysOffUntilTheBoxIsTicked) {
@@ -221,7 +221,7 @@ TEST(PluginSwitch, APendingSwitchClicksTheNextCharacterInAndTheNewLoginStartsANe
     f.game.RunUntil([&] { return f.Hub() != nullptr && f.Hub()->LoggedIn(); }, 20000);
     EXPECT_EQ(f.ChatCount("*Logging In Beta"), 1u);
     EXPECT_EQ(TPlimoProcess::Instance().Comps, f.Hub());
-    EXPECT_EQ(f.Hub()->ToonName, "Beta");
+    EXPECT_EQ(f.Hub()->Context().ToonName, "Beta");
     f.game.Run(5000);
     EXPECT_FALSE(TPlimoProcess::Instance().MainTimerEnabled()); // it stops itself once clicked through
     EXPECT_TRUE(std::filesystem::exists(f.folder + "RiruveRav/ToonSwitchPositionInfo.txt"));

@@ -64,11 +64,11 @@ TEST(Routing, ServerMessagesReachTheirHandlers) {
     animation.Set("flags", 2);
     animation.Set("animation_1", 61);
     f.game.SendServer(animation);
-    EXPECT_EQ(f.Hub()->ActionStance, 61);
+    EXPECT_EQ(f.Hub()->Context().ActionStance, 61);
     animation.Set("object", kSword); // another object's animation changes nothing
     animation.Set("animation_1", 3);
     f.game.SendServer(animation);
-    EXPECT_EQ(f.Hub()->ActionStance, 61);
+    EXPECT_EQ(f.Hub()->Context().ActionStance, 61);
 
     IMessage2 allegiance = GameEvent(msg::event::Allegiance);
     allegiance.Set("allegianceSize", 12);

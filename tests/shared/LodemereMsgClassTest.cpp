@@ -66,14 +66,14 @@ TEST(LodemereMsgClass, CodeTravelsSignExtendedAndArrivesAsItsLowByte) {
     InProcessTransport transport;
     uint32_t word = 0;
     auto raw = transport.Open("raw", [&](uint32_t, uint32_t w, std::string) { word = w; });
-    TLodemereMsgClass sender(transport);
+    TLodemereMsgClass sender(transport, platform::RealClock::Instance());
     sender.SetEnabled(true);
     EXPECT_TRUE(sender.SendToTitle("raw", 0x80, "x"));
     EXPECT_EQ(word, 0xFFFFFF80u);
     EXPECT_TRUE(sender.SendToTitle("raw", 47, "x"));
     EXPECT_EQ(word, 47u);
 
-    TLodemereMsgClass receiver(transport);
+    TLodemereMsgClass receiver(transport, platform::RealClock::Instance());
     receiver.Receive(9, 0xFFFFFF80u, "");
     receiver.Receive(9, 0x1234512u, "");
     const auto got = PopAll(receiver);
@@ -106,7 +106,7 @@ TEST(LodemereMsgClass, FailedSendsWriteOneLineEachWhenALogIsSet) {
 
 TEST(LodemereMsgClass, HeartbeatsAloneAreDroppedAboveOneHundredQueued) {
     InProcessTransport transport;
-    TLodemereMsgClass channel(transport);
+    TLodemereMsgClass channel(transport, platform::RealClock::Instance());
     for (int i = 0; i < 100; ++i) channel.Receive(1, 17, "item");
     channel.Receive(1, 0, "beat"); // 100 queued: still taken
     EXPECT_EQ(channel.Count(), 101u);
@@ -148,7 +148,7 @@ TEST(LodemereMsgClass, WaitForMessageWakesOnArrival) {
 TEST(LodemereMsgClass, EndpointForALiveTitleIsRefused) {
     Pair p;
     ASSERT_NE(p.pipe, nullptr);
-    TLodemereMsgClass second(p.transport);
+    TLodemereMsgClass second(p.transport, platform::RealClock::Instance());
     std::string error;
     EXPECT_EQ(second.OpenEndpoint(kCompanionWindowTitle, &error), nullptr);
     EXPECT_FALSE(error.empty());
@@ -170,7 +170,7 @@ TEST(DrainPluginTick, SmallControlMessagesTogetherOtherCodesOnePerTick) {
     };
     for (const auto& c : cases) {
         InProcessTransport transport;
-        TLodemereMsgClass channel(transport);
+        TLodemereMsgClass channel(transport, platform::RealClock::Instance());
         for (uint8_t code : c.queued) channel.Receive(77, code, "t");
         std::vector<int> perTick;
         std::vector<uint8_t> handled;
@@ -190,10 +190,10 @@ TEST(LodemereMsgClass, ReusedTextBuffersCarryNothingOver) {
     // keep any of the longer one's bytes.
     testsupport::TempDir dir;
     platform::SocketTransport transport;
-    TLodemereMsgClass receiver(transport);
+    TLodemereMsgClass receiver(transport, platform::RealClock::Instance());
     auto endpoint = receiver.OpenEndpoint("Receiver");
     ASSERT_NE(endpoint, nullptr);
-    TLodemereMsgClass sender(transport);
+    TLodemereMsgClass sender(transport, platform::RealClock::Instance());
     sender.SetEnabled(true);
     TMsgInfo m;
     for (const std::string& text : {std::string(300000, 'a'), std::string(40000, 'b'), std::string(20000, 'c'),

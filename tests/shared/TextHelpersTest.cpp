@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace shared;
 using Parts = std::vector<std::string>;
 
@@ -118,6 +120,17 @@ TEST(Files, AtomicWriteReadAndMask) {
     EXPECT_FALSE(TryReadFileToText(dir.Path().string(), out)); // a folder is no file
     EXPECT_EQ(out, "unchanged");
     EXPECT_FALSE(WriteTextToFile(dir.File("no/such/folder/f"), "x"));
+    // A file that holds a secret is readable by its owner alone from the start.
+    const std::string secret = dir.File("secret.ini");
+    ASSERT_TRUE(WriteTextToFile(secret, "Password=x", 0600));
+    struct stat st {};
+    ASSERT_EQ(::stat(secret.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // A write that cannot replace its target (a folder of that name) fails and leaves no temporary file.
+    std::filesystem::create_directories(dir.File("taken/inside"));
+    EXPECT_FALSE(WriteTextToFile(dir.File("taken"), "new"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("taken")));
+    EXPECT_EQ(ListFilesByMask(dir.Path().string(), "*.tmp*"), Parts{});
     WriteTextToFile(dir.File("b.TXT"), "");
     std::filesystem::create_directory(dir.Path() / "c.txt");
     EXPECT_EQ(ListFilesByMask(dir.Path().string(), "*.txt"), (Parts{file, dir.File("b.TXT")}));

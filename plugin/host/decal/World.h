@@ -30,6 +30,7 @@ constexpr int Monster = 5;
 constexpr int Container = 10;
 constexpr int Player = 24;
 constexpr int Corpse = 27;
+constexpr int Foci = 38;
 } // namespace object_class
 
 class IWorldObject {

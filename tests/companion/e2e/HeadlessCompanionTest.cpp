@@ -86,7 +86,7 @@ TEST(HeadlessCompanion, ServesAPluginOverTheSocketTransportAndShutsDownOnSigterm
     EXPECT_NE(second.Output().find("Another Lodemere is already running"), std::string::npos);
 
     PluginStandIn plugin(transport, "Srv", "Alice", static_cast<uint32_t>(::getpid()));
-    shared::TLodemereMsgClass channel(transport);
+    shared::TLodemereMsgClass channel(transport, platform::RealClock::Instance());
     channel.SetEnabled(true);
     channel.Send(shared::BuildHello(plugin.Caption()));
     for (int i = 0; i < 50; ++i) channel.Send(shared::BuildItemSeen(Item("Srv", "Alice", std::to_string(100 + i))));
@@ -137,7 +137,7 @@ TEST(HeadlessCompanion, APluginSearchFindsTheItemsOfEveryCharacterOfItsServer) {
     for (const auto& [toon, items] : std::vector<std::pair<std::string, std::vector<std::string>>>{
              {"Bob", {"Iron Sword", "Rusty Sword", "Salvage (100)"}}, {"Carol", {"Sword of O'Carol", "Gem"}}}) {
         PluginStandIn plugin(transport, "Srv", toon, static_cast<uint32_t>(::getpid()));
-        shared::TLodemereMsgClass channel(transport);
+        shared::TLodemereMsgClass channel(transport, platform::RealClock::Instance());
         channel.SetEnabled(true);
         channel.Send(shared::BuildHello(plugin.Caption()));
         for (size_t i = 0; i < items.size(); ++i)
@@ -148,7 +148,7 @@ TEST(HeadlessCompanion, APluginSearchFindsTheItemsOfEveryCharacterOfItsServer) {
     // The same item id on another server is not Srv's.
     {
         PluginStandIn other(transport, "Elsewhere", "Dan", static_cast<uint32_t>(::getpid()));
-        shared::TLodemereMsgClass channel(transport);
+        shared::TLodemereMsgClass channel(transport, platform::RealClock::Instance());
         channel.SetEnabled(true);
         channel.Send(shared::BuildHello(other.Caption()));
         channel.Send(shared::BuildScanItem(named(Item("Elsewhere", "Dan", "700"), "Elsewhere Sword")));
@@ -156,7 +156,7 @@ TEST(HeadlessCompanion, APluginSearchFindsTheItemsOfEveryCharacterOfItsServer) {
     }
 
     // Alice is logged in and searches from her panel.
-    shared::TLodemereMsgClass alice(transport);
+    shared::TLodemereMsgClass alice(transport, platform::RealClock::Instance());
     alice.SetEnabled(true);
     auto window = alice.OpenEndpoint(shared::PluginCaption("Srv", "Alice"));
     ASSERT_TRUE(window);
@@ -236,7 +236,7 @@ TEST(HeadlessCompanion, SigtermWhileABacklogIsStoredStoresAllOfItBeforeStopping)
 
     // The sends return once the messages are queued; the stop request comes while most still wait to be
     // stored. The database client must not end the connections on the signal before they are.
-    shared::TLodemereMsgClass channel(transport);
+    shared::TLodemereMsgClass channel(transport, platform::RealClock::Instance());
     channel.SetEnabled(true);
     channel.Send(shared::BuildHello("Plimo SQL:Srv-Bob"));
     constexpr int kItems = 1500;

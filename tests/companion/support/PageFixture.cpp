@@ -303,7 +303,7 @@ Session::Session() : home_(dir_.Path() / "home") {
     TCompanionCore::Options o;
     o.home = home_;
     o.transport = &transport_;
-    core_ = std::make_unique<TCompanionCore>(o);
+    core_ = std::make_unique<TCompanionCore>(o, platform::RealClock::Instance());
     core_->SetPrompts(&prompts_);
     EXPECT_TRUE(core_->Start());
     core_->Tick();

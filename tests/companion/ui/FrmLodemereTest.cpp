@@ -123,7 +123,7 @@ TEST(FrmLodemere, NoServerShowsServerSetupThenSetConnectsAndFireWallOnlyExplains
         settings.SetDatabaseCredentials(dbtest::EmbeddedCredentials());
         settings.SetDataBaseName("127.0.0.1/1:/nowhere/AsheronCall.FDB");
     }
-    TCompanionCore core({home, &transport});
+    TCompanionCore core({home, &transport}, platform::RealClock::Instance());
     TScriptedPrompts prompts;
     ASSERT_TRUE(core.Start());
     TfrmLodemere window(core, &prompts);
@@ -462,7 +462,7 @@ TEST(FrmLodemere, ReferencePagesTitlesAndMaxStats) {
 
     const auto file = w.session.Home() / "MaxStats.dat";
     {
-        plimo::TMaxStatsClass table(file.string());
+        plimo::TMaxStatsClass table(platform::RealClock::Instance(), file.string());
         plimo::MaxStatsRow a{"Sword", "2", 300, {}};
         a.Max.MAXdamage = 45;
         a.Max.MODmeleeD = 12;
