@@ -115,8 +115,12 @@ bool TCompanionCore::Start() {
     }
     TDMFB::Hooks hooks;
     hooks.caption = [this](const std::string& c) { SetCaption(c); };
-    hooks.confirm = [](const std::string&, const std::string&) { return false; };
+    hooks.confirm = [this](const std::string& title, const std::string& question) {
+        return prompts_ && prompts_->Confirm(title, question);
+    };
     hooks.log = [this](const std::string& l) { AddMemo(l); };
+    hooks.message = [this](const std::string& text) { Message(text); };
+    hooks.viewMode = [this] { return viewMode_; };
     dm_ = std::make_unique<TDMFB>(*settings_, hooks);
     state_ = State::Starting;
     timer_.start();
@@ -265,6 +269,34 @@ bool TCompanionCore::SetDatabase(const std::string& connectionText) {
     if (!StartThreads()) return false;
     timer_.start();
     return true;
+}
+
+bool TCompanionCore::LoadStartDatabase() {
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(settings_->DefaultDatabaseFile(), ec);
+    if (exists && !(prompts_ && prompts_->Confirm("Confirmation", "You will loose all your data. Continue?")))
+        return false;
+    // The work thread holds the file open: it stores what is queued and goes first.
+    DropWorkThread();
+    dm_->Disconnect();
+    bool created = false;
+    for (const auto& line : dm_->CreateDatabaseFromTemplate(true)) {
+        AddMemo(line);
+        created = created || line == "Created database.";
+    }
+    emit DataBaseNameChanged(ToQString(settings_->DataBaseName()));
+    const auto r = dm_->ConnectDatabase();
+    if (!dm_->Connected()) {
+        if (!r.detail.empty()) AddMemo("Connect failed: " + r.detail);
+        connected_ = false;
+        state_ = State::NotConnected;
+        SetCaption("Lodemere not Connected");
+        emit ShowConfiguration();
+        return false;
+    }
+    if (!StartThreads()) return false;
+    if (!timer_.isActive()) timer_.start();
+    return created;
 }
 
 bool TCompanionCore::CloseQuery() {

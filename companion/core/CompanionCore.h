@@ -16,6 +16,7 @@
 #include "companion/core/DMFB.h"
 #include "companion/core/LodemereThread.h"
 #include "companion/core/LodemereWorkThread.h"
+#include "companion/core/PromptService.h"
 #include "companion/core/WorkOptions.h"
 #include "platform/MessageTransport.h"
 
@@ -52,6 +53,8 @@ public:
     bool SetDatabase(const std::string& connectionText);
     // Lines of the work thread: status lines, log lines and item-information lines.
     void ShowActivity(const std::vector<std::string>& lines);
+    // A line for the activity log.
+    void Log(const std::string& line) { AddMemo(line); }
 
     State GetState() const { return state_; }
     bool Connected() const { return connected_; }
@@ -61,11 +64,24 @@ public:
     bool TimerActive() const { return timer_.isActive(); }
 
     TCompanionSettings& Settings() { return *settings_; }
+    const platform::Clock& Clock() const { return clock_; }
     TDMFB& DataModule() { return *dm_; }
     TLodemereThread* LodemereThread() { return receiver_.get(); }
     TLodemereWorkThread* WorkThread() { return work_.get(); }
     shared::TLodemereMsgClass* MsgClass() { return receiver_ ? &receiver_->MsgClass() : nullptr; }
     platform::MessageTransport& Transport() { return *transport_; }
+
+    // Questions of the data module (version update, icons, the start database) go here; without it the
+    // answer is No.
+    void SetPrompts(TPromptService* prompts) { prompts_ = prompts; }
+    // Developer view mode (the window's check box): shows the developer pages and lets core views be saved.
+    bool ViewMode() const { return viewMode_; }
+    void SetViewMode(bool on) { viewMode_ = on; }
+
+    // "Load Start.fdb": replaces the home folder's database with a copy of the template after asking, with
+    // the work thread finished first (it stores what is queued), and connects to the new database. False
+    // when the user said No or it failed (the log says why).
+    bool LoadStartDatabase();
 
     void SetWorkOptions(const TWorkOptions& options);
     const TWorkOptions& WorkOptions() const { return workOptions_; }
@@ -110,6 +126,8 @@ private:
     std::string engineVersion_;
     std::deque<std::string> memo_;
     TWorkOptions workOptions_;
+    TPromptService* prompts_ = nullptr;
+    bool viewMode_ = false;
 };
 
 // Windows-1252 bytes as a QString and back, at the edge of Qt.

@@ -2,6 +2,8 @@
 
 #include <ibase.h>
 
+#include <vector>
+
 #include "companion/core/db/FbApi.h"
 #include "companion/core/db/FbCursor.h"
 #include "companion/core/db/FbStatement.h"
@@ -66,8 +68,28 @@ void FbConnection::Create(const std::string& connectionText, const Credentials& 
     Attach(connectionText, credentials, true, pageSize);
 }
 
+int FbConnection::AddClosingListener(std::function<void()> listener) {
+    closing_.emplace(++nextListener_, std::move(listener));
+    return nextListener_;
+}
+
+void FbConnection::RemoveClosingListener(int id) { closing_.erase(id); }
+
+void FbConnection::NotifyClosing() {
+    // A listener may remove itself (or others) while it runs.
+    std::vector<int> ids;
+    for (const auto& [id, f] : closing_) ids.push_back(id);
+    for (int id : ids) {
+        const auto it = closing_.find(id);
+        if (it == closing_.end()) continue;
+        auto listener = it->second;
+        listener();
+    }
+}
+
 void FbConnection::Close() {
     if (!attachment_) return;
+    NotifyClosing();
     try {
         FbStatus status;
         attachment_->detach(&status);
@@ -81,6 +103,8 @@ void FbConnection::ForceClose() {
     if (!attachment_) return;
     attachment_->release();
     attachment_ = nullptr;
+    // The link is gone: the listeners release what they hold without talking to the server.
+    NotifyClosing();
 }
 
 void FbConnection::NoteError(const std::exception& error) {

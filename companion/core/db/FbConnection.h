@@ -1,6 +1,8 @@
 #pragma once
 // One attachment to a Firebird database. A connection text that is a plain file path opens the file with
 // the embedded engine inside this process; "host:path" and "host/port:path" reach a server over TCP.
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -57,6 +59,11 @@ public:
     // Runs one statement in a transaction of its own and commits it (DDL, maintenance); throws FbError.
     void ExecuteImmediate(const std::string& sql);
 
+    // Called before the attachment goes away (Close, ForceClose, a lost link), so that holders of open
+    // cursors and transactions let them go first. Answers an id for RemoveClosingListener.
+    int AddClosingListener(std::function<void()> listener);
+    void RemoveClosingListener(int id);
+
     void SetLog(DbLog log) { log_ = std::move(log); }
     void WriteLog(const std::string& line) const {
         if (log_) log_(line);
@@ -69,12 +76,15 @@ public:
 
 private:
     void Attach(const std::string& text, const Credentials& credentials, bool create, int pageSize);
+    void NotifyClosing();
 
     Firebird::IAttachment* attachment_ = nullptr;
     std::string text_;
     ConnectionTarget target_;
     Credentials credentials_;
     DbLog log_;
+    std::map<int, std::function<void()>> closing_;
+    int nextListener_ = 0;
 };
 
 } // namespace lodemere::db

@@ -36,6 +36,11 @@ const char* kWorld = R"json({
 
 struct Places : PluginAndCompanion {
     Places() : PluginAndCompanion(kWorld) { chests = {kStorage}; }
+    // A stack's size can trail the move that changed it: runs until the query answers want, then its answer.
+    std::string Awaited(const std::string& sql, const std::string& want, int seconds = 30) {
+        RunUntil([&] { return Value(sql) == want; }, seconds);
+        return Value(sql);
+    }
     int32_t MainPackItem(size_t slot) { return f.game.World().SlotSpace(kAlpha, false).at(slot)->id; }
 };
 
@@ -68,10 +73,10 @@ TEST(InventoryWithCompanion, EveryRowFollowsTheGameThroughLoginChestMovesMergeSp
     // The pack's potions merge into the sack's; three of those split off into the main pack.
     t.f.game.Move(kPackPotion, kSack, 0, true);
     EXPECT_EQ(t.Settle(), "") << "merge";
-    EXPECT_EQ(t.Value("SELECT Stack FROM INVENTORY WHERE GUID = '2000000061'"), "15");
+    EXPECT_EQ(t.Awaited("SELECT Stack FROM INVENTORY WHERE GUID = '2000000061'", "15"), "15");
     t.f.game.Split(kSackPotion, 3, kAlpha, 1);
     EXPECT_EQ(t.Settle(), "") << "split";
-    EXPECT_EQ(t.Value("SELECT Stack FROM INVENTORY WHERE GUID = '2000000061'"), "12");
+    EXPECT_EQ(t.Awaited("SELECT Stack FROM INVENTORY WHERE GUID = '2000000061'", "12"), "12");
 
     // Dropped, given away, and handed over by someone else.
     t.f.game.Drop(t.MainPackItem(3));
