@@ -171,6 +171,12 @@ void TStacking::SortTornButton() {
     // Both passes work on the container chosen now: the stacking pass changes the selection.
     tornTarget_ = TargetContainer();
     TornPass();
+    if (queue_.empty()) {
+        // Nothing to stack: the counting pass says so at once.
+        tornPhase_ = false;
+        SortMoveListAllowStacking = false;
+        TornPass();
+    }
 }
 
 void TStacking::SortSalvage() {

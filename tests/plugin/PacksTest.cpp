@@ -178,6 +178,21 @@ TEST(Packs, TornPiecesAreStackedThenSortedAndCounted) {
     EXPECT_EQ(f.Sim(2000000017).container, kAlpha);
 }
 
+TEST(Packs, ATornSortOfAPackWithoutPiecesSaysSoAndLeavesNothingPending) {
+    Packs f;
+    f.game.Select(kSack);
+    f.game.ClickButton("ButtonSortTornPieces");
+    EXPECT_EQ(f.ChatCount("Did you know its easy to sort when you have none. Doh!"), 1u);
+    // A salvage sort afterwards is followed by no torn pass.
+    f.game.Select(0);
+    f.game.ClickButton("ButtonChiefSortSalvage");
+    ASSERT_TRUE(f.RunUntilChat("Done Sorting"));
+    f.game.Run(3000);
+    EXPECT_EQ(f.ChatCount("Ready to stack 0"), 2u);
+    EXPECT_EQ(f.ChatCount("Did you know its easy to sort when you have none. Doh!"), 1u);
+    EXPECT_TRUE(f.Stacking().SortMoveList().empty());
+}
+
 TEST(Packs, StackMergesThePartialStacksAndLeavesFullOnesAlone) {
     Packs f;
     f.game.Select(2000000011);
