@@ -305,6 +305,8 @@ void SimGame::Services::HooksImpl::Logout() {
 }
 
 void SimGame::Services::HooksImpl::SetCombatMode(int mode) {
+    // Taking up a stance gets a resting character on its feet.
+    if (mode != game_.combatMode_) game_.StandUp();
     game_.combatMode_ = mode;
     Action("combat " + std::to_string(mode), mode);
 }
@@ -365,15 +367,7 @@ void SimGame::Services::HooksImpl::DropItem(int32_t objectId) {
 
 void SimGame::Services::HooksImpl::CastSpell(int32_t spellId, int32_t targetId) {
     Action("cast", spellId, targetId);
-    game_.busy_ = 1;
-    game_.sched_.After(game_.timing_.cast, [g = &game_, spellId, targetId] {
-        g->busy_ = 0;
-        const auto it = g->world_.spells.find(spellId);
-        const std::string name = it == g->world_.spells.end() ? "Unknown Spell" : it->second.name;
-        std::string target = "yourself";
-        if (const SimObject* t = g->world_.Object(targetId)) target = t->name;
-        g->ChatLine("You cast " + name + " on " + target, 17);
-    });
+    game_.StartCast(spellId, targetId);
 }
 
 void SimGame::Services::HooksImpl::RequestIdentify(int32_t objectId) {
@@ -439,8 +433,10 @@ void SimGame::Services::SystemImpl::MouseLeftClick() {
     game_.HandleClick(game_.mouseX_, game_.mouseY_);
 }
 
-void SimGame::Services::SystemImpl::KeyPress(int virtualKey, bool shift) {
-    game_.recorder_.Add({game_.clock_.ElapsedMs(), "input", "key", 0, virtualKey, shift ? 1 : 0, 0});
+void SimGame::Services::SystemImpl::KeyPress(int virtualKey, unsigned modifiers) {
+    game_.recorder_.Add({game_.clock_.ElapsedMs(), "input", "key", 0, virtualKey, static_cast<int32_t>(modifiers), 0});
+    // Control+B: the character lies down to rest.
+    if (virtualKey == 'B' && (modifiers & plimo::decal::kControl) != 0) game_.Rest();
 }
 
 std::string SimGame::Services::SystemImpl::CaptureRect(int left, int top, int right, int bottom) {
@@ -624,6 +620,8 @@ void SimGame::Login(const std::string& character) {
     player->slotKey = services_->Sys().slotKey;
     world_.AddObject(std::move(player));
     recorder_.Add({clock_.ElapsedMs(), "window", "login " + character, 0, c->id, 0, 0});
+    // The character's vitals come back, and its enchantments run out, second by second.
+    vitalsTimer_ = sched_.Every(1000, [this] { VitalsTick(); });
     StartPlugin();
     RunLoginSequence();
 }
@@ -928,7 +926,12 @@ void SimGame::Logout() {
 }
 
 void SimGame::LeaveWorld() {
-    if (current_ != nullptr) world_.RemoveObject(current_->id);
+    if (vitalsTimer_ != 0) sched_.Cancel(vitalsTimer_);
+    vitalsTimer_ = 0;
+    if (current_ != nullptr) {
+        world_.RemoveObject(current_->id);
+        current_->resting = false;
+    }
     current_ = nullptr;
 }
 

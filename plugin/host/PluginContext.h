@@ -61,6 +61,10 @@ public:
     // ---- folders (each with a trailing "/"; set at start-up)
     std::string ProgramFilesDir, LogDirectory, DatDirectory;
 
+    // ---- the game window's keys
+    // Brings the window titled "Asheron's Call" to the top and presses the character's key with Control held.
+    void SendKey(char key) const;
+
     // ---- the world and the panel as most subsystems read them
     // The object's class as the world filter knows it; 0 when it does not.
     int ObjectClassOf(int32_t id) const;
