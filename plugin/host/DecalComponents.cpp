@@ -54,6 +54,7 @@ TDecalComponents::TDecalComponents(platform::MessageTransport& transport, const 
     context_.OnLoadStats = [this] { LoadStats(); };
     context_.OnItemInformationRequest = [this](int32_t id) { ItemInformationRequest(id); };
     context_.OnItemContext = [this] { return InventoryContext(); };
+    context_.OnAntiIdle = [this] { return AntiIdle(); };
 }
 
 TDecalComponents::~TDecalComponents() {

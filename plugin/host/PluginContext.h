@@ -124,6 +124,7 @@ public:
     std::function<void()> OnLoadStats;
     std::function<void(int32_t)> OnItemInformationRequest;
     std::function<ItemContext()> OnItemContext;
+    std::function<bool()> OnAntiIdle;
     // Timer1 on or off.
     void SetTimerEnabled(bool on) const {
         if (OnTimerEnabled) OnTimerEnabled(on);
@@ -140,6 +141,8 @@ public:
     void ItemInformationRequest(int32_t objectId) const {
         if (OnItemInformationRequest) OnItemInformationRequest(objectId);
     }
+    // The hub's five-minute anti-idle check; true on the tick it fired.
+    bool AntiIdle() const { return OnAntiIdle ? OnAntiIdle() : false; }
     // What item records of this character are built with: names, packs, services, clock, vocabulary.
     ItemContext InventoryContext() const { return OnItemContext ? OnItemContext() : ItemContext{}; }
 
