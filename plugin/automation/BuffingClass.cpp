@@ -184,11 +184,13 @@ bool TClassBuffing::RecastLowSelfBuffs() {
         LoadBuffs();
         LoadTimes();
         if (buffIds_.size() != times_.size()) Chat("Count for BotBuffIds and TimeList do not match");
+        double lowest = kLowSeconds + kCheckMs / 1000.0;
         for (size_t i = 0; i < buffIds_.size() && i < times_.size(); ++i) {
             const int32_t id = buffIds_[i];
-            if (times_[i] >= kLowSeconds) continue;
             if (const auto aside = asideUntil_.find(id); aside != asideUntil_.end() && now < aside->second)
                 continue;
+            lowest = std::min(lowest, times_[i]);
+            if (times_[i] >= kLowSeconds) continue;
             recasting_ = true;
             // The caster goes up first; the buff is cast on a later step.
             if (host_.CombatMode() != kMagicMode) return true;
@@ -199,6 +201,8 @@ bool TClassBuffing::RecastLowSelfBuffs() {
             attempts_ = 0;
             return true;
         }
+        // The next look comes when the buff with the least time left reaches the line, within the minute.
+        nextCheck_ = now + static_cast<uint64_t>(std::max(0.0, lowest - kLowSeconds) * 1000.0);
         return false;
     } catch (const std::exception& e) {
         Chat(std::string("Failure in RecastLowSelfBuffs() ") + e.what());

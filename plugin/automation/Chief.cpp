@@ -305,6 +305,8 @@ bool TChief::MakeStep() {
         if ((checkMode_ ? CountOf(Item1) : host_.Count(name)) < 2) {
             visited.clear();
             ResolveRecipe(name, trace, visited);
+            // Not a product of the table: the second one is missing, and nothing is used on itself.
+            if (Item1ID != 0 && Item1ID == Item2ID) Item2ID = 0;
         } else if (!checkMode_) {
             // Two singles are needed; a split off a stack is made first and the step waits for it.
             if (split_.Active || PairSingles(Item1ID, Item2ID)) waiting = true;
@@ -360,6 +362,15 @@ bool TChief::MakeStep() {
             for (const auto& line : TreeReport())
                 trace.push_back(line);
             if (OnMaxQty) OnMaxQty("Max Qty: " + std::to_string(MaxCanMake));
+            if (reportInChat_) {
+                // The check asked for by the button says its result and the recipes in chat too.
+                reportInChat_ = false;
+                Chat(trace[0]);
+                Chat(trace[1]);
+                for (const auto& formula : FormulaList)
+                    for (const auto& line : shared::SplitText(formula.first, "\r"))
+                        Chat(line);
+            }
         }
     }
     ProcessMsg = trace;
@@ -433,7 +444,8 @@ void TChief::StepMake() {
     MakeStep();
 }
 
-void TChief::StartCheck() {
+void TChief::StartCheck(bool reportInChat) {
+    reportInChat_ = reportInChat;
     sideCounts_.clear();
     UsedItems.clear();
     checkMode_ = true;

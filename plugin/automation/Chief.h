@@ -129,7 +129,8 @@ public:
     // ---- runs
     void StartMake();
     void StepMake();
-    void StartCheck();
+    // A check; with reportInChat its result and the recipes it used go to chat as well when it ends.
+    void StartCheck(bool reportInChat = false);
     void MakeTick();
     // One action towards MakeItemName; true when it acted (or simulated an action).
     bool MakeStep();
@@ -194,6 +195,7 @@ private:
     std::string missingNames_;
     bool needMana_ = false, needHealth_ = false;
     bool mushroomExchange_ = false;
+    bool reportInChat_ = false;
     // Failure counting from the status lines: the last "Using the " line and whether it repeated.
     std::string lastUsingText_;
     bool countingFailures_ = false;

@@ -369,10 +369,7 @@ void TChiefModule::RegisterPanelHandlers() {
         // A check without a quantity tells how many can be made at most.
         chief_->MakeQty = EditQuantity() > 0 ? EditQuantity() : 200000;
         chief_->ActiveGame = true;
-        chief_->StartCheck();
-        for (const auto& formula : chief_->FormulaList)
-            for (const auto& line : shared::SplitText(formula.first, "\r"))
-                Chat(line);
+        chief_->StartCheck(true);
     });
     panel.On("ButtonChiefPause", E::Accepted, [this](const TPanelEvent&) { chief_->Pause = true; });
     panel.On("ButtonChiefAbort", E::Accepted, [this](const TPanelEvent&) { chief_->Abort = true; });

@@ -168,4 +168,18 @@ void TBuffingModule::Start(TPluginContext& ctx) {
     buffing_->OnDebugLog = ctx.DebugLogOutput();
 }
 
+// ---------------------------------------------------------------- recovery and buffs together
+
+bool SelfUpkeepStep(TPluginContext& ctx) {
+    bool busy = false;
+    if (auto* recover = ctx.Subsystems->Get<TRecoverModule>()) {
+        bool wandUp = true, recovering = false;
+        busy = recover->Recover().RecoverTick(wandUp, recovering);
+    }
+    if (!busy)
+        if (auto* buffing = ctx.Subsystems->Get<TBuffingModule>()) busy = buffing->Buffing().RecastLowSelfBuffs();
+    if (busy && ctx.ACHook != nullptr && ctx.ACHook->CombatMode() != 8) ctx.ACHook->SetCombatMode(8);
+    return busy;
+}
+
 } // namespace plimo
