@@ -1,0 +1,308 @@
+// Crafting and vitals recovery of the real plugin in the simulated client, on the game's clock: the "Chef"
+// pages drive a queue of a two-level recipe to its end, a failing recipe aborts after its streak, a check
+// leaves the world alone and prints the recipe tree; vitals drained below Below come back by rest, kit or
+// spell and the recovery stops at Until; a recipe that needs mana waits for it.
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "plugin/automation/ChiefModule.h"
+#include "plugin/automation/ChiefRecipes.h"
+#include "plugin/automation/MagicModules.h"
+#include "plugin/host/PanelControls.h"
+#include "tests/plugin/PluginFixture.h"
+
+using namespace plugintest;
+
+namespace {
+
+constexpr int32_t kKit = 2000000005;
+
+// Alpha's kitchen: a mortar, wheat and water for flour and bread, cracked glass that never grinds, mana
+// shards for wands (the game's book has no mana rule; the plugin's recipe row has one), a healing kit, and
+// the three Life Magic spells of her level.
+const char* kKitchen = R"json({
+  "name": "kitchen", "server": "Frostfell", "seed": 11,
+  "spells": [{"id": 1101, "name": "Heal Self V", "school": "Life Magic", "difficulty": 150, "mana": 30,
+              "vital": "health", "boost": 90},
+             {"id": 1102, "name": "Revitalize Self V", "school": "Life Magic", "difficulty": 150, "mana": 30,
+              "vital": "stamina", "boost": 90},
+             {"id": 1103, "name": "Stamina to Mana Self V", "school": "Life Magic", "difficulty": 150, "mana": 0,
+              "vital": "mana", "boost": 80, "drain": "stamina"}],
+  "recipes": [{"use": "Mortar and Pestle", "on": "Wheat", "keep": ["use"], "busyMs": 1500,
+               "product": {"name": "Flour", "kind": "food", "longs": {"0xD000007": 100}}},
+              {"use": "Flour", "on": "Water", "busyMs": 2500,
+               "product": {"name": "Bread", "kind": "food", "longs": {"0xD000007": 100}}},
+              {"use": "Mortar and Pestle", "on": "Cracked Glass", "keep": ["use"], "chance": 0,
+               "product": {"name": "Glass Powder"}},
+              {"use": "Mana Shard", "on": "Wand Blank", "product": {"name": "Charged Wand"}}],
+  "accounts": [{"name": "acct", "characters": [
+    {"name": "Alpha", "id": 1342177281, "vitals": [400, 300, 400], "regen": [1, 2, 1],
+     "knownSpells": [1101, 1102, 1103],
+     "skills": [{"id": 33, "name": "Life Magic", "buffed": 250}, {"id": 21, "name": "Healing", "buffed": 100}],
+     "items": [{"name": "Mortar and Pestle", "id": 2000000001},
+               {"name": "Wheat", "kind": "food", "id": 2000000002, "longs": {"0xD000006": 25, "0xD000007": 100}},
+               {"name": "Water", "kind": "food", "id": 2000000003, "longs": {"0xD000006": 25, "0xD000007": 100}},
+               {"name": "Cracked Glass", "kind": "gem", "id": 2000000004, "longs": {"0xD000006": 10, "0xD000007": 100}},
+               {"name": "Healing Kit", "class": 29, "id": 2000000005, "longs": {"92": 20}},
+               {"name": "Mana Shard", "kind": "gem", "longs": {"0xD000006": 3, "0xD000007": 100}},
+               {"name": "Wand Blank", "kind": "gem", "longs": {"0xD000006": 3, "0xD000007": 100}}]},
+    {"name": "Beta", "id": 1342177282}]}]
+})json";
+
+plimo::TRecipeRow Row(std::string group, std::string make, std::string src, std::string dest, std::string mana = "") {
+    plimo::TRecipeRow r;
+    r.GroupName = std::move(group);
+    r.Make = std::move(make);
+    r.Src = std::move(src);
+    r.Dest = std::move(dest);
+    r.Mana = std::move(mana);
+    return r;
+}
+
+struct Kitchen : PluginFixture {
+    Kitchen() : PluginFixture(kKitchen) {
+        std::filesystem::create_directories(folder + "Recipes");
+        testsupport::WriteAll(folder + "Recipes/PlimoChef.xml",
+                              plimo::RecipeFileText({Row("Cooking", "Bread", "Flour", "Water"),
+                                                     Row("Cooking", "Flour", "Mortar and Pestle", "Wheat"),
+                                                     Row("Cooking", "Glass Powder", "Mortar and Pestle", "Cracked Glass"),
+                                                     Row("Wands", "Charged Wand", "Mana Shard", "Wand Blank", "300")}));
+        StartCompanion();
+        LoginAndWait();
+        game.Run(3000);
+    }
+    plimo::TChief& Chief() { return Hub()->Subsystems().Get<plimo::TChiefModule>()->Chief(); }
+    plimo::TRecoverClass& Recover() { return Hub()->Subsystems().Get<plimo::TRecoverModule>()->Recover(); }
+    plimo::TPanelControls& Controls() { return Hub()->Controls(); }
+    int64_t Carried(const std::string& name) {
+        int64_t n = 0;
+        for (const auto* o : game.World().CarriedBy(*game.Current()))
+            if (o->name == name) n += o->Long(plimo::decal::keys::StackCount, 1);
+        return n;
+    }
+    // The entry of that text in a choice of the panel, chosen as the player chooses it.
+    void Choose(const std::string& choice, const std::string& text) {
+        auto* c = Controls().Choice(choice);
+        ASSERT_NE(c, nullptr);
+        for (int i = 0; i < c->Count(); ++i)
+            if (c->Text(i) == text) return game.ChooseChoice(choice, i);
+        FAIL() << text << " is not in " << choice;
+    }
+    // The Chef page switched on and a product of a group picked.
+    void Pick(const std::string& group, const std::string& product) {
+        Enable();
+        Choose("ChoiceChiefGroup", group);
+        Choose("ChoiceFormula", product);
+    }
+    // The page is on by default; ticked again when it is not.
+    void Enable() {
+        if (!Hub()->Context().Ticked("checkboxChiefEnable")) game.ToggleCheckbox("checkboxChiefEnable");
+    }
+    std::vector<std::string> ListRows(const std::string& list) {
+        std::vector<std::string> rows;
+        auto* l = Controls().List(list);
+        for (int i = 0; l != nullptr && i < l->Count(); ++i)
+            rows.push_back(l->Cell(i, 0));
+        return rows;
+    }
+    // The game actions that change something in the world.
+    size_t WorldActions() {
+        static const std::set<std::string> changing = {"useon", "move", "give", "drop", "use", "split", "select"};
+        size_t n = 0;
+        for (const auto& r : game.Rec().OfKind("action"))
+            n += changing.count(r.text);
+        return n;
+    }
+    size_t Actions(const std::string& what) { return game.Rec().Count("action", what); }
+    bool RunUntilChat(const std::string& text, size_t times = 1, uint64_t limit = 600000) {
+        return game.RunUntil([&] { return ChatCount(text) >= times; }, limit);
+    }
+};
+
+} // namespace
+
+TEST(Crafting, AQueueOfTwentyOfATwoLevelRecipeRunsToTheEndThenTheNextEntry) {
+    Kitchen f;
+    f.Pick("Cooking", "Bread");
+    f.game.TypeInto("EditChiefQTY", "20");
+    f.game.ClickButton("ButtonChiefAddQueue");
+    f.Choose("ChoiceFormula", "Flour");
+    f.game.TypeInto("EditChiefQTY", "3");
+    f.game.ClickButton("ButtonChiefAddQueue");
+    EXPECT_EQ(f.ListRows("DecalListFormula"),
+              (std::vector<std::string>{"Below Are Items in Queue to be made.",
+                                        "Disable Chief To Clear. Use Make to start.", "    20 Bread", "     3 Flour"}));
+    f.game.ClickButton("ButtonChiefMakeIt");
+    EXPECT_EQ(f.Chief().MakeItemName, "Bread");
+    ASSERT_TRUE(f.RunUntilChat("Done.", 2));
+    f.game.Run(5000);
+    EXPECT_FALSE(f.Chief().AutoMake());
+
+    // Twenty loaves (each flour made first, then baked), then three flour, from 25 wheat and 25 water; the
+    // mortar is a tool and stays.
+    EXPECT_EQ(f.Carried("Bread"), 20);
+    EXPECT_EQ(f.Carried("Flour"), 3);
+    EXPECT_EQ(f.Carried("Wheat"), 2);
+    EXPECT_EQ(f.Carried("Water"), 5);
+    EXPECT_EQ(f.Carried("Mortar and Pestle"), 1);
+    EXPECT_EQ(f.Actions("useon"), 43u);
+    // The loaves were stacked as they came.
+    size_t loaves = 0;
+    for (const auto* o : f.game.World().CarriedBy(*f.game.Current()))
+        loaves += o->name == "Bread";
+    EXPECT_EQ(loaves, 1u);
+    EXPECT_TRUE(f.Chief().QueueMake.empty());
+    EXPECT_EQ(f.ChatCount("Too many craft attemp failures. Aborting"), 0u);
+}
+
+TEST(Crafting, AFailureStreakAbortsTheRunAfterTheCountedFailures) {
+    Kitchen f;
+    f.Pick("Cooking", "Glass Powder");
+    f.game.TypeInto("EditChiefQTY", "5");
+    f.game.ClickButton("ButtonChiefMakeIt");
+    ASSERT_TRUE(f.RunUntilChat("Abort", 1, 120000));
+    EXPECT_EQ(f.ChatCount("Too many craft attemp failures. Aborting"), 1u);
+    EXPECT_EQ(f.Chief().FailedCraftCount(), 4);
+    // Five attempts: the first "Using the " line arms the count, four failures are counted.
+    EXPECT_EQ(f.Actions("useon"), 5u);
+    EXPECT_EQ(f.game.Rec().Count("status", "Your craft attempt fails."), 5u);
+    f.game.Run(10000);
+    EXPECT_EQ(f.Actions("useon"), 5u);
+    EXPECT_EQ(f.Carried("Cracked Glass"), 10);
+    EXPECT_EQ(f.Carried("Glass Powder"), 0);
+}
+
+TEST(Crafting, ACheckLeavesTheWorldAndTheRecordedActionsAloneAndPrintsTheRecipeTree) {
+    Kitchen f;
+    f.Pick("Cooking", "Bread");
+    f.game.Run(3000); // the check that choosing the product starts
+    EXPECT_EQ(f.Controls().Static("LabelMaxQty")->Text(), "Max Qty: 25");
+    const size_t actions = f.WorldActions();
+    const size_t records = f.game.Rec().OfKind("action").size();
+    f.game.TypeInto("EditChiefQTY", "0");
+    f.game.ClickButton("ButtonChiefCheck");
+    f.game.Run(10000);
+    EXPECT_FALSE(f.Chief().AutoMake());
+    EXPECT_EQ(f.WorldActions(), actions);
+    EXPECT_EQ(f.game.Rec().OfKind("action").size(), records);
+    EXPECT_EQ(f.Carried("Wheat"), 25);
+    EXPECT_EQ(f.Carried("Water"), 25);
+    EXPECT_EQ(f.Carried("Bread"), 0);
+
+    EXPECT_EQ(f.ChatCount("You might be able to make 25 of Bread"), 1u);
+    EXPECT_EQ(f.ChatCount("You need more Wheat to make more."), 1u);
+    for (const char* line : {"M[1]:Bread", "1:Flour", "2:Water", "M[1]:Flour", "1:Mortar and Pestle", "2:Wheat"})
+        EXPECT_EQ(f.ChatCount(line), 1u) << line;
+    const auto rows = f.ListRows("DecalListFormula");
+    ASSERT_GE(rows.size(), 4u);
+    EXPECT_EQ(rows[0], "You might be able to make 25 of Bread");
+    EXPECT_EQ(rows[2], "ITEMS USED ");
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "Mortar and Pestle[1]"), rows.end());
+
+    // A real run afterwards starts from the game's counts, not from the check's paper ones.
+    f.game.TypeInto("EditChiefQTY", "1");
+    f.game.ClickButton("ButtonChiefMakeIt");
+    ASSERT_TRUE(f.RunUntilChat("Done.", 1, 60000));
+    EXPECT_EQ(f.Carried("Bread"), 1);
+}
+
+TEST(Crafting, ARecipeThatNeedsManaWaitsForTheRecoveryToBringIt) {
+    Kitchen f;
+    f.Enable();
+    f.Choose("ChoiceChiefManaVia", "Magic");
+    f.game.Drain(3, 250); // 150 of 400
+    f.game.Run(2000);
+    EXPECT_EQ(f.Actions("cast"), 0u); // no Below set: nothing to recover yet
+    f.Pick("Wands", "Charged Wand");
+    f.game.TypeInto("EditChiefQTY", "1");
+    f.game.ClickButton("ButtonChiefMakeIt");
+    // The wand is made once mana is above the recipe's 300: the spells bring it there first.
+    ASSERT_TRUE(f.game.RunUntil([&] { return f.Actions("useon") > 0; }, 120000));
+    EXPECT_GT(f.game.Current()->vitalCurrent[3], 300);
+    EXPECT_GE(f.ChatCount("Need Mana"), 1u);
+    EXPECT_GE(f.Actions("cast"), 2u);
+    ASSERT_TRUE(f.RunUntilChat("Done.", 1, 60000));
+    EXPECT_EQ(f.Carried("Charged Wand"), 1);
+}
+
+// ---------------------------------------------------------------- vitals
+
+namespace {
+struct VitalsCase {
+    const char* name;
+    int vital;                        // 1 health, 2 stamina, 3 mana
+    const char* choice;               // the VIA choice
+    const char* via;                  // its entry
+    const char* below, *until;        // the edits
+    int drain;
+    const char* action;               // the game action that recovers ("key", "useon", "cast")
+};
+} // namespace
+
+TEST(Vitals, ADrainBelowBelowIsRecoveredByTheChosenMethodUntilUntil) {
+    const VitalsCase cases[] = {
+        {"health by rest", 1, "ChoiceChiefHealVia", "Rest", "EditBelowHealthQTY", "EditUntilHealthQTY", 300, "key"},
+        {"health by kit", 1, "ChoiceChiefHealVia", "KIT", "EditBelowHealthQTY", "EditUntilHealthQTY", 300, "useon"},
+        {"health by spell", 1, "ChoiceChiefHealVia", "Magic", "EditBelowHealthQTY", "EditUntilHealthQTY", 300, "cast"},
+        {"mana by spell", 3, "ChoiceChiefManaVia", "Magic", "EditBelowManaQTY", "EditUntilManaQTY", 300, "cast"},
+        {"stamina by rest", 2, "ChoiceChiefStaminaVia", "Rest", "EditBelowStaminaQTY", "EditUntilStaminaQTY", 250,
+         "key"},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        Kitchen f;
+        f.Enable();
+        f.Choose(tc.choice, tc.via);
+        f.game.TypeInto(tc.below, "200");
+        f.game.TypeInto(tc.until, "280");
+        auto vital = [&] { return f.game.Current()->vitalCurrent[tc.vital]; };
+        auto acted = [&] {
+            return std::string(tc.action) == "key" ? f.game.Rec().OfKind("input").size() : f.Actions(tc.action);
+        };
+        f.game.Run(3000);
+        const size_t before = acted();
+        EXPECT_EQ(before, 0u);
+
+        f.game.Drain(tc.vital, tc.drain);
+        ASSERT_LT(vital(), 200);
+        ASSERT_TRUE(f.game.RunUntil([&] { return vital() >= 280; }, 600000));
+        EXPECT_GT(acted(), before);
+        if (std::string(tc.action) == "key") {
+            // Control+B laid her down.
+            const auto key = f.game.Rec().OfKind("input").back();
+            EXPECT_EQ(key.a, 'B');
+            EXPECT_EQ(key.b, plimo::decal::kControl);
+            EXPECT_EQ(f.ChatCount("resting"), 1u);
+        }
+        // Once at Until nothing more is done for it; the cycle then tops up what else it spent (mana for the
+        // spells, by rest) and ends: nobody waits for it any more.
+        const size_t atUntil = acted();
+        ASSERT_TRUE(f.game.RunUntil([&] { return !f.Recover().Recovering() && !f.Hub()->Context().Bzy; }, 120000));
+        f.game.Run(20000);
+        EXPECT_EQ(acted(), atUntil);
+        EXPECT_FALSE(f.Recover().Recovering());
+        if (std::string(tc.action) == "cast") {
+            EXPECT_EQ(f.game.CombatMode(), 1); // the caster went down again
+        }
+    }
+}
+
+TEST(Vitals, WithNothingToRecoverWithItIsSaidOnceAndTheCrafterIsNotHeldUp) {
+    Kitchen f;
+    f.Enable();
+    f.Choose("ChoiceChiefHealVia", "KIT");
+    f.game.TypeInto("EditBelowHealthQTY", "200");
+    f.game.Drop(kKit);
+    f.game.Run(2000);
+    f.game.Drain(1, 300);
+    f.Pick("Cooking", "Flour");
+    f.game.TypeInto("EditChiefQTY", "2");
+    f.game.ClickButton("ButtonChiefMakeIt");
+    ASSERT_TRUE(f.RunUntilChat("Done.", 1, 60000));
+    EXPECT_EQ(f.ChatCount("Nothing to recover health with."), 1u);
+    EXPECT_EQ(f.Carried("Flour"), 2);
+    EXPECT_FALSE(f.Hub()->Context().Bzy);
+}
