@@ -178,7 +178,8 @@ bool SelfUpkeepStep(TPluginContext& ctx) {
     }
     if (!busy)
         if (auto* buffing = ctx.Subsystems->Get<TBuffingModule>()) busy = buffing->Buffing().RecastLowSelfBuffs();
-    if (busy && ctx.ACHook != nullptr && ctx.ACHook->CombatMode() != 8) ctx.ACHook->SetCombatMode(8);
+    // The caster is kept up while busy, and comes down by the hub's rule a while after.
+    ctx.SetWandUp(busy);
     return busy;
 }
 

@@ -72,7 +72,7 @@ private:
 
 // What keeps a caster character going between its own work (the portal bot's recovery step): the vitals
 // recovery with the caster taken as raised, then, when it is not recovering, the buff upkeep; while either
-// is busy the caster is raised. True while one of them is busy.
+// is busy the caster is kept raised (WandUp). True while one of them is busy.
 bool SelfUpkeepStep(TPluginContext& ctx);
 
 class TBuffingModule final : public TSubsystem {

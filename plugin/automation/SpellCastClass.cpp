@@ -100,8 +100,11 @@ void TSpellCastClass::ClearFailure() {
 }
 
 void TSpellCastClass::RetryCast() {
+    // The failure is cleared before the cast goes again, so a resist is counted from what it was.
+    const bool resisted = shared::LowerAscii(failureText_).find("resist") != std::string::npos;
     ClearFailure();
     Cast(caster_, flag_, targetId_, spellId_);
+    if (resisted) ++resistCount_;
 }
 
 int TSpellCastClass::Cast(const std::string& caster, int flag, int32_t target, int32_t spell) {
