@@ -9,9 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "plugin/automation/ChiefModule.h"
-#include "plugin/automation/ChiefRecipes.h"
 #include "plugin/automation/MagicModules.h"
-#include "plugin/host/PanelControls.h"
+#include "tests/plugin/Kitchen.h"
 #include "tests/plugin/PluginFixture.h"
 
 using namespace plugintest;
@@ -20,56 +19,9 @@ namespace {
 
 constexpr int32_t kKit = 2000000005;
 
-// Alpha's kitchen: a mortar, wheat and water for flour and bread, cracked glass that never grinds, mana
-// shards for wands (the game's book has no mana rule; the plugin's recipe row has one), a healing kit, and
-// the three Life Magic spells of her level.
-const char* kKitchen = R"json({
-  "name": "kitchen", "server": "Frostfell", "seed": 11,
-  "spells": [{"id": 1101, "name": "Heal Self V", "school": "Life Magic", "difficulty": 150, "mana": 30,
-              "vital": "health", "boost": 90},
-             {"id": 1102, "name": "Revitalize Self V", "school": "Life Magic", "difficulty": 150, "mana": 30,
-              "vital": "stamina", "boost": 90},
-             {"id": 1103, "name": "Stamina to Mana Self V", "school": "Life Magic", "difficulty": 150, "mana": 0,
-              "vital": "mana", "boost": 80, "drain": "stamina"}],
-  "recipes": [{"use": "Mortar and Pestle", "on": "Wheat", "keep": ["use"], "busyMs": 1500,
-               "product": {"name": "Flour", "kind": "food", "longs": {"0xD000007": 100}}},
-              {"use": "Flour", "on": "Water", "busyMs": 2500,
-               "product": {"name": "Bread", "kind": "food", "longs": {"0xD000007": 100}}},
-              {"use": "Mortar and Pestle", "on": "Cracked Glass", "keep": ["use"], "chance": 0,
-               "product": {"name": "Glass Powder"}},
-              {"use": "Mana Shard", "on": "Wand Blank", "product": {"name": "Charged Wand"}}],
-  "accounts": [{"name": "acct", "characters": [
-    {"name": "Alpha", "id": 1342177281, "vitals": [400, 300, 400], "regen": [1, 2, 1],
-     "knownSpells": [1101, 1102, 1103],
-     "skills": [{"id": 33, "name": "Life Magic", "buffed": 250}, {"id": 21, "name": "Healing", "buffed": 100}],
-     "items": [{"name": "Mortar and Pestle", "id": 2000000001},
-               {"name": "Wheat", "kind": "food", "id": 2000000002, "longs": {"0xD000006": 25, "0xD000007": 100}},
-               {"name": "Water", "kind": "food", "id": 2000000003, "longs": {"0xD000006": 25, "0xD000007": 100}},
-               {"name": "Cracked Glass", "kind": "gem", "id": 2000000004, "longs": {"0xD000006": 10, "0xD000007": 100}},
-               {"name": "Healing Kit", "class": 29, "id": 2000000005, "longs": {"92": 20}},
-               {"name": "Mana Shard", "kind": "gem", "longs": {"0xD000006": 3, "0xD000007": 100}},
-               {"name": "Wand Blank", "kind": "gem", "longs": {"0xD000006": 3, "0xD000007": 100}}]},
-    {"name": "Beta", "id": 1342177282}]}]
-})json";
-
-plimo::TRecipeRow Row(std::string group, std::string make, std::string src, std::string dest, std::string mana = "") {
-    plimo::TRecipeRow r;
-    r.GroupName = std::move(group);
-    r.Make = std::move(make);
-    r.Src = std::move(src);
-    r.Dest = std::move(dest);
-    r.Mana = std::move(mana);
-    return r;
-}
-
 struct Kitchen : PluginFixture {
     Kitchen() : PluginFixture(kKitchen) {
-        std::filesystem::create_directories(folder + "Recipes");
-        testsupport::WriteAll(folder + "Recipes/PlimoChef.xml",
-                              plimo::RecipeFileText({Row("Cooking", "Bread", "Flour", "Water"),
-                                                     Row("Cooking", "Flour", "Mortar and Pestle", "Wheat"),
-                                                     Row("Cooking", "Glass Powder", "Mortar and Pestle", "Cracked Glass"),
-                                                     Row("Wands", "Charged Wand", "Mana Shard", "Wand Blank", "300")}));
+        WriteKitchenRecipes(folder);
         StartCompanion();
         LoginAndWait();
         game.Run(3000);
@@ -77,30 +29,10 @@ struct Kitchen : PluginFixture {
     plimo::TChief& Chief() { return Hub()->Subsystems().Get<plimo::TChiefModule>()->Chief(); }
     plimo::TRecoverClass& Recover() { return Hub()->Subsystems().Get<plimo::TRecoverModule>()->Recover(); }
     plimo::TPanelControls& Controls() { return Hub()->Controls(); }
-    int64_t Carried(const std::string& name) {
-        int64_t n = 0;
-        for (const auto* o : game.World().CarriedBy(*game.Current()))
-            if (o->name == name) n += o->Long(plimo::decal::keys::StackCount, 1);
-        return n;
-    }
-    // The entry of that text in a choice of the panel, chosen as the player chooses it.
-    void Choose(const std::string& choice, const std::string& text) {
-        auto* c = Controls().Choice(choice);
-        ASSERT_NE(c, nullptr);
-        for (int i = 0; i < c->Count(); ++i)
-            if (c->Text(i) == text) return game.ChooseChoice(choice, i);
-        FAIL() << text << " is not in " << choice;
-    }
-    // The Chef page switched on and a product of a group picked.
-    void Pick(const std::string& group, const std::string& product) {
-        Enable();
-        Choose("ChoiceChiefGroup", group);
-        Choose("ChoiceFormula", product);
-    }
-    // The page is on by default; ticked again when it is not.
-    void Enable() {
-        if (!Hub()->Context().Ticked("checkboxChiefEnable")) game.ToggleCheckbox("checkboxChiefEnable");
-    }
+    int64_t Carried(const std::string& name) { return plugintest::Carried(game, name); }
+    void Choose(const std::string& choice, const std::string& text) { ChooseEntry(*this, choice, text); }
+    void Pick(const std::string& group, const std::string& product) { PickProduct(*this, group, product); }
+    void Enable() { EnableChef(*this); }
     std::vector<std::string> ListRows(const std::string& list) {
         std::vector<std::string> rows;
         auto* l = Controls().List(list);
@@ -126,12 +58,8 @@ struct Kitchen : PluginFixture {
 
 TEST(Crafting, AQueueOfTwentyOfATwoLevelRecipeRunsToTheEndThenTheNextEntry) {
     Kitchen f;
-    f.Pick("Cooking", "Bread");
-    f.game.TypeInto("EditChiefQTY", "20");
-    f.game.ClickButton("ButtonChiefAddQueue");
-    f.Choose("ChoiceFormula", "Flour");
-    f.game.TypeInto("EditChiefQTY", "3");
-    f.game.ClickButton("ButtonChiefAddQueue");
+    AddToQueue(f, "Cooking", "Bread", 20);
+    AddToQueue(f, "Cooking", "Flour", 3);
     EXPECT_EQ(f.ListRows("DecalListFormula"),
               (std::vector<std::string>{"Below Are Items in Queue to be made.",
                                         "Disable Chief To Clear. Use Make to start.", "    20 Bread", "     3 Flour"}));
