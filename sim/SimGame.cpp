@@ -381,7 +381,7 @@ bool SimGame::Services::HooksImpl::IsValidObject(int32_t objectId) const {
 }
 
 void SimGame::Services::HooksImpl::SelectItem(int32_t objectId) {
-    game_.selection_ = objectId;
+    game_.Select(objectId);
     Action("select", objectId);
 }
 
@@ -963,7 +963,12 @@ void SimGame::ClickChat(const std::string& text, int32_t id) {
     services_->GameHooks().sinks.Each([&](plimo::decal::IHooksEvents& s) { s.OnChatClickIntercept(text, id, eat); });
 }
 
-void SimGame::Select(int32_t id) { selection_ = id; }
+void SimGame::Select(int32_t id) {
+    selection_ = id;
+    // The client's split count starts at the whole stack of what is selected.
+    const SimObject* o = world_.Object(id);
+    selectedStack_ = o != nullptr ? static_cast<int>(o->Long(k::StackCount, 1)) : 0;
+}
 
 void SimGame::PressKey(uintptr_t virtualKey, bool shift) {
     // The key-down reaches every registered sink before the game; shift is carried in lParam's top bit here.

@@ -234,3 +234,63 @@ TEST(Vitals, WithNothingToRecoverWithItIsSaidOnceAndTheCrafterIsNotHeldUp) {
     EXPECT_EQ(f.Carried("Flour"), 2);
     EXPECT_FALSE(f.Hub()->Context().Bzy);
 }
+
+// ---------------------------------------------------------------- commands
+
+namespace {
+constexpr int32_t kWheat = 2000000002;
+
+// The stack sizes of the things of that name the character carries, largest first.
+std::vector<int64_t> Stacks(acsim::SimGame& game, const std::string& name) {
+    std::vector<int64_t> out;
+    for (const auto* o : game.World().CarriedBy(*game.Current()))
+        if (o->name == name) out.push_back(o->Long(plimo::decal::keys::StackCount, 1));
+    std::sort(out.rbegin(), out.rend());
+    return out;
+}
+} // namespace
+
+TEST(ChefCommands, SplitAndVudezezuzTakeSinglesOffTheSelectedStackOneStepAtATime) {
+    Kitchen f;
+    f.game.Select(kWheat);
+    f.game.Say("/SPLIT");
+    EXPECT_EQ(Stacks(f.game, "Wheat"), (std::vector<int64_t>{25})); // nothing waits inside the command
+    f.game.Run(3000);
+    EXPECT_EQ(Stacks(f.game, "Wheat"), (std::vector<int64_t>{24, 1}));
+    EXPECT_EQ(f.ChatCount("Gonna split now"), 1u);
+
+    f.game.Select(kWheat);
+    f.game.Say("/Vudezezuz");
+    EXPECT_EQ(f.ChatCount("Splitting"), 1u);
+    f.game.Run(3000);
+    EXPECT_EQ(Stacks(f.game, "Wheat"), (std::vector<int64_t>{23, 1, 1}));
+    f.game.Say("/Vudezezuz");
+    EXPECT_EQ(f.ChatCount("Should have 2 stacks of one now."), 1u);
+    f.game.Select(0);
+    f.game.Say("/SPLIT");
+    f.game.Run(3000);
+    EXPECT_EQ(Stacks(f.game, "Wheat").size(), 3u);
+}
+
+TEST(ChefCommands, ImportChefMergesTheOutsideBookAndThePageShowsIt) {
+    Kitchen f;
+    testsupport::WriteAll(f.folder + "Recipes/Recipes.xml",
+                          "<Recipes>\r\n<Category name=\"Baking\" display=\"True\">\r\n"
+                          "  <Recipe name=\"Pie\" icon=\"9\" use=\"Dough\" on=\"Apple\" skill=\"Cooking\" diff=\"150\"/>\r\n"
+                          "  <Recipe name=\"Fine Flour\" use=\"Mortar and Pestle\" on=\"Wheat\" skill=\"Cooking\"/>\r\n"
+                          "</Category>\r\n</Recipes>\r\n");
+    f.game.Say("/Import Chef");
+    EXPECT_EQ(f.ChatCount("Importing Recipes.xml"), 1u);
+    EXPECT_EQ(f.ChatCount("Imported 2 recipe names. Formulas=5"), 1u);
+    EXPECT_EQ(f.ChatCount("Done."), 1u);
+    const auto rows = plimo::ParseRecipeText(testsupport::ReadAll(f.folder + "Recipes/PlimoChefRecipes.xml")).Rows;
+    ASSERT_EQ(rows.size(), 5u);
+    // The group choice shows the new group; flour from wheat is now "Fine Flour" of "Baking".
+    auto* groups = f.Controls().Choice("ChoiceChiefGroup");
+    std::vector<std::string> names;
+    for (int i = 0; i < groups->Count(); ++i)
+        names.push_back(groups->Text(i));
+    EXPECT_EQ(names, (std::vector<std::string>{"Baking", "Cooking", "Wands"}));
+    f.Pick("Baking", "Fine Flour");
+    EXPECT_EQ(f.Chief().GroupOf("Pie"), "Baking");
+}
