@@ -19,12 +19,41 @@ namespace k = decal::keys;
 
 // ---------------------------------------------------------------- the host
 
+const TContextChiefHost::TSnapshot* TContextChiefHost::Snapshot(const std::string& name) {
+    if (!stepping_ || shared::IsBlank(name) || name.find('*') != std::string::npos || StorageOpen()) return nullptr;
+    if (!snapshot_) {
+        if (ctx_.WorldFilter == nullptr) return nullptr;
+        TSnapshot look;
+        for (const auto* o : ctx_.WorldFilter->Inventory())
+            look.byName[o->Name()].push_back(o);
+        snapshot_ = std::move(look);
+    }
+    return &*snapshot_;
+}
+
 int64_t TContextChiefHost::Count(const std::string& name) {
+    // Counted as the hub counts: the name's normalised form, exactly.
+    if (const TSnapshot* look = Snapshot(name)) {
+        const auto found = look->byName.find(NormaliseName(name));
+        int64_t total = 0;
+        if (found != look->byName.end())
+            for (const auto* o : found->second)
+                total += o->HasLong(k::StackCount) ? o->Long(k::StackCount) : 1;
+        return total;
+    }
     return TObjectRoutines(ctx_).ItemCountByName(name);
 }
 
 int32_t TContextChiefHost::IdOf(const std::string& name) {
-    return TObjectRoutines(ctx_).FindObjectByName(name);
+    if (stepping_)
+        if (const auto known = ids_.find(name); known != ids_.end()) return known->second;
+    int32_t id = 0;
+    if (const TSnapshot* look = Snapshot(name))
+        if (const auto found = look->byName.find(name); found != look->byName.end()) id = found->second.front()->Id();
+    // Not carried: the first known anywhere.
+    if (id == 0) id = TObjectRoutines(ctx_).FindObjectByName(name);
+    if (stepping_) ids_[name] = id;
+    return id;
 }
 
 std::vector<int32_t> TContextChiefHost::IdsMatching(const std::string& pattern) {
@@ -58,6 +87,7 @@ bool TContextChiefHost::InStorage(int32_t id) {
 }
 
 void TContextChiefHost::Select(int32_t id) {
+    Forget();
     if (ctx_.ACHook != nullptr) ctx_.ACHook->SelectItem(id);
 }
 
@@ -70,18 +100,22 @@ int TContextChiefHost::SelectedStackCount() {
 }
 
 void TContextChiefHost::SetSelectedStackCount(int count) {
+    Forget();
     if (ctx_.ACHook != nullptr) ctx_.ACHook->SetSelectedStackCount(count);
 }
 
 void TContextChiefHost::MoveToMainPack(int32_t id) {
+    Forget();
     TObjectRoutines(ctx_).MoveObject(id, ctx_.ToonNameIDNum, false, 0);
 }
 
 void TContextChiefHost::UseOn(int32_t item, int32_t target) {
+    Forget();
     if (ctx_.ACHook != nullptr) ctx_.ACHook->UseItemOnItem(item, target);
 }
 
 void TContextChiefHost::Give(int32_t item, int32_t target) {
+    Forget();
     if (ctx_.ACHook != nullptr) ctx_.ACHook->GiveItem(item, target);
 }
 
@@ -143,8 +177,11 @@ bool TChiefModule::TimerStep(const TTick&) {
         if (ctx.ACHook != nullptr && ctx.ACHook->BusyState() != 0) return false;
         // A real run leaves the tick of the hub's anti-idle action alone.
         if (chief_->AutoMake() && !chief_->Checking() && ctx.AntiIdle()) return false;
+        host_->BeginStep();
         chief_->MakeTick();
+        host_->EndStep();
     } catch (const std::exception& e) {
+        host_->EndStep();
         ctx.WriteDebugLog(std::string("Exception in ChiefClass ") + e.what() + " ");
     }
     return false;

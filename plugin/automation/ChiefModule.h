@@ -4,6 +4,10 @@
 // vitals recovery reads), the commands "/Import Chef", "/SPLIT" and "/Vudezezuz", the timer's step "18",
 // and the game's lines and objects that answer the crafter's actions.
 #include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "plugin/automation/Chief.h"
 #include "plugin/host/Subsystem.h"
@@ -16,6 +20,14 @@ class TStacking;
 class TContextChiefHost final : public IChiefHost {
 public:
     explicit TContextChiefHost(TPluginContext& ctx) : ctx_(ctx) {}
+    // Between these, counts and ids of plain names come from one look at the inventory: resolving a recipe
+    // asks for the same few names many times within a timer step, and the world does not change inside it.
+    // Any game action sent ends the look.
+    void BeginStep() { stepping_ = true; }
+    void EndStep() {
+        stepping_ = false;
+        Forget();
+    }
     int64_t Count(const std::string& name) override;
     int32_t IdOf(const std::string& name) override;
     std::vector<int32_t> IdsMatching(const std::string& pattern) override;
@@ -37,8 +49,23 @@ public:
     int Mana() override;
 
 private:
+    // The carried objects by name, in the inventory's order.
+    struct TSnapshot {
+        std::unordered_map<std::string, std::vector<const decal::IWorldObject*>> byName;
+    };
+    // The step's look at the inventory; nullptr outside a step, while storage is open (its contents count
+    // too), or for a name with "*".
+    const TSnapshot* Snapshot(const std::string& name);
+    void Forget() {
+        snapshot_.reset();
+        ids_.clear();
+    }
     TStacking* Stacking() const;
     TPluginContext& ctx_;
+    bool stepping_ = false;
+    std::optional<TSnapshot> snapshot_;
+    // The ids the step asked for by name, found or not (a miss looks through the whole world).
+    std::unordered_map<std::string, int32_t> ids_;
 };
 
 class TChiefModule final : public TSubsystem {
