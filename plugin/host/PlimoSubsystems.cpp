@@ -13,6 +13,8 @@
 //   17 TClassToonSwitch, 18 TAllegianceInfo, 19 TMuleClass, 20 TPaperDollClass, 21 TClassBuffing,
 //   22 TCycleItemsWearingClass, 23 TSpellCastClass, 24 TRiruveRavClass, 25 the internal lists,
 //   26 THudService, 27 TD3DClass.
+#include "plugin/display/HudModule.h"
+#include "plugin/display/MarkersModule.h"
 #include "plugin/host/Subsystem.h"
 #include "plugin/items/IDRequestorModule.h"
 #include "plugin/items/InventoryModule.h"
@@ -28,8 +30,12 @@ template <class T> std::unique_ptr<TSubsystem> Make() {
 
 const TSubsystemTable& PlimoSubsystems() {
     static const TSubsystemTable table = {
-        {sub::Inventory, 4, Make<TInventoryModule>},     {sub::Verbage, 14, Make<TVerbageModule>},
-        {sub::MaxStats, 15, Make<TMaxStatsModule>},      {sub::UberGrade, 13, Make<TUberGradeModule>},
+        {sub::HudService, 26, Make<THudModule>},
+        {sub::Inventory, 4, Make<TInventoryModule>},
+        {sub::Verbage, 14, Make<TVerbageModule>},
+        {sub::MaxStats, 15, Make<TMaxStatsModule>},
+        {sub::UberGrade, 13, Make<TUberGradeModule>},
+        {sub::Markers, 27, Make<TMarkersModule>},
         {sub::IDRequestor, 9, Make<TIDRequestorModule>},
     };
     return table;

@@ -29,7 +29,9 @@ namespace object_class {
 constexpr int Monster = 5;
 constexpr int Container = 10;
 constexpr int Player = 24;
+constexpr int Vendor = 25;
 constexpr int Corpse = 27;
+constexpr int Npc = 37;
 constexpr int Foci = 38;
 } // namespace object_class
 
