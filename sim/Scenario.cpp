@@ -65,6 +65,15 @@ void ReadIdentify(const json& j, IdentifyData& d) {
         for (const auto& [key, value] : j.at("protection").items()) d.protection[key] = value.get<double>();
 }
 
+// "at": a map point ("12.3N, 45.6E") in place of a landcell and offsets.
+void PlaceAt(const json& j, int32_t& landcell, double& x, double& y) {
+    if (!j.contains("at")) return;
+    MapPoint point;
+    const std::string text = j.at("at").get<std::string>();
+    if (!ParseMapPoint(text, point)) throw std::runtime_error("not a map point: " + text);
+    LandcellOf(point, landcell, x, y);
+}
+
 // One object from its description; "kind" makes a generated item that the other fields then adjust.
 std::unique_ptr<SimObject> ReadObject(const json& j, ItemFactory& factory) {
     std::unique_ptr<SimObject> o;
@@ -108,6 +117,7 @@ std::unique_ptr<SimObject> ReadObject(const json& j, ItemFactory& factory) {
     if (j.contains("landcell")) o->landcell = Id(j.at("landcell"));
     o->x = j.value("x", o->x);
     o->y = j.value("y", o->y);
+    PlaceAt(j, o->landcell, o->x, o->y);
     if (j.contains("health")) {
         // [current, maximum] or the current of 100.
         const auto& h = j.at("health");
@@ -191,6 +201,7 @@ SimCharacter ReadCharacter(const json& j, const std::string& account) {
     if (j.contains("landcell")) c.landcell = Id(j.at("landcell"));
     c.x = j.value("x", c.x);
     c.y = j.value("y", c.y);
+    PlaceAt(j, c.landcell, c.x, c.y);
     return c;
 }
 } // namespace

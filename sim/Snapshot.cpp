@@ -17,7 +17,7 @@ constexpr int kGap = 16;
 constexpr int kColumnWidth = 372;
 constexpr int kWidth = kGameWidth + kGap + kColumnWidth;
 // Pixels per world unit (a map coordinate is 240 units).
-constexpr double kScale = 6.0;
+constexpr double kScale = 10.0;
 constexpr double kUnitsPerCoordinate = 240;
 
 constexpr uint32_t kGround = 0xFF2F4A2Cu, kGridMinor = 0x30FFFFFFu, kGridMajor = 0x70FFFFFFu;
@@ -168,7 +168,7 @@ std::string Painter::IconLetters(int32_t icon) const {
 }
 
 // The plugin's marks over one object, lowest first, stacked upwards from it; the icons of one object stand in
-// one row.
+// one row where the lowest of them stands.
 void Painter::Marks(const Spot& spot) {
     auto marks = game_.Host().Scene().Over(spot.object->id);
     marks.erase(std::remove_if(marks.begin(), marks.end(), [](const Sim3DObject* m) { return !m->visible; }), marks.end());
@@ -178,8 +178,13 @@ void Painter::Marks(const Spot& spot) {
     for (size_t i = 0; i < marks.size(); ++i) {
         const Sim3DObject& m = *marks[i];
         if (m.icon != 0) {
+            // Every icon of the object in one row, where its lowest icon stands.
             std::vector<const Sim3DObject*> row{&m};
-            while (i + 1 < marks.size() && marks[i + 1]->icon != 0) row.push_back(marks[++i]);
+            for (size_t j = i + 1; j < marks.size(); ++j)
+                if (marks[j]->icon != 0) row.push_back(marks[j]);
+            marks.erase(std::remove_if(marks.begin() + static_cast<std::ptrdiff_t>(i) + 1, marks.end(),
+                                       [](const Sim3DObject* other) { return other->icon != 0; }),
+                        marks.end());
             constexpr int kTile = 22;
             int left = x - static_cast<int>(row.size()) * (kTile + 2) / 2;
             const int top = static_cast<int>(y) - kTile;
@@ -197,7 +202,7 @@ void Painter::Marks(const Spot& spot) {
             canvas_.DrawPicture(picture, x - picture.width / 2, top, picture.width, picture.height);
             y = top - 3;
         } else if (!m.text.empty()) {
-            const int size = std::clamp(static_cast<int>(std::lround(8 + 30 * m.scale)), 10, 30);
+            const int size = std::clamp(static_cast<int>(std::lround(7 + 24 * m.scale)), 10, 28);
             FontFace& face = Font(m.font, size, true);
             const TextExtent extent = face.Measure(m.text);
             const int top = static_cast<int>(y) - extent.height;
@@ -223,11 +228,12 @@ void Painter::Arrows(const Spot& self) {
             const double t2 = std::min(t + 10, length);
             canvas_.Line(self.x + ux * t, self.y + uy * t, self.x + ux * t2, self.y + uy * t2, (colour & 0x00FFFFFFu) | 0xA0000000u, 2);
         }
-        const double shaft = std::min(70.0, std::max(length - 4, 30.0));
+        const double shaft = std::min(110.0, std::max(length - 4, 40.0));
         const double hx = self.x + ux * shaft, hy = self.y + uy * shaft;
-        canvas_.Line(self.x + ux * 12, self.y + uy * 12, hx - ux * 10, hy - uy * 10, colour, 7);
-        canvas_.FillTriangle(hx + ux * 8, hy + uy * 8, hx - ux * 14 - uy * 12, hy - uy * 14 + ux * 12, hx - ux * 14 + uy * 12,
-                             hy - uy * 14 - ux * 12, colour);
+        canvas_.Line(self.x + ux * 12, self.y + uy * 12, hx - ux * 12, hy - uy * 12, 0xC0000000u, 11);
+        canvas_.Line(self.x + ux * 12, self.y + uy * 12, hx - ux * 12, hy - uy * 12, colour, 8);
+        canvas_.FillTriangle(hx + ux * 10, hy + uy * 10, hx - ux * 18 - uy * 15, hy - uy * 18 + ux * 15, hx - ux * 18 + uy * 15,
+                             hy - uy * 18 - ux * 15, colour);
         if (tx >= 0 && ty >= 0 && tx < kGameWidth && ty < kGameHeight) {
             canvas_.StrokeCircle(tx, ty, 11, colour, 2.5);
             canvas_.Line(tx - 16, ty, tx + 16, ty, colour, 2);
