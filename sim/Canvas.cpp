@@ -41,10 +41,23 @@ void PutChunk(std::string& out, const char* type, const std::string& data) {
 }
 } // namespace
 
-Canvas::Canvas(int width, int height, uint32_t background) : picture_(width, height, background) {}
+Canvas::Canvas(int width, int height, uint32_t background) : picture_(width, height, background) { ResetClip(); }
+
+void Canvas::SetClip(int left, int top, int width, int height) {
+    clipLeft_ = std::max(left, 0);
+    clipTop_ = std::max(top, 0);
+    clipRight_ = std::min(left + width, picture_.width);
+    clipBottom_ = std::min(top + height, picture_.height);
+}
+
+void Canvas::ResetClip() {
+    clipLeft_ = clipTop_ = 0;
+    clipRight_ = picture_.width;
+    clipBottom_ = picture_.height;
+}
 
 void Canvas::Blend(int x, int y, uint32_t colour, int coverage) {
-    if (x < 0 || y < 0 || x >= picture_.width || y >= picture_.height) return;
+    if (x < clipLeft_ || y < clipTop_ || x >= clipRight_ || y >= clipBottom_) return;
     const int alpha = static_cast<int>((colour >> 24) & 0xFF) * Clamp(coverage, 0, 255) / 255;
     if (alpha == 0) return;
     uint32_t& p = picture_.At(x, y);

@@ -16,6 +16,10 @@ public:
     const platform::Picture& Picture() const { return picture_; }
     uint32_t At(int x, int y) const { return picture_.At(x, y); }
 
+    // Drawing stays inside the rectangle until the clip is reset.
+    void SetClip(int left, int top, int width, int height);
+    void ResetClip();
+
     // Blends one pixel (ARGB; an alpha of 0 leaves it alone); coverage scales the alpha (0..255).
     void Blend(int x, int y, uint32_t colour, int coverage = 255);
     void FillRect(int left, int top, int width, int height, uint32_t colour);
@@ -32,6 +36,7 @@ public:
 
 private:
     platform::Picture picture_;
+    int clipLeft_ = 0, clipTop_ = 0, clipRight_ = 0, clipBottom_ = 0;
 };
 
 // The PNG file bytes of a picture (8-bit RGB).

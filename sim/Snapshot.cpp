@@ -246,6 +246,8 @@ void Painter::Huds() {
     for (const auto& hud : game_.Host().RenderSvc().huds) {
         if (!hud->enabled) continue;
         const auto region = hud->Region();
+        // A surface shows nothing outside its rectangle.
+        canvas_.SetClip(region.left, region.top, region.right - region.left, region.bottom - region.top);
         for (const auto& op : hud->lastFrame) {
             const int left = region.left + op.rect.left, top = region.top + op.rect.top;
             const int width = op.rect.right - op.rect.left, height = op.rect.bottom - op.rect.top;
@@ -263,6 +265,7 @@ void Painter::Huds() {
             case HudOp::Kind::Text: Font(op.font, op.size).Draw(canvas_, left, top, op.text, op.colour); break;
             }
         }
+        canvas_.ResetClip();
     }
 }
 
@@ -295,11 +298,13 @@ void Painter::Caption() {
 }
 
 void Painter::Scene() {
+    canvas_.SetClip(0, 0, kGameWidth, kGameHeight);
     canvas_.FillRect(0, 0, kGameWidth, kGameHeight, kGround);
     const SimCharacter* me = game_.Current();
     if (me == nullptr || game_.CurrentScreen() != SimGame::Screen::InGame) {
         Text(Font("Arial", 20, true), kGameWidth / 2, kGameHeight / 2, "Character selection", kWhite, true);
         Caption();
+        canvas_.ResetClip();
         return;
     }
     centre_ = MapPointOf(me->landcell, me->x, me->y);
@@ -310,8 +315,10 @@ void Painter::Scene() {
         if (s.self) Arrows(s);
     for (const auto& s : spots) Marks(s);
     Huds();
+    canvas_.SetClip(0, 0, kGameWidth, kGameHeight);
     Chat();
     Caption();
+    canvas_.ResetClip();
 }
 
 void Painter::Panel(const std::string& wanted) {
@@ -444,8 +451,6 @@ Canvas RenderSnapshot(SimGame& game, const std::string& page) {
     Canvas canvas(kWidth, kGameHeight, kColumnBack);
     Painter painter(game, canvas);
     painter.Scene();
-    // The column beside the game window covers anything drawn past its edge.
-    canvas.FillRect(kGameWidth, 0, kWidth - kGameWidth, kGameHeight, kColumnBack);
     painter.Panel(page);
     const int panelBottom = (game.View() ? std::max(game.View()->Height(), 200) : 340) + 22;
     painter.Legend(panelBottom + 24);
