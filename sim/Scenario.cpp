@@ -401,6 +401,7 @@ void RunStep(const ScriptStep& step, SimGame& game, const std::string& pictureFo
     else if (a == "select") game.Select(FindItem(game, step.target));
     else if (a == "click") game.ClickButton(step.target);
     else if (a == "toggle") game.ToggleCheckbox(step.target);
+    else if (a == "tick" || a == "untick") game.SetCheckbox(step.target, a == "tick");
     else if (a == "choose") game.ChooseChoice(step.target, step.index);
     else if (a == "type") game.TypeInto(step.target, step.text);
     else if (a == "key") game.PressKey(static_cast<uintptr_t>(step.number), step.index != 0);

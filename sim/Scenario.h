@@ -12,7 +12,7 @@ namespace acsim {
 struct ScriptStep {
     double atSeconds = 0;
     std::string action; // login, logout, say, chat, status, give, move, merge, split, drop, handover, stack,
-                        // use, portal, click, toggle, choose, type, key, select, wait, show, walk, effect,
+                        // use, portal, click, toggle, tick, untick, choose, type, key, select, wait, show, walk, effect,
                         // enchant, mousedown, mousemove, mouseup, losedevice, snapshot
     std::string text, target, kind;
     std::string other; // "from" of a give (who hands the item over), "to" of a handover (who receives it)

@@ -1059,6 +1059,10 @@ T& Need(SimView* view, const std::string& name) {
 
 void SimGame::ClickButton(const std::string& name) { Need<SimPushButton>(view_.get(), name).Click(); }
 void SimGame::ToggleCheckbox(const std::string& name) { Need<SimCheckbox>(view_.get(), name).Toggle(); }
+void SimGame::SetCheckbox(const std::string& name, bool checked) {
+    auto& box = Need<SimCheckbox>(view_.get(), name);
+    if (box.Checked() != checked) box.Toggle();
+}
 void SimGame::ChooseChoice(const std::string& name, int index) { Need<SimChoice>(view_.get(), name).Choose(index); }
 void SimGame::TypeInto(const std::string& name, const std::string& text) { Need<SimEdit>(view_.get(), name).Type(text); }
 

@@ -101,6 +101,8 @@ public:
     void PressKey(uintptr_t virtualKey, bool shift);
     void ClickButton(const std::string& name);
     void ToggleCheckbox(const std::string& name);
+    // Clicks the checkbox only when it is not in that state already.
+    void SetCheckbox(const std::string& name, bool checked);
     void ChooseChoice(const std::string& name, int index);
     void TypeInto(const std::string& name, const std::string& text);
 

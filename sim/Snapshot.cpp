@@ -278,7 +278,9 @@ void Painter::Chat() {
     FontFace& face = Font("Arial", 12);
     const int height = static_cast<int>(lines.size()) * 16 + 10;
     const int top = kGameHeight - height - 8;
-    canvas_.FillRect(8, top, 560, height, 0xB0101010u);
+    constexpr int kWidthOfBox = 640;
+    canvas_.FillRect(8, top, kWidthOfBox, height, 0xB0101010u);
+    canvas_.SetClip(8, top, kWidthOfBox - 6, height);
     int y = top + 5;
     for (auto it = lines.rbegin(); it != lines.rend(); ++it, y += 16)
         face.Draw(canvas_, 14, y, (*it)->text, (*it)->kind == "chat" ? 0xFFF0E68Cu : kWhite);
@@ -317,6 +319,7 @@ void Painter::Scene() {
     Huds();
     canvas_.SetClip(0, 0, kGameWidth, kGameHeight);
     Chat();
+    canvas_.SetClip(0, 0, kGameWidth, kGameHeight);
     Caption();
     canvas_.ResetClip();
 }
