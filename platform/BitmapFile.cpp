@@ -18,7 +18,8 @@ uint32_t Get32(const std::string& s, size_t at) {
     return v;
 }
 uint16_t Get16(const std::string& s, size_t at) {
-    return static_cast<uint16_t>(static_cast<unsigned char>(s[at]) | static_cast<unsigned char>(s[at + 1]) << 8);
+    return static_cast<uint16_t>(static_cast<unsigned char>(s[at]) | static_cast<unsigned char>(s[at + 1])
+                                                                         << 8);
 }
 constexpr size_t kHeaderSize = 54;
 } // namespace

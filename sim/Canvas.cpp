@@ -36,12 +36,14 @@ void PutChunk(std::string& out, const char* type, const std::string& data) {
     std::string body(type, 4);
     body += data;
     out += body;
-    PutBigEndian(out, static_cast<uint32_t>(
-                          crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+    PutBigEndian(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()),
+                                                  static_cast<uInt>(body.size()))));
 }
 } // namespace
 
-Canvas::Canvas(int width, int height, uint32_t background) : picture_(width, height, background) { ResetClip(); }
+Canvas::Canvas(int width, int height, uint32_t background) : picture_(width, height, background) {
+    ResetClip();
+}
 
 void Canvas::SetClip(int left, int top, int width, int height) {
     clipLeft_ = std::max(left, 0);
@@ -61,7 +63,9 @@ void Canvas::Blend(int x, int y, uint32_t colour, int coverage) {
     const int alpha = static_cast<int>((colour >> 24) & 0xFF) * Clamp(coverage, 0, 255) / 255;
     if (alpha == 0) return;
     uint32_t& p = picture_.At(x, y);
-    auto mix = [alpha](uint32_t under, uint32_t over) { return (over * alpha + under * (255 - alpha) + 127) / 255; };
+    auto mix = [alpha](uint32_t under, uint32_t over) {
+        return (over * alpha + under * (255 - alpha) + 127) / 255;
+    };
     const uint32_t r = mix((p >> 16) & 0xFF, (colour >> 16) & 0xFF);
     const uint32_t g = mix((p >> 8) & 0xFF, (colour >> 8) & 0xFF);
     const uint32_t b = mix(p & 0xFF, colour & 0xFF);
@@ -84,8 +88,10 @@ void Canvas::StrokeRect(int left, int top, int width, int height, uint32_t colou
 }
 
 void Canvas::FillCircle(double cx, double cy, double radius, uint32_t colour) {
-    const int x0 = static_cast<int>(std::floor(cx - radius - 1)), x1 = static_cast<int>(std::ceil(cx + radius + 1));
-    const int y0 = static_cast<int>(std::floor(cy - radius - 1)), y1 = static_cast<int>(std::ceil(cy + radius + 1));
+    const int x0 = static_cast<int>(std::floor(cx - radius - 1)),
+              x1 = static_cast<int>(std::ceil(cx + radius + 1));
+    const int y0 = static_cast<int>(std::floor(cy - radius - 1)),
+              y1 = static_cast<int>(std::ceil(cy + radius + 1));
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x)
             Blend(x, y, colour, EdgeCoverage(radius - std::hypot(x + 0.5 - cx, y + 0.5 - cy)));
@@ -93,8 +99,10 @@ void Canvas::FillCircle(double cx, double cy, double radius, uint32_t colour) {
 
 void Canvas::StrokeCircle(double cx, double cy, double radius, uint32_t colour, double thickness) {
     const double outer = radius + thickness / 2;
-    const int x0 = static_cast<int>(std::floor(cx - outer - 1)), x1 = static_cast<int>(std::ceil(cx + outer + 1));
-    const int y0 = static_cast<int>(std::floor(cy - outer - 1)), y1 = static_cast<int>(std::ceil(cy + outer + 1));
+    const int x0 = static_cast<int>(std::floor(cx - outer - 1)),
+              x1 = static_cast<int>(std::ceil(cx + outer + 1));
+    const int y0 = static_cast<int>(std::floor(cy - outer - 1)),
+              y1 = static_cast<int>(std::ceil(cy + outer + 1));
     for (int y = y0; y <= y1; ++y)
         for (int x = x0; x <= x1; ++x) {
             const double d = std::fabs(std::hypot(x + 0.5 - cx, y + 0.5 - cy) - radius);
@@ -139,7 +147,8 @@ void Canvas::FillTriangle(double x0, double y0, double x1, double y1, double x2,
         }
 }
 
-void Canvas::DrawPicture(const platform::Picture& picture, int left, int top, int width, int height, int alpha) {
+void Canvas::DrawPicture(const platform::Picture& picture, int left, int top, int width, int height,
+                         int alpha) {
     if (picture.width <= 0 || picture.height <= 0 || width <= 0 || height <= 0) return;
     for (int y = 0; y < height; ++y) {
         const int sy = y * picture.height / height;

@@ -29,7 +29,8 @@ public:
     void Line(double x0, double y0, double x1, double y1, uint32_t colour, double thickness = 1);
     void FillTriangle(double x0, double y0, double x1, double y1, double x2, double y2, uint32_t colour);
     // The picture stretched over the rectangle, its alpha (0..255) over the whole of it.
-    void DrawPicture(const platform::Picture& picture, int left, int top, int width, int height, int alpha = 255);
+    void DrawPicture(const platform::Picture& picture, int left, int top, int width, int height,
+                     int alpha = 255);
 
     // Writes the picture as a PNG file (a temporary file renamed into place); false when it cannot.
     bool WritePng(const std::string& file) const;

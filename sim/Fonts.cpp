@@ -25,7 +25,8 @@ Style StyleOf(const std::string& name) {
     std::string lower;
     for (char c : name)
         lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower.find("courier") != std::string::npos || lower.find("mono") != std::string::npos) return Style::Mono;
+    if (lower.find("courier") != std::string::npos || lower.find("mono") != std::string::npos)
+        return Style::Mono;
     if (lower.find("times") != std::string::npos || lower.find("palatino") != std::string::npos ||
         lower.find("serif") != std::string::npos || lower.find("georgia") != std::string::npos)
         return Style::Serif;
@@ -34,7 +35,8 @@ Style StyleOf(const std::string& name) {
 
 // The first installed file standing in for the style.
 std::string FontFile(Style style, bool bold) {
-    static const char* folders[] = {"/usr/share/fonts/truetype/liberation", "/usr/share/fonts/truetype/liberation2",
+    static const char* folders[] = {"/usr/share/fonts/truetype/liberation",
+                                    "/usr/share/fonts/truetype/liberation2",
                                     "/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/TTF"};
     std::vector<const char*> names;
     switch (style) {
@@ -91,7 +93,8 @@ FontFace::~FontFace() {
 FontFace& FontBook::Face(const std::string& name, int pixelSize, bool bold) {
     pixelSize = std::max(pixelSize, 4);
     const Style style = StyleOf(name);
-    const std::string key = std::to_string(static_cast<int>(style)) + (bold ? "b" : "r") + std::to_string(pixelSize);
+    const std::string key =
+        std::to_string(static_cast<int>(style)) + (bold ? "b" : "r") + std::to_string(pixelSize);
     auto& slot = faces_[key];
     if (slot) return *slot;
     slot.reset(new FontFace());
@@ -104,7 +107,8 @@ FontFace& FontBook::Face(const std::string& name, int pixelSize, bool bold) {
         if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) == 0) {
             slot->face_ = face;
             slot->ascender_ = static_cast<int>(face->size->metrics.ascender >> 6);
-            slot->lineHeight_ = static_cast<int>((face->size->metrics.ascender - face->size->metrics.descender) >> 6);
+            slot->lineHeight_ =
+                static_cast<int>((face->size->metrics.ascender - face->size->metrics.descender) >> 6);
         } else {
             FT_Done_Face(face);
         }

@@ -45,7 +45,8 @@ plimo::decal::ID3DObject* SimGame::Services::D3DImpl::NewObject() {
     return objects_.back().get();
 }
 
-plimo::decal::ID3DObject* SimGame::Services::D3DImpl::PointToCoordinates(double ns, double ew, double z, uint32_t colour) {
+plimo::decal::ID3DObject* SimGame::Services::D3DImpl::PointToCoordinates(double ns, double ew, double z,
+                                                                         uint32_t colour) {
     auto arrow = std::make_unique<Sim3DObject>(next_++);
     arrow->arrow = true;
     arrow->northSouth = ns;
@@ -53,15 +54,19 @@ plimo::decal::ID3DObject* SimGame::Services::D3DImpl::PointToCoordinates(double 
     arrow->z = z;
     arrow->colour = colour;
     arrow->anchor = game_.current_ ? game_.current_->id : 0;
-    game_.recorder_.Add({game_.clock_.ElapsedMs(), "marker", arrow->Describe(), static_cast<int>(colour), 0, 0, arrow->handle});
+    game_.recorder_.Add({game_.clock_.ElapsedMs(), "marker", arrow->Describe(), static_cast<int>(colour), 0,
+                         0, arrow->handle});
     objects_.push_back(std::move(arrow));
     return objects_.back().get();
 }
 
 void SimGame::Services::D3DImpl::Release(plimo::decal::ID3DObject* object) {
-    const auto it = std::find_if(objects_.begin(), objects_.end(), [&](const auto& o) { return o.get() == object; });
+    const auto it =
+        std::find_if(objects_.begin(), objects_.end(), [&](const auto& o) { return o.get() == object; });
     if (it == objects_.end()) return;
-    if ((*it)->arrow) game_.recorder_.Add({game_.clock_.ElapsedMs(), "marker", "remove " + (*it)->Describe(), 0, 0, 0, (*it)->handle});
+    if ((*it)->arrow)
+        game_.recorder_.Add(
+            {game_.clock_.ElapsedMs(), "marker", "remove " + (*it)->Describe(), 0, 0, 0, (*it)->handle});
     objects_.erase(it);
 }
 
@@ -74,7 +79,8 @@ std::vector<const Sim3DObject*> SimGame::Services::D3DImpl::Over(int32_t objectI
 
 std::vector<std::string> SimGame::Services::D3DImpl::Describe() const {
     std::vector<std::string> out;
-    for (const auto& o : objects_) out.push_back(o->Describe());
+    for (const auto& o : objects_)
+        out.push_back(o->Describe());
     return out;
 }
 
@@ -96,10 +102,13 @@ void SimHud::EndRender() {
     frame_.clear();
     lost = false;
     ++passes;
-    rec_.Add({clock_.ElapsedMs(), "hud", "render " + std::to_string(lastFrame.size()), 0, region_.left, region_.top, 0});
+    rec_.Add({clock_.ElapsedMs(), "hud", "render " + std::to_string(lastFrame.size()), 0, region_.left,
+              region_.top, 0});
 }
 
-void SimHud::Fill(const plimo::decal::Rect& r, uint32_t colour) { Add({HudOp::Kind::Fill, r, colour, {}, {}, 0, 255, 0}); }
+void SimHud::Fill(const plimo::decal::Rect& r, uint32_t colour) {
+    Add({HudOp::Kind::Fill, r, colour, {}, {}, 0, 255, 0});
+}
 
 void SimHud::SelectFont(const std::string& face, int size) {
     font_ = face;
@@ -114,7 +123,9 @@ void SimHud::DrawPicture(const plimo::decal::Rect& r, const std::string& bitmapB
     Add({HudOp::Kind::Picture, r, 0, bitmapBytes, {}, 0, pictureAlpha, 0});
 }
 
-void SimHud::DrawImage(int32_t imageId, const plimo::decal::Rect& r) { Add({HudOp::Kind::Image, r, 0, {}, {}, 0, 255, imageId}); }
+void SimHud::DrawImage(int32_t imageId, const plimo::decal::Rect& r) {
+    Add({HudOp::Kind::Image, r, 0, {}, {}, 0, 255, imageId});
+}
 
 void SimHud::Lose() {
     lost = true;
@@ -139,16 +150,19 @@ plimo::decal::IHud* SimGame::Services::RenderImpl::CreateHud(const plimo::decal:
 }
 
 void SimGame::Services::RenderImpl::RemoveHud(plimo::decal::IHud* hud) {
-    huds.erase(std::remove_if(huds.begin(), huds.end(), [&](const auto& h) { return h.get() == hud; }), huds.end());
+    huds.erase(std::remove_if(huds.begin(), huds.end(), [&](const auto& h) { return h.get() == hud; }),
+               huds.end());
 }
 
 void SimGame::Services::RenderImpl::LoseDevice() {
     game_.recorder_.Add({game_.clock_.ElapsedMs(), "hud", "device lost", 0, 0, 0, 0});
-    for (auto& hud : huds) hud->Lose();
+    for (auto& hud : huds)
+        hud->Lose();
     sinks.Each([](plimo::decal::IRenderEvents& s) { s.OnDeviceLost(); });
 }
 
-std::unique_ptr<plimo::decal::IFont> SimGame::Services::SiteImpl::CreateFont(const std::string& face, int size) {
+std::unique_ptr<plimo::decal::IFont> SimGame::Services::SiteImpl::CreateFont(const std::string& face,
+                                                                             int size) {
     return std::make_unique<SimFont>(game_.Fonts().Face(face, size));
 }
 

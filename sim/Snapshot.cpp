@@ -28,12 +28,18 @@ constexpr uint32_t kPanelField = 0xFF0E1014u, kPanelEdge = 0xFF6A7282u, kColumnB
 uint32_t ObjectColour(int objectClass, bool self) {
     if (self) return 0xFF66B3FFu;
     switch (objectClass) {
-    case oc::Monster: return 0xFFD04A3Au;
-    case oc::Player: return 0xFF3F7FE0u;
-    case oc::Npc: return 0xFFE8D84Au;
-    case oc::Vendor: return 0xFF5AC84Au;
-    case 14: return 0xFFB070F0u; // portal
-    default: return 0xFFB08850u;
+    case oc::Monster:
+        return 0xFFD04A3Au;
+    case oc::Player:
+        return 0xFF3F7FE0u;
+    case oc::Npc:
+        return 0xFFE8D84Au;
+    case oc::Vendor:
+        return 0xFF5AC84Au;
+    case 14:
+        return 0xFFB070F0u; // portal
+    default:
+        return 0xFFB08850u;
     }
 }
 
@@ -49,7 +55,8 @@ int Attr(const SimControlBase& c, const char* name) {
 
 std::string Coordinate(double value, bool northSouth) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f%c", std::fabs(value), northSouth ? (value < 0 ? 'S' : 'N') : (value < 0 ? 'W' : 'E'));
+    std::snprintf(buf, sizeof buf, "%.2f%c", std::fabs(value),
+                  northSouth ? (value < 0 ? 'S' : 'N') : (value < 0 ? 'W' : 'E'));
     return buf;
 }
 
@@ -68,11 +75,17 @@ private:
         bool self;
     };
 
-    FontFace& Font(const std::string& name, int size, bool bold = false) { return game_.Fonts().Face(name, size, bold); }
+    FontFace& Font(const std::string& name, int size, bool bold = false) {
+        return game_.Fonts().Face(name, size, bold);
+    }
     // A text with a one-pixel shadow; x is its centre when centred.
     void Text(FontFace& face, int x, int y, const std::string& text, uint32_t colour, bool centred = false);
-    double ScreenX(const MapPoint& p) const { return originX_ + (p.eastWest - centre_.eastWest) * kUnitsPerCoordinate * kScale; }
-    double ScreenY(const MapPoint& p) const { return originY_ - (p.northSouth - centre_.northSouth) * kUnitsPerCoordinate * kScale; }
+    double ScreenX(const MapPoint& p) const {
+        return originX_ + (p.eastWest - centre_.eastWest) * kUnitsPerCoordinate * kScale;
+    }
+    double ScreenY(const MapPoint& p) const {
+        return originY_ - (p.northSouth - centre_.northSouth) * kUnitsPerCoordinate * kScale;
+    }
     void Grid();
     void Objects(std::vector<Spot>& spots);
     void Marks(const Spot& spot);
@@ -99,14 +112,16 @@ void Painter::Grid() {
     const double halfHeight = kGameHeight / (2 * kScale * kUnitsPerCoordinate) + 0.1;
     FontFace& small = Font("Arial", 11);
     // A line every tenth of a coordinate (24 units, one cell), stronger every landblock (0.8).
-    for (long k = std::lround(std::floor((centre_.eastWest - halfWidth) * 10)); k <= std::lround((centre_.eastWest + halfWidth) * 10); ++k) {
+    for (long k = std::lround(std::floor((centre_.eastWest - halfWidth) * 10));
+         k <= std::lround((centre_.eastWest + halfWidth) * 10); ++k) {
         const double ew = k / 10.0;
         const double x = ScreenX({centre_.northSouth, ew});
         if (x < 0 || x >= kGameWidth) continue;
         canvas_.Line(x, 0, x, kGameHeight, k % 8 == 0 ? kGridMajor : kGridMinor);
         Text(small, static_cast<int>(x) + 3, 28, Coordinate(ew, false), 0xB0FFFFFFu);
     }
-    for (long k = std::lround(std::floor((centre_.northSouth - halfHeight) * 10)); k <= std::lround((centre_.northSouth + halfHeight) * 10); ++k) {
+    for (long k = std::lround(std::floor((centre_.northSouth - halfHeight) * 10));
+         k <= std::lround((centre_.northSouth + halfHeight) * 10); ++k) {
         const double ns = k / 10.0;
         const double y = ScreenY({ns, centre_.eastWest});
         if (y < 24 || y >= kGameHeight) continue;
@@ -131,7 +146,8 @@ void Painter::Objects(std::vector<Spot>& spots) {
         spots.push_back({object, x, y, me != nullptr && object->id == me->id});
     }
     // The character on top of everything else.
-    std::stable_sort(spots.begin(), spots.end(), [](const Spot& a, const Spot& b) { return !a.self && b.self; });
+    std::stable_sort(spots.begin(), spots.end(),
+                     [](const Spot& a, const Spot& b) { return !a.self && b.self; });
     FontFace& name = Font("Arial", 11);
     for (const auto& s : spots) {
         const uint32_t colour = ObjectColour(s.object->objectClass, s.self);
@@ -148,8 +164,8 @@ void Painter::Objects(std::vector<Spot>& spots) {
             canvas_.FillRect(static_cast<int>(s.x) - 6, static_cast<int>(s.y) - 6, 12, 12, colour);
             canvas_.StrokeRect(static_cast<int>(s.x) - 6, static_cast<int>(s.y) - 6, 12, 12, 0xC0000000u);
         }
-        Text(s.self ? Font("Arial", 12, true) : name, static_cast<int>(s.x), static_cast<int>(s.y) + 12, s.object->name,
-             s.self ? kWhite : 0xFFC8C8C8u, true);
+        Text(s.self ? Font("Arial", 12, true) : name, static_cast<int>(s.x), static_cast<int>(s.y) + 12,
+             s.object->name, s.self ? kWhite : 0xFFC8C8C8u, true);
     }
 }
 
@@ -171,8 +187,10 @@ std::string Painter::IconLetters(int32_t icon) const {
 // one row where the lowest of them stands.
 void Painter::Marks(const Spot& spot) {
     auto marks = game_.Host().Scene().Over(spot.object->id);
-    marks.erase(std::remove_if(marks.begin(), marks.end(), [](const Sim3DObject* m) { return !m->visible; }), marks.end());
-    std::stable_sort(marks.begin(), marks.end(), [](const Sim3DObject* a, const Sim3DObject* b) { return a->height < b->height; });
+    marks.erase(std::remove_if(marks.begin(), marks.end(), [](const Sim3DObject* m) { return !m->visible; }),
+                marks.end());
+    std::stable_sort(marks.begin(), marks.end(),
+                     [](const Sim3DObject* a, const Sim3DObject* b) { return a->height < b->height; });
     double y = spot.y - 14;
     const int x = static_cast<int>(spot.x);
     for (size_t i = 0; i < marks.size(); ++i) {
@@ -191,7 +209,8 @@ void Painter::Marks(const Spot& spot) {
             for (const auto* icon : row) {
                 canvas_.FillRect(left, top, kTile, kTile, 0xE0301818u);
                 canvas_.StrokeRect(left, top, kTile, kTile, icon->colour, 2);
-                Text(Font("Arial", 10, true), left + kTile / 2, top + 5, IconLetters(icon->icon), kWhite, true);
+                Text(Font("Arial", 10, true), left + kTile / 2, top + 5, IconLetters(icon->icon), kWhite,
+                     true);
                 left += kTile + 2;
             }
             y = top - 3;
@@ -206,7 +225,8 @@ void Painter::Marks(const Spot& spot) {
             FontFace& face = Font(m.font, size, true);
             const TextExtent extent = face.Measure(m.text);
             const int top = static_cast<int>(y) - extent.height;
-            canvas_.FillRect(x - extent.width / 2 - 4, top - 1, extent.width + 8, extent.height + 2, kBacking);
+            canvas_.FillRect(x - extent.width / 2 - 4, top - 1, extent.width + 8, extent.height + 2,
+                             kBacking);
             face.Draw(canvas_, x - extent.width / 2, top, m.text, m.colour);
             y = top - 4;
         }
@@ -226,14 +246,15 @@ void Painter::Arrows(const Spot& self) {
         // The way to the target, dashed, then the arrow itself out of the character.
         for (double t = 14; t < length; t += 18) {
             const double t2 = std::min(t + 10, length);
-            canvas_.Line(self.x + ux * t, self.y + uy * t, self.x + ux * t2, self.y + uy * t2, (colour & 0x00FFFFFFu) | 0xA0000000u, 2);
+            canvas_.Line(self.x + ux * t, self.y + uy * t, self.x + ux * t2, self.y + uy * t2,
+                         (colour & 0x00FFFFFFu) | 0xA0000000u, 2);
         }
         const double shaft = std::min(110.0, std::max(length - 4, 40.0));
         const double hx = self.x + ux * shaft, hy = self.y + uy * shaft;
         canvas_.Line(self.x + ux * 12, self.y + uy * 12, hx - ux * 12, hy - uy * 12, 0xC0000000u, 11);
         canvas_.Line(self.x + ux * 12, self.y + uy * 12, hx - ux * 12, hy - uy * 12, colour, 8);
-        canvas_.FillTriangle(hx + ux * 10, hy + uy * 10, hx - ux * 18 - uy * 15, hy - uy * 18 + ux * 15, hx - ux * 18 + uy * 15,
-                             hy - uy * 18 - ux * 15, colour);
+        canvas_.FillTriangle(hx + ux * 10, hy + uy * 10, hx - ux * 18 - uy * 15, hy - uy * 18 + ux * 15,
+                             hx - ux * 18 + uy * 15, hy - uy * 18 - ux * 15, colour);
         if (tx >= 0 && ty >= 0 && tx < kGameWidth && ty < kGameHeight) {
             canvas_.StrokeCircle(tx, ty, 11, colour, 2.5);
             canvas_.Line(tx - 16, ty, tx + 16, ty, colour, 2);
@@ -252,17 +273,22 @@ void Painter::Huds() {
             const int left = region.left + op.rect.left, top = region.top + op.rect.top;
             const int width = op.rect.right - op.rect.left, height = op.rect.bottom - op.rect.top;
             switch (op.kind) {
-            case HudOp::Kind::Fill: canvas_.FillRect(left, top, width, height, op.colour); break;
+            case HudOp::Kind::Fill:
+                canvas_.FillRect(left, top, width, height, op.colour);
+                break;
             case HudOp::Kind::Picture: {
                 platform::Picture picture;
-                if (platform::DecodeBitmap(op.text, picture)) canvas_.DrawPicture(picture, left, top, width, height, op.alpha);
+                if (platform::DecodeBitmap(op.text, picture))
+                    canvas_.DrawPicture(picture, left, top, width, height, op.alpha);
                 break;
             }
             case HudOp::Kind::Image:
                 canvas_.FillRect(left, top, width, height, 0xFF404850u);
                 canvas_.StrokeRect(left, top, width, height, 0xFFA0A8B0u);
                 break;
-            case HudOp::Kind::Text: Font(op.font, op.size).Draw(canvas_, left, top, op.text, op.colour); break;
+            case HudOp::Kind::Text:
+                Font(op.font, op.size).Draw(canvas_, left, top, op.text, op.colour);
+                break;
             }
         }
         canvas_.ResetClip();
@@ -315,7 +341,8 @@ void Painter::Scene() {
     Objects(spots);
     for (const auto& s : spots)
         if (s.self) Arrows(s);
-    for (const auto& s : spots) Marks(s);
+    for (const auto& s : spots)
+        Marks(s);
     Huds();
     canvas_.SetClip(0, 0, kGameWidth, kGameHeight);
     Chat();
@@ -327,13 +354,16 @@ void Painter::Scene() {
 void Painter::Panel(const std::string& wanted) {
     SimView* view = game_.View();
     const int left = kGameWidth + kGap, top = 0;
-    const int width = view ? std::max(view->Width(), 300) : 350, height = view ? std::max(view->Height(), 200) : 340;
+    const int width = view ? std::max(view->Width(), 300) : 350,
+              height = view ? std::max(view->Height(), 200) : 340;
     canvas_.FillRect(left, top, width, height + 22, kPanelBack);
     canvas_.FillRect(left, top, width, 22, kPanelTitle);
     Text(Font("Arial", 13, true), left + 8, top + 4, view ? view->Title() : "No panel", kWhite);
     if (view == nullptr) return;
     const auto& pages = view->Pages();
-    const std::string page = std::find(pages.begin(), pages.end(), wanted) != pages.end() ? wanted : (pages.empty() ? "" : pages.front());
+    const std::string page = std::find(pages.begin(), pages.end(), wanted) != pages.end()
+                                 ? wanted
+                                 : (pages.empty() ? "" : pages.front());
     // The notebook's tabs.
     FontFace& tabFont = Font("Arial", 11, true);
     int x = left + 2;
@@ -377,7 +407,8 @@ void Painter::Panel(const std::string& wanted) {
         case ControlKind::PushButton: {
             canvas_.FillRect(cx, cy, cw, ch, 0xFF525C70u);
             canvas_.StrokeRect(cx, cy, cw, ch, 0xFF8A94A8u);
-            Text(bold, cx + cw / 2, cy + (ch - bold.LineHeight()) / 2, dynamic_cast<const SimPushButton&>(*c).Text(), kWhite, true);
+            Text(bold, cx + cw / 2, cy + (ch - bold.LineHeight()) / 2,
+                 dynamic_cast<const SimPushButton&>(*c).Text(), kWhite, true);
             break;
         }
         case ControlKind::Choice: {
@@ -394,7 +425,8 @@ void Painter::Panel(const std::string& wanted) {
             canvas_.StrokeRect(cx, cy, cw, ch, kPanelEdge);
             for (int row = 0; row < list.Count() && 4 + row * 14 < ch - 12; ++row) {
                 std::string text;
-                for (int column = 0; column < list.ColumnCount(); ++column) text += list.Cell(row, column) + "  ";
+                for (int column = 0; column < list.ColumnCount(); ++column)
+                    text += list.Cell(row, column) + "  ";
                 font.Draw(canvas_, cx + 4, cy + 3 + row * 14, text, 0xFF000000u | list.CellColour(row, 0));
             }
             break;
@@ -402,11 +434,14 @@ void Painter::Panel(const std::string& wanted) {
         case ControlKind::Progress: {
             const auto& bar = dynamic_cast<const SimProgress&>(*c);
             canvas_.FillRect(cx, cy, cw, ch, kPanelField);
-            if (bar.MaxValue() > 0) canvas_.FillRect(cx, cy, cw * std::clamp(bar.Value(), 0, bar.MaxValue()) / bar.MaxValue(), ch, 0xFF4A9A5Au);
+            if (bar.MaxValue() > 0)
+                canvas_.FillRect(cx, cy, cw * std::clamp(bar.Value(), 0, bar.MaxValue()) / bar.MaxValue(), ch,
+                                 0xFF4A9A5Au);
             canvas_.StrokeRect(cx, cy, cw, ch, kPanelEdge);
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
 }
@@ -435,11 +470,22 @@ void Painter::Legend(int top) {
     for (const auto& r : rows) {
         const int cx = left + 12, cy = y + 8;
         switch (r.shape) {
-        case 0: canvas_.FillCircle(cx, cy, 6, r.colour); break;
-        case 1: canvas_.FillRect(cx - 5, cy - 5, 10, 10, r.colour); break;
-        case 2: canvas_.StrokeCircle(cx, cy, 6, r.colour, 2.5); break;
-        case 3: canvas_.Line(cx - 8, cy, cx + 4, cy, r.colour, 4); canvas_.FillTriangle(cx + 9, cy, cx + 2, cy - 6, cx + 2, cy + 6, r.colour); break;
-        default: canvas_.FillRect(cx - 9, cy - 6, 18, 12, 0xFF505050u); break;
+        case 0:
+            canvas_.FillCircle(cx, cy, 6, r.colour);
+            break;
+        case 1:
+            canvas_.FillRect(cx - 5, cy - 5, 10, 10, r.colour);
+            break;
+        case 2:
+            canvas_.StrokeCircle(cx, cy, 6, r.colour, 2.5);
+            break;
+        case 3:
+            canvas_.Line(cx - 8, cy, cx + 4, cy, r.colour, 4);
+            canvas_.FillTriangle(cx + 9, cy, cx + 2, cy - 6, cx + 2, cy + 6, r.colour);
+            break;
+        default:
+            canvas_.FillRect(cx - 9, cy - 6, 18, 12, 0xFF505050u);
+            break;
         }
         font.Draw(canvas_, left + 30, y + 1, r.text, kPanelText);
         y += 20;

@@ -34,9 +34,9 @@ struct TVulnerability {
     const char* spell;
 };
 constexpr TVulnerability kVulnerabilities[] = {
-    {23, 'f', "Futility"},          {38, 'h', "Decrepitude's Grasp"}, {44, 'F', "Inferno's Gift"},
-    {46, 'P', "Archer's Gift"},     {48, 'S', "Swordsman's Gift"},    {50, 'A', "Olthoi's Gift"},
-    {52, 'C', "Gelidite's Gift"},   {54, 'L', "Astyrrian's Gift"},    {56, 'B', "Tusker's Gift"},
+    {23, 'f', "Futility"},        {38, 'h', "Decrepitude's Grasp"}, {44, 'F', "Inferno's Gift"},
+    {46, 'P', "Archer's Gift"},   {48, 'S', "Swordsman's Gift"},    {50, 'A', "Olthoi's Gift"},
+    {52, 'C', "Gelidite's Gift"}, {54, 'L', "Astyrrian's Gift"},    {56, 'B', "Tusker's Gift"},
 };
 
 std::string ErrorText(const std::exception& e) {
@@ -61,8 +61,8 @@ std::string DistanceText(double distance) {
     return shared::FormatFloat(distance, "##0.0#");
 }
 
-std::string RareCountdownText(int brillianceSeconds, const std::vector<std::pair<std::string, int>>& prodigals,
-                              bool& warn) {
+std::string RareCountdownText(int brillianceSeconds,
+                              const std::vector<std::pair<std::string, int>>& prodigals, bool& warn) {
     warn = false;
     std::string text;
     if (brillianceSeconds > 0) {
@@ -76,8 +76,8 @@ std::string RareCountdownText(int brillianceSeconds, const std::vector<std::pair
         std::string shortName = name;
         if (const size_t at = shared::UpperAscii(shortName).find("PRODIGAL"); at != std::string::npos)
             shortName.erase(at, 8);
-        text = shared::Trim(" Rare=" + shortName + "(" + std::to_string(minutes) + ":" + std::to_string(rest) +
-                            ") " + text);
+        text = shared::Trim(" Rare=" + shortName + "(" + std::to_string(minutes) + ":" +
+                            std::to_string(rest) + ") " + text);
         if (minutes == 0 && rest < 5) warn = true;
     }
     return text;
@@ -201,7 +201,8 @@ void TD3DClass::MakeArrow() {
     ReleaseArrow();
     if (host_.D3D == nullptr) return;
     try {
-        arrow_ = host_.D3D->PointToCoordinates(targetNorthSouthValue_, targetEastWestValue_, 0.1, kArrowColour);
+        arrow_ =
+            host_.D3D->PointToCoordinates(targetNorthSouthValue_, targetEastWestValue_, 0.1, kArrowColour);
         if (arrow_ != nullptr) arrow_->SetScale(0.7);
     } catch (const std::exception& e) {
         Log("Exception in CommandRunTo  DirectionArrow " + ErrorText(e));
@@ -436,7 +437,8 @@ void TD3DClass::Redraw() {
                         MarkWithText(o->Id(), o->Name(), kVendorColour);
                 }
             for (const auto* o : all)
-                if (o->ObjectClass() == decal::object_class::Player && o->Id() != own) people.push_back(o->Id());
+                if (o->ObjectClass() == decal::object_class::Player && o->Id() != own)
+                    people.push_back(o->Id());
         }
         if (crittersOn)
             for (const auto* o : all)

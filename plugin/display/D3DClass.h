@@ -51,8 +51,8 @@ std::string DistanceText(double distance);
 // The countdown over the character: "Brill(0:" seconds ")" for Brilliance, and before it " Rare=" + name
 // without "Prodigal" + "(" minutes ":" seconds ") " for each Prodigal buff with time left. warn is set when
 // Brilliance has 4 seconds or fewer left, or a Prodigal buff less than 5.
-std::string RareCountdownText(int brillianceSeconds, const std::vector<std::pair<std::string, int>>& prodigals,
-                              bool& warn);
+std::string RareCountdownText(int brillianceSeconds,
+                              const std::vector<std::pair<std::string, int>>& prodigals, bool& warn);
 // The vulnerability letter of a visual effect ("f" Futility ... "B" Tusker's Gift); 0 for other effects.
 char VulnerabilityCode(int64_t effect);
 // The spell whose icon shows a vulnerability letter; nullptr for an unknown letter.

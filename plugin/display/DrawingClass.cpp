@@ -17,8 +17,9 @@ void TDrawingClass::Set(int32_t x, int32_t line, const std::string& text, uint32
 }
 
 void TDrawingClass::DeleteLine(int32_t line) {
-    items_.erase(std::remove_if(items_.begin(), items_.end(), [line](const TDrawObject& o) { return o.line == line; }),
-                 items_.end());
+    items_.erase(
+        std::remove_if(items_.begin(), items_.end(), [line](const TDrawObject& o) { return o.line == line; }),
+        items_.end());
 }
 
 std::vector<TDrawObject> TDrawingClass::ItemsOnLine(int32_t line) const {

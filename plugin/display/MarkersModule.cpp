@@ -76,7 +76,8 @@ void TMarkersModule::ConfigApplied(const TAppConfig& config) {
 
 bool TMarkersModule::TimerStep(const TTick&) {
     // Only while the character is free for it and no container is open.
-    if (const auto* hooks = ctx_->ACHook; hooks != nullptr && (hooks->PreviousState() != 0 || hooks->OpenedContainer() != 0))
+    if (const auto* hooks = ctx_->ACHook;
+        hooks != nullptr && (hooks->PreviousState() != 0 || hooks->OpenedContainer() != 0))
         return false;
     markers_->MarkerTick();
     return false;

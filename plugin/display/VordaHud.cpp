@@ -24,8 +24,8 @@ TVordaHud::TVordaHud(int kind, int width, int height, const THudHost& host)
     if (TAppConfig* config = host_.Config ? host_.Config() : nullptr) position = config->ReadPosition(kind);
     left_ = position.left;
     top_ = position.top;
-    Log("Hud Create " + std::to_string(kind) + " " + std::to_string(left_) + "," + std::to_string(top_) + " " +
-        std::to_string(position.right) + "x" + std::to_string(position.bottom));
+    Log("Hud Create " + std::to_string(kind) + " " + std::to_string(left_) + "," + std::to_string(top_) +
+        " " + std::to_string(position.right) + "x" + std::to_string(position.bottom));
     HudInit();
 }
 
@@ -137,7 +137,8 @@ void TVordaHud::DrawTextOnLine(int32_t line) {
     try {
         onLine = items_.ItemsOnLine(line);
     } catch (const std::exception& e) {
-        if (host_.OnChat) host_.OnChat("Error NextItemOnLine. Line=" + std::to_string(line) + " " + e.what(), 13);
+        if (host_.OnChat)
+            host_.OnChat("Error NextItemOnLine. Line=" + std::to_string(line) + " " + e.what(), 13);
         return;
     }
     if (onLine.empty()) return;

@@ -8,6 +8,7 @@
 
 #include "platform/Processes.h"
 #include "plugin/PluginEntry.h"
+#include "plugin/display/HudModule.h"
 #include "plugin/host/ChatCommands.h"
 #include "plugin/host/ChatText.h"
 #include "plugin/host/ConfigControls.h"
@@ -17,7 +18,6 @@
 #include "plugin/host/PluginFiles.h"
 #include "plugin/host/decal/GameMessages.h"
 #include "plugin/items/IDRequestorModule.h"
-#include "plugin/display/HudModule.h"
 #include "plugin/items/InventoryModule.h"
 #include "plugin/items/ItemKnowledgeModules.h"
 #include "shared/Collation.h"

@@ -30,12 +30,9 @@ template <class T> std::unique_ptr<TSubsystem> Make() {
 
 const TSubsystemTable& PlimoSubsystems() {
     static const TSubsystemTable table = {
-        {sub::HudService, 26, Make<THudModule>},
-        {sub::Inventory, 4, Make<TInventoryModule>},
-        {sub::Verbage, 14, Make<TVerbageModule>},
-        {sub::MaxStats, 15, Make<TMaxStatsModule>},
-        {sub::UberGrade, 13, Make<TUberGradeModule>},
-        {sub::Markers, 27, Make<TMarkersModule>},
+        {sub::HudService, 26, Make<THudModule>},         {sub::Inventory, 4, Make<TInventoryModule>},
+        {sub::Verbage, 14, Make<TVerbageModule>},        {sub::MaxStats, 15, Make<TMaxStatsModule>},
+        {sub::UberGrade, 13, Make<TUberGradeModule>},    {sub::Markers, 27, Make<TMarkersModule>},
         {sub::IDRequestor, 9, Make<TIDRequestorModule>},
     };
     return table;

@@ -118,7 +118,8 @@ bool TInventory::IdentifyAnswered(const decal::IWorldObject& object, const decal
     if (object.Id() == ctx.characterId) return false;
     // Nor is a creature or another player: their assessment (the markers read their health from it) is
     // nobody's item.
-    if (object.ObjectClass() == decal::object_class::Monster || object.ObjectClass() == decal::object_class::Player)
+    if (object.ObjectClass() == decal::object_class::Monster ||
+        object.ObjectClass() == decal::object_class::Player)
         return false;
     ctx.step = &ErrorMessage;
     shared::InventoryInfo item = BuildFromIdentify(object, answer, ctx);

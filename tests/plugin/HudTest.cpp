@@ -21,26 +21,32 @@ struct HudFixture : PluginFixture {
         LoginAndWait();
         game.Run(2000);
     }
-    plimo::TVordaHud& Info() { return *Hub()->Subsystems().Get<plimo::THudModule>()->Service().ItemInfoHud(); }
+    plimo::TVordaHud& Info() {
+        return *Hub()->Subsystems().Get<plimo::THudModule>()->Service().ItemInfoHud();
+    }
     acsim::SimHud* Surface() { return dynamic_cast<acsim::SimHud*>(Info().Surface()); }
     // The companion's answer about an item (message 25).
     void Answer(const std::vector<std::string>& lines) {
-        companion->channel.SendToPlugin(shared::PluginCaption("Frostfell", "Alpha"), shared::BuildItemInfoAnswer(lines));
+        companion->channel.SendToPlugin(shared::PluginCaption("Frostfell", "Alpha"),
+                                        shared::BuildItemInfoAnswer(lines));
         game.Run(1500);
     }
     std::vector<std::string> Drawn() { return Surface() ? Surface()->Texts() : std::vector<std::string>{}; }
     int LastLine() {
         int last = -1;
-        for (const auto& item : Info().Items().Items()) last = std::max(last, item.line);
+        for (const auto& item : Info().Items().Items())
+            last = std::max(last, item.line);
         return last;
     }
 };
 
 std::vector<std::string> SwordLines() {
-    std::vector<std::string> lines = {"Frostfell-Alpha", "Steel Sword",
-                                      "Slashing damage 12-24, speed 35; a long sword for a knight who trains daily",
-                                      std::string(120, 'x'), "Blade smith\x92s mark"};
-    for (int n = 5; n < 70; ++n) lines.push_back("Line " + std::to_string(n));
+    std::vector<std::string> lines = {
+        "Frostfell-Alpha", "Steel Sword",
+        "Slashing damage 12-24, speed 35; a long sword for a knight who trains daily", std::string(120, 'x'),
+        "Blade smith\x92s mark"};
+    for (int n = 5; n < 70; ++n)
+        lines.push_back("Line " + std::to_string(n));
     return lines;
 }
 
@@ -73,7 +79,8 @@ TEST(ItemInformationHud, TheAnswerIsWrappedLimitedToFiftyLinesAndDrawnOnTheNoteP
     EXPECT_TRUE(std::any_of(frame.begin(), frame.end(), [](const acsim::HudOp& op) {
         return op.kind == acsim::HudOp::Kind::Picture && op.alpha == 100;
     }));
-    const auto second = std::find_if(frame.begin(), frame.end(), [](const acsim::HudOp& op) { return op.text == "Steel Sword"; });
+    const auto second = std::find_if(frame.begin(), frame.end(),
+                                     [](const acsim::HudOp& op) { return op.text == "Steel Sword"; });
     ASSERT_NE(second, frame.end());
     EXPECT_EQ(second->rect.left, 21);
     EXPECT_EQ(second->rect.top, 36);
@@ -158,7 +165,8 @@ TEST(ItemInformationHud, AddLines) {
     EXPECT_EQ(line, 1);
     // Started at 49, a text of three pieces fills 49, 50 and 51 (the limit is tested once per call).
     line = 49;
-    hud.AddLines(1, line, 0, 0, std::string(40, 'a') + " " + std::string(40, 'b') + " " + std::string(40, 'c'));
+    hud.AddLines(1, line, 0, 0,
+                 std::string(40, 'a') + " " + std::string(40, 'b') + " " + std::string(40, 'c'));
     EXPECT_EQ(line, 52);
     ASSERT_EQ(hud.Items().ItemsOnLine(51).size(), 1u);
     EXPECT_EQ(hud.Items().ItemsOnLine(51)[0].text, std::string(40, 'c'));

@@ -17,7 +17,8 @@ namespace {
 using plugintest::PluginFixture;
 
 constexpr int32_t kAlpha = 1342177281, kDrudge = 2100000005, kMosswart = 2100000006, kIselde = 1342177400,
-                  kAgent = 2100000007, kTailor = 2100000008, kFarDrudge = 2100000009, kBanderling = 2100000010;
+                  kAgent = 2100000007, kTailor = 2100000008, kFarDrudge = 2100000009,
+                  kBanderling = 2100000010;
 
 // Alpha stands at 12.0N 45.3E among two creatures, a player, an NPC and a vendor; a third creature is 0.6
 // coordinates east (known, beyond health reading), a fourth far away (not known to the client).
@@ -84,7 +85,9 @@ struct MarkerFixture : PluginFixture {
         const size_t open = t.find("( ");
         return open == std::string::npos ? -1 : std::stod(t.substr(open + 2));
     }
-    std::string EditRunTo() { return game.View() ? dynamic_cast<acsim::SimEdit&>(*game.View()->Find("EditRunTo")).Text() : ""; }
+    std::string EditRunTo() {
+        return game.View() ? dynamic_cast<acsim::SimEdit&>(*game.View()->Find("EditRunTo")).Text() : "";
+    }
     plimo::TD3DClass& Markers() { return Hub()->Subsystems().Get<plimo::TMarkersModule>()->Markers(); }
 };
 
@@ -156,11 +159,13 @@ TEST(RunTo, ThePanelAndAGreenCoordinateInChatSetItToo) {
 // The run-to text as typed, answered and kept, by a character at 10S 20E.
 TEST(RunTo, TheAnswerGivesThePartsOrSaysThereIsNoTarget) {
     acsim::SimGame game;
-    acsim::LoadScenario(R"({"accounts": [{"name": "a", "characters": [{"name": "Gamma", "id": 5, "at": "10.0S, 20.0E"}]}]})",
-                        game);
+    acsim::LoadScenario(
+        R"({"accounts": [{"name": "a", "characters": [{"name": "Gamma", "id": 5, "at": "10.0S, 20.0E"}]}]})",
+        game);
     game.Login("Gamma");
     auto& site = game.Host().Site2();
-    plimo::TMarkerHost host{site.D3D(), site.World(), site.Hooks(), site.Spells(), site.CharacterStats(), &site.System()};
+    plimo::TMarkerHost host{site.D3D(),    site.World(),          site.Hooks(),
+                            site.Spells(), site.CharacterStats(), &site.System()};
     plimo::TD3DClass markers(host, game.Clock(), [] { return 5; });
     markers.SetRunToShown(true);
     struct Case {
@@ -171,13 +176,13 @@ TEST(RunTo, TheAnswerGivesThePartsOrSaysThereIsNoTarget) {
     };
     const Case cases[] = {
         {"23.N, 45E", "23.N, 45E", "23.N", "45E"},
-        {"12 34", "12,34", "12S", "34E"},            // hemispheres of where the character stands
+        {"12 34", "12,34", "12S", "34E"}, // hemispheres of where the character stands
         {"12.3 n, 45.6 e", "12.3N, 45.6E", "12.3N", "45.6E"},
         {"12.3N 45.6E", "12.3N,45.6E", "12.3N", "45.6E"},
         {"\"12.3N\", 45.6E", "12.3N, 45.6E", "12.3N", "45.6E"}, // quotes go
         {"north", "? north", "", ""},
         {"1 2 3", "? 1 2 3", "", ""},
-        {"12E, 34E", "? 12E, 34E", "", ""},          // no north or south: no target, and the answer says so
+        {"12E, 34E", "? 12E, 34E", "", ""}, // no north or south: no target, and the answer says so
         {"", "? ", "", ""},
     };
     for (const auto& c : cases) {
@@ -222,7 +227,8 @@ TEST(CreatureMarkers, NamesHealthAndVulnerabilitiesAndTheIconsGoAfterFourMinutes
     ASSERT_TRUE(platform::DecodeBitmap(bar->bitmap, picture));
     EXPECT_EQ(picture.width, 104);
     int red = 0;
-    for (int x = 0; x < picture.width; ++x) red += picture.At(x, 6) == 0xFFFF0000u;
+    for (int x = 0; x < picture.width; ++x)
+        red += picture.At(x, 6) == 0xFFFF0000u;
     EXPECT_EQ(red, 40);
     // Beyond reach of a health reading: its icon, no bar (its health is not known).
     EXPECT_EQ(f.IconsOver(kFarDrudge), (std::vector<int32_t>{4002}));

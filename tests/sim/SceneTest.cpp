@@ -52,7 +52,8 @@ struct Messages : plimo::decal::IEchoEvents {
 uint32_t BigEndian(const std::string& s, size_t at) {
     return static_cast<uint32_t>(static_cast<unsigned char>(s[at])) << 24 |
            static_cast<uint32_t>(static_cast<unsigned char>(s[at + 1])) << 16 |
-           static_cast<uint32_t>(static_cast<unsigned char>(s[at + 2])) << 8 | static_cast<unsigned char>(s[at + 3]);
+           static_cast<uint32_t>(static_cast<unsigned char>(s[at + 2])) << 8 |
+           static_cast<unsigned char>(s[at + 3]);
 }
 
 TEST(Scene, MapPointsAndLandcellsAgree) {
@@ -60,7 +61,8 @@ TEST(Scene, MapPointsAndLandcellsAgree) {
     const MapPoint p = MapPointOf(static_cast<int32_t>(0xA9B4001Fu), 84, 84);
     EXPECT_DOUBLE_EQ(p.northSouth, (180.0 * 192 + 84 - 24468) / 240);
     EXPECT_DOUBLE_EQ(p.eastWest, (169.0 * 192 + 84 - 24468) / 240);
-    for (const MapPoint point : {MapPoint{12.0, 45.3}, MapPoint{-10.0, 20.0}, MapPoint{42.47, 33.6}, MapPoint{0, 0}}) {
+    for (const MapPoint point :
+         {MapPoint{12.0, 45.3}, MapPoint{-10.0, 20.0}, MapPoint{42.47, 33.6}, MapPoint{0, 0}}) {
         int32_t landcell = 0;
         double x = 0, y = 0;
         LandcellOf(point, landcell, x, y);
@@ -154,7 +156,8 @@ TEST(Scene, MouseMessagesReachTheSinksWithTheCursorWhereTheyHappened) {
     f.game.MouseMove(30, 40);
     f.game.MouseUp(30, 40);
     ASSERT_EQ(sink.got.size(), 3u);
-    EXPECT_EQ(sink.got[0], std::make_pair(plimo::decal::wm::LButtonDown, static_cast<intptr_t>(20 << 16 | 10)));
+    EXPECT_EQ(sink.got[0],
+              std::make_pair(plimo::decal::wm::LButtonDown, static_cast<intptr_t>(20 << 16 | 10)));
     EXPECT_EQ(sink.got[1].first, plimo::decal::wm::MouseMove);
     EXPECT_EQ(sink.got[2].first, plimo::decal::wm::LButtonUp);
     auto& sys = f.game.Host().Site2().System();
@@ -193,7 +196,8 @@ TEST(Scene, PngFilesCarryThePictureRowByRow) {
     const uint32_t length = BigEndian(png, idat - 4);
     std::string raw(2 * (1 + 3 * 3), '\0');
     uLongf rawSize = static_cast<uLongf>(raw.size());
-    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(raw.data()), &rawSize, reinterpret_cast<const Bytef*>(png.data() + idat + 4), length),
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(raw.data()), &rawSize,
+                         reinterpret_cast<const Bytef*>(png.data() + idat + 4), length),
               Z_OK);
     EXPECT_EQ(rawSize, raw.size());
     EXPECT_EQ(raw.substr(0, 10), std::string("\0\0\0\0\x10\x20\x30\0\0\0", 10));
@@ -235,12 +239,13 @@ TEST(Scene, ThePictureDrawsTheMarksTheVisibleHudsAndThePanelPage) {
               (std::vector<std::string>{"text 'Drudge' over 2100000005 at 0.5", "arrow to 12.3 45.6"}));
 
     const Canvas picture = RenderSnapshot(f.game, "Huds");
-    EXPECT_EQ(picture.At(110, 590), 0xFF0000FFu);  // the shown HUD
-    EXPECT_NE(picture.At(410, 590), 0xFF0000FFu);  // the hidden one
+    EXPECT_EQ(picture.At(110, 590), 0xFF0000FFu); // the shown HUD
+    EXPECT_NE(picture.At(410, 590), 0xFF0000FFu); // the hidden one
     // The drudge's label stands above it (120 pixels north of the character in the middle).
     int changed = 0;
     for (int y = 150; y < 234; ++y)
-        for (int x = 462; x < 562; ++x) changed += picture.At(x, y) != before.At(x, y);
+        for (int x = 462; x < 562; ++x)
+            changed += picture.At(x, y) != before.At(x, y);
     EXPECT_GT(changed, 300);
     EXPECT_TRUE(picture.WritePng(std::string(PLM_SCREENSHOT_DIR) + "/acsim-scene.png"));
 

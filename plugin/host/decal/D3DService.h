@@ -35,7 +35,8 @@ public:
     virtual ID3DObject* NewObject() = 0;
     // An arrow over the character that keeps pointing to the map coordinates (north-south, east-west; south
     // and west negative) at the height; nullptr on failure.
-    virtual ID3DObject* PointToCoordinates(double northSouth, double eastWest, double height, uint32_t colour) = 0;
+    virtual ID3DObject* PointToCoordinates(double northSouth, double eastWest, double height,
+                                           uint32_t colour) = 0;
     // Takes the object out of the scene; the pointer is dead afterwards. Unknown pointers are ignored.
     virtual void Release(ID3DObject* object) = 0;
 };

@@ -28,9 +28,9 @@
 //                       "protLightning" }   (a block is absent when the item has none: its members read 0)
 //        "creature" { "health","healthMax","stamina","staminaMax","mana","manaMax" }   (a creature or player)
 //        "flags" names the tables the answer carries: ints 1, bools (intFlags) 2, floats 4, strings 8, spell
-//        book 10, weapon 20, armour (protection) 80, creature 100, data ids (resources) 1000, int64s 2000 hex. "success"
-//        is 0 when the object is unknown or out of sight (no tables) and when the assessment of a creature
-//        or player failed (no weapon or armour block).
+//        book 10, weapon 20, armour (protection) 80, creature 100, data ids (resources) 1000, int64s 2000
+//        hex. "success" is 0 when the object is unknown or out of sight (no tables) and when the assessment
+//        of a creature or player failed (no weapon, armour or creature block).
 //   0196 container contents: "container", "itemCount", "items"[{"item","type"}]
 //   019A object dropped to the ground: "object"
 //   01C0 health: "object", "health" (0..1)
