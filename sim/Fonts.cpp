@@ -8,17 +8,12 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "shared/CodePage.h"
 #include "sim/Canvas.h"
 
 namespace acsim {
 
 namespace {
-// The code page's 80..9F hex; the rest of it is Latin-1.
-constexpr uint16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 enum class Style { Sans, Serif, Mono };
 
 Style StyleOf(const std::string& name) {
@@ -65,10 +60,6 @@ std::string FontFile(Style style, bool bold) {
     return {};
 }
 } // namespace
-
-uint32_t Cp1252ToUnicode(unsigned char byte) {
-    return byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : byte;
-}
 
 struct FontBook::Library {
     FT_Library ft = nullptr;
@@ -121,7 +112,7 @@ TextExtent FontFace::Measure(const std::string& text) const {
     auto face = static_cast<FT_Face>(face_);
     int width = 0;
     for (unsigned char c : text)
-        if (FT_Load_Char(face, Cp1252ToUnicode(c), FT_LOAD_DEFAULT) == 0)
+        if (FT_Load_Char(face, shared::Cp1252ToUnicode(c), FT_LOAD_DEFAULT) == 0)
             width += static_cast<int>(face->glyph->advance.x >> 6);
     return {width, lineHeight_};
 }
@@ -138,7 +129,7 @@ void FontFace::Draw(Canvas& canvas, int x, int y, const std::string& text, uint3
     int pen = x;
     const int baseline = y + ascender_;
     for (unsigned char c : text) {
-        if (FT_Load_Char(face, Cp1252ToUnicode(c), FT_LOAD_RENDER) != 0) continue;
+        if (FT_Load_Char(face, shared::Cp1252ToUnicode(c), FT_LOAD_RENDER) != 0) continue;
         const FT_GlyphSlot glyph = face->glyph;
         const FT_Bitmap& bitmap = glyph->bitmap;
         for (unsigned row = 0; row < bitmap.rows; ++row)

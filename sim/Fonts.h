@@ -51,7 +51,4 @@ private:
     int ascender_ = 11;
 };
 
-// The Unicode code point of a byte of the game's code page.
-uint32_t Cp1252ToUnicode(unsigned char byte);
-
 } // namespace acsim
