@@ -72,7 +72,7 @@ plimo::decal::SpellInfo Spell(int32_t id, const char* name, const char* school, 
 void ItemFactory::Common(SimObject& o, int workmanship, int value, int burden) {
     o.longs[k::Value] = value;
     o.longs[k::Burden] = burden;
-    o.longs[k::Icon] = 0x6000000 + Int(0x1000, 0x7FFF);
+    Int(0x1000, 0x7FFF); // once an icon; drawn still, so every later draw of a seed stays as it was
     o.longs[0xD000016] = 0x2000000 + Int(0x100, 0xFFF); // model
     o.longs[k::StackCount] = 1;
     o.longs[k::StackMax] = 1;
@@ -288,20 +288,21 @@ std::unique_ptr<SimObject> ItemFactory::Make(ItemKind kind) {
         static const Material materials[] = {{64, "Steel"}, {21, "Emerald"},        {75, "Oak"},
                                              {4, "Linen"},  {47, "White Sapphire"}, {63, "Silver"}};
         const auto& m = Pick(materials);
-        o->name = std::string("Salvaged ") + m.name;
-        o->objectClass = kSalvage;
+        // A bag is named for the units it holds; the material is a value of its own.
         const int units = Int(10, 100);
+        o->name = "Salvage (" + std::to_string(units) + ")";
+        o->objectClass = kSalvage;
         Common(*o, work, units * 15, units);
         o->longs[131] = m.id;
         o->identify.ints[131] = m.id;
-        // A bag's workmanship is the sum over the items salvaged into it; 170 counts them.
+        // A bag's workmanship is the sum over the items salvaged into it; 170 counts them, and the bag's
+        // quality (double A000009) is their mean.
         const int items = Int(1, 10);
         o->longs[105] = o->identify.ints[105] = work * items;
-        o->identify.ints[170] = items;
-        o->longs[91] = 100;
-        o->longs[92] = 100 - units;
-        o->identify.ints[91] = 100;
-        o->identify.ints[92] = units;
+        o->longs[170] = o->identify.ints[170] = items;
+        o->doubles[0xA000009] = work;
+        o->longs[91] = o->identify.ints[91] = 100;
+        o->longs[92] = o->identify.ints[92] = units;
         break;
     }
     case ItemKind::Key: {
@@ -314,6 +315,18 @@ std::unique_ptr<SimObject> ItemFactory::Make(ItemKind kind) {
         o->longs[92] = 0;
         break;
     }
+    case ItemKind::Keyring: {
+        // Keys of one kind ride on its ring: 193 counts them, 92 the uses they have left between them.
+        static const char* kinds[] = {"Legendary Keyring", "Aged Legendary Keyring", "Black Coral Keyring"};
+        o->name = Pick(kinds);
+        o->objectClass = kMisc;
+        Common(*o, 0, 500, 10);
+        const int keys = Int(2, 6);
+        o->longs[193] = o->identify.ints[193] = keys;
+        o->longs[92] = o->identify.ints[92] = keys;
+        break;
+    }
+    case ItemKind::TornCloth: return MakeTornPiece(Int(1, kTornPieces));
     case ItemKind::Food: {
         static const char* kinds[] = {"Apple", "Bread", "Mana Potion", "Health Potion", "Stamina Elixir"};
         o->name = Pick(kinds);
@@ -358,7 +371,14 @@ std::unique_ptr<SimObject> ItemFactory::Make(ItemKind kind) {
         }
         o->identify.strings[16] = "A well made piece.";
     }
+    o->longs[k::Icon] = IconFor(o->name);
     return o;
+}
+
+int32_t ItemFactory::IconFor(const std::string& name) {
+    uint32_t hash = 2166136261u;
+    for (const char c : name) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+    return 0x6000000 + 0x1000 + static_cast<int32_t>(hash % 0x7000);
 }
 
 std::unique_ptr<SimObject> ItemFactory::MakeVaried() {
@@ -386,7 +406,8 @@ std::unique_ptr<SimObject> ItemFactory::MakeStorage(const std::string& name) {
     auto o = std::make_unique<SimObject>();
     o->name = name;
     o->objectClass = kContainer;
-    o->longs[6] = 120;
+    o->longs[6] = 120; // items
+    o->longs[7] = 10;  // side packs and foci
     o->strings[0xB000000] = "A storage chest.";
     o->hasIdData = false;
     return o;
@@ -397,6 +418,23 @@ std::unique_ptr<SimObject> ItemFactory::MakeHook(const std::string& name) {
     o->name = name;
     o->objectClass = kContainer;
     o->longs[6] = 1;
+    o->hasIdData = false;
+    return o;
+}
+
+std::unique_ptr<SimObject> ItemFactory::MakeTornPiece(int piece) {
+    if (piece < 1 || piece > kTornPieces) piece = 1;
+    auto o = std::make_unique<SimObject>();
+    o->name = "Torn Cloth Scrap";
+    o->objectClass = kMisc;
+    o->longs[k::Type] = 36000 + piece;
+    o->longs[k::Icon] = plimo::decal::kTornPieceIcons[piece - 1];
+    o->longs[k::StackCount] = 1;
+    o->longs[k::StackMax] = 10;
+    o->longs[k::Value] = 10;
+    o->longs[k::Burden] = 5;
+    o->identify.ints[5] = 5;
+    o->identify.ints[19] = 10;
     o->hasIdData = false;
     return o;
 }
@@ -439,6 +477,7 @@ ItemKind ItemFactory::KindFromName(const std::string& name) {
         {"armour", ItemKind::Armour},     {"armor", ItemKind::Armour},          {"cloak", ItemKind::Cloak},
         {"aetheria", ItemKind::Aetheria}, {"jewelry", ItemKind::Jewelry},       {"salvage", ItemKind::Salvage},
         {"key", ItemKind::Key},           {"food", ItemKind::Food},             {"pack", ItemKind::Pack},
+        {"keyring", ItemKind::Keyring},   {"torn", ItemKind::TornCloth},
         {"gem", ItemKind::Gem},           {"scroll", ItemKind::Scroll},         {"trinket", ItemKind::Trinket}};
     for (const auto& [n, kind] : names)
         if (name == n) return kind;

@@ -11,7 +11,10 @@
 
 namespace acsim {
 
-enum class ItemKind { MeleeWeapon, MissileWeapon, Caster, Armour, Cloak, Aetheria, Jewelry, Salvage, Key, Food, Pack, Gem, Scroll, Trinket };
+enum class ItemKind {
+    MeleeWeapon, MissileWeapon, Caster, Armour, Cloak, Aetheria, Jewelry, Salvage, Key, Keyring, Food, Pack, Gem, Scroll,
+    Trinket, TornCloth
+};
 
 class ItemFactory {
 public:
@@ -23,8 +26,13 @@ public:
     static std::unique_ptr<SimObject> MakePack(const std::string& name = "Pack");
     static std::unique_ptr<SimObject> MakeStorage(const std::string& name = "Storage");
     static std::unique_ptr<SimObject> MakeHook(const std::string& name);
+    // One of the eighteen pieces of torn cloth (1 to 18), told apart by their icon and type.
+    static std::unique_ptr<SimObject> MakeTornPiece(int piece);
+    static constexpr int kTornPieces = 18;
     static std::unique_ptr<SimObject> MakeCreature(const std::string& name, int objectClass);
     static ItemKind KindFromName(const std::string& name);
+    // The icon the game draws for things of that name: one thing, one icon.
+    static int32_t IconFor(const std::string& name);
     // The game's spells that made items carry.
     static const std::vector<plimo::decal::SpellInfo>& Spells();
 

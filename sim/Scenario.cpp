@@ -81,13 +81,19 @@ std::unique_ptr<SimObject> ReadObject(const json& j, ItemFactory& factory) {
     if (type == "storage") o = ItemFactory::MakeStorage(j.value("name", "Storage"));
     else if (type == "hook") o = ItemFactory::MakeHook(j.value("name", "Wall Hook"));
     else if (type == "pack") o = ItemFactory::MakePack(j.value("name", "Pack"));
+    else if (j.contains("kind") && j.at("kind") == "torn" && j.contains("piece"))
+        o = ItemFactory::MakeTornPiece(static_cast<int>(Number(j.at("piece"))));
     else if (j.contains("kind")) o = factory.Make(ItemFactory::KindFromName(j.at("kind").get<std::string>()));
     else {
         o = std::make_unique<SimObject>();
         o->hasIdData = false;
     }
     if (j.contains("id")) o->id = Id(j.at("id"));
-    if (j.contains("name")) o->name = j.at("name").get<std::string>();
+    if (j.contains("name")) {
+        o->name = j.at("name").get<std::string>();
+        // A generated item named by the scenario looks like other things of that name.
+        if (j.contains("kind") && j.at("kind") != "torn") o->longs[k::Icon] = ItemFactory::IconFor(o->name);
+    }
     if (j.contains("class")) o->objectClass = static_cast<int>(Number(j.at("class")));
     if (j.contains("longs"))
         for (const auto& [key, value] : j.at("longs").items()) o->longs[Key(key)] = Number(value);

@@ -286,22 +286,24 @@ void SimGame::Services::HooksImpl::MoveItem(int32_t objectId, int32_t containerI
     Action("move", objectId, containerId, slot);
     // The client splits the stack when the selection is this item with a split count below its size.
     const int64_t count = game_.selection_ == objectId ? game_.selectedStack_ : 0;
-    game_.sched_.After(game_.timing_.move, [g = &game_, objectId, containerId, slot, stack, count] {
+    game_.Request([g = &game_, objectId, containerId, slot, stack, count] {
         g->ServerMove(objectId, containerId, slot, stack, count);
     });
 }
 
 void SimGame::Services::HooksImpl::MoveItemEx(int32_t objectId, int32_t destinationId) {
     Action("moveex", objectId, destinationId);
-    game_.sched_.After(game_.timing_.move, [g = &game_, objectId, destinationId] {
+    game_.Request([g = &game_, objectId, destinationId] {
         // A destination that is an item of a stack is merged into; a container takes the item at its end.
         SimObject* source = g->world_.Object(objectId);
         SimObject* target = g->world_.Object(destinationId);
         if (source != nullptr && target != nullptr && target->objectClass != plimo::decal::object_class::Container &&
             target->objectClass != plimo::decal::object_class::Corpse && target->Long(k::StackMax, 1) > 1) {
             // Only a stack of the same thing takes it.
-            if (source->name == target->name && g->Reachable(*source) && g->Reachable(*target))
+            if (SameKind(*source, *target) && g->Reachable(*source) && g->Reachable(*target))
                 g->ServerMerge(*source, *target, 0);
+            else
+                g->Refuse(*source, "", kNoStacking);
             return;
         }
         g->ServerMove(objectId, destinationId, std::numeric_limits<int>::max(), false, 0);
@@ -310,19 +312,22 @@ void SimGame::Services::HooksImpl::MoveItemEx(int32_t objectId, int32_t destinat
 
 void SimGame::Services::HooksImpl::UseItem(int32_t objectId, int useState) {
     Action("use", objectId, useState);
-    game_.sched_.After(game_.timing_.move, [g = &game_, objectId] { g->ServerUse(objectId); });
+    game_.Request([g = &game_, objectId] { g->ServerUse(objectId); });
 }
 
-void SimGame::Services::HooksImpl::UseItemOnItem(int32_t objectId, int32_t targetId) { Action("useon", objectId, targetId); }
+void SimGame::Services::HooksImpl::UseItemOnItem(int32_t objectId, int32_t targetId) {
+    Action("useon", objectId, targetId);
+    game_.Request([g = &game_, objectId, targetId] { g->ServerUseOn(objectId, targetId); });
+}
 
 void SimGame::Services::HooksImpl::GiveItem(int32_t objectId, int32_t targetId) {
     Action("give", objectId, targetId);
-    game_.sched_.After(game_.timing_.move, [g = &game_, objectId, targetId] { g->ServerGive(objectId, targetId); });
+    game_.Request([g = &game_, objectId, targetId] { g->ServerGive(objectId, targetId); });
 }
 
 void SimGame::Services::HooksImpl::DropItem(int32_t objectId) {
     Action("drop", objectId);
-    game_.sched_.After(game_.timing_.move, [g = &game_, objectId] { g->ServerDrop(objectId); });
+    game_.Request([g = &game_, objectId] { g->ServerDrop(objectId); });
 }
 
 void SimGame::Services::HooksImpl::CastSpell(int32_t spellId, int32_t targetId) {

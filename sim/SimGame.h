@@ -43,6 +43,10 @@ private:
     void* unregister_ = nullptr;
 };
 
+// Why the server refused an inventory action: the failure event's "error" (the plugin reads only which
+// object failed).
+enum Refusal : int64_t { kNoRoom = 1, kNotThere = 2, kNoStacking = 3, kCannotWield = 4, kCannotUse = 5 };
+
 // How long the game takes for things, in virtual milliseconds.
 struct GameTiming {
     uint64_t loginEvent = 200;     // login character event after the plugin starts
@@ -145,6 +149,8 @@ public:
     // The selection screen slot last clicked (1-based), 0 for none.
     int SelectedSlot() const { return selectedSlot_; }
     int32_t OpenedContainer() const { return openedContainer_; }
+    // Not 0 while the character is busy: casting, or an inventory action waits for the server's answer.
+    int BusyState() const { return busy_ != 0 || inFlight_ > 0 ? 1 : 0; }
     int CombatMode() const { return combatMode_; }
     int32_t Selection() const { return selection_; }
     bool PluginRunning() const { return plugin_ != nullptr; }
@@ -185,6 +191,14 @@ private:
     void ServerGive(int32_t id, int32_t target);
     void ServerDrop(int32_t id);
     void ServerUse(int32_t id);
+    void ServerWield(SimObject& o);
+    void ServerUseOn(int32_t id, int32_t targetId);
+    // An inventory action of the client: the server answers it after its latency, and the character is
+    // busy until then.
+    void Request(std::function<void()> answer);
+    // The server refuses an action on the object: its text (when it gives one) shows as a transient status
+    // line, then the failure event names the object; nothing changes.
+    void Refuse(const SimObject& o, const std::string& text, int64_t error);
     void CloseContainer();
     void SendPlaced(SimObject& o);
     void SendStackSize(SimObject& o);
@@ -217,7 +231,8 @@ private:
     int32_t selection_ = 0;
     int selectedStack_ = 0;
     int combatMode_ = 1;
-    int busy_ = 0;
+    int busy_ = 0;     // casting
+    int inFlight_ = 0; // inventory actions waiting for the server's answer
     int idleTimeout_ = 0;
     uint32_t sequence_ = 1;
     int stateSequence_ = 1; // the character's F74B state sequence

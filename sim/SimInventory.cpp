@@ -77,51 +77,70 @@ void SimGame::SendStackSize(SimObject& o) {
 
 // ---------------------------------------------------------------- the player's actions
 
+void SimGame::Request(std::function<void()> answer) {
+    ++inFlight_;
+    sched_.After(timing_.move, [this, answer = std::move(answer)] {
+        --inFlight_;
+        answer();
+    });
+}
+
 void SimGame::Move(int32_t id, int32_t container, int slot, bool stack) {
-    sched_.After(timing_.move,
-                 [this, id, container, slot, stack] { ServerMove(id, container, slot, stack, 0); });
+    Request([this, id, container, slot, stack] { ServerMove(id, container, slot, stack, 0); });
 }
 
 void SimGame::Split(int32_t id, int64_t count, int32_t container, int slot) {
-    sched_.After(timing_.move,
-                 [this, id, count, container, slot] { ServerMove(id, container, slot, false, count); });
+    Request([this, id, count, container, slot] { ServerMove(id, container, slot, false, count); });
 }
 
 void SimGame::Give(int32_t id, int32_t target) {
-    sched_.After(timing_.move, [this, id, target] { ServerGive(id, target); });
+    Request([this, id, target] { ServerGive(id, target); });
 }
 
 void SimGame::Drop(int32_t id) {
-    sched_.After(timing_.move, [this, id] { ServerDrop(id); });
+    Request([this, id] { ServerDrop(id); });
 }
 
 void SimGame::Use(int32_t id) {
-    sched_.After(timing_.move, [this, id] { ServerUse(id); });
+    Request([this, id] { ServerUse(id); });
 }
 
 // ---------------------------------------------------------------- the server's answers
 
+void SimGame::Refuse(const SimObject& o, const std::string& text, int64_t error) {
+    if (!text.empty()) StatusLine(text);
+    IMessage2 m = GameEvent(msg::event::InventoryFailed);
+    m.Set("object", o.id);
+    m.Set("error", error);
+    SendServer(m);
+}
+
 void SimGame::ServerMove(int32_t id, int32_t container, int slot, bool stack, int64_t count) {
     if (current_ == nullptr || screen_ != Screen::InGame) return;
     SimObject* o = world_.Object(id);
-    if (o == nullptr || !Reachable(*o)) return;
+    if (o == nullptr) return;
+    if (!Reachable(*o)) return Refuse(*o, "", kNotThere);
     const SimObject* target = world_.Object(container);
     const bool intoOpened = openedContainer_ != 0 && target != nullptr &&
                             (container == openedContainer_ || target->container == openedContainer_);
-    if (!IsCharacterContainer(container) && !intoOpened) return;
-    // Side packs and foci go into a main pack or a chest, never into a side pack.
-    if (o->TakesPackSlot() && !intoOpened && container != current_->id) return;
+    const std::string unable = "Unable to put " + o->name + " into container";
+    if (!IsCharacterContainer(container) && !intoOpened) return Refuse(*o, unable, kNotThere);
+    // Side packs and foci go into a main pack or a chest itself, never into a side pack.
+    if (o->TakesPackSlot() && container != current_->id && container != openedContainer_)
+        return Refuse(*o, unable, kNotThere);
     const int64_t size = o->Long(k::StackCount, 1);
     const int64_t moving = count > 0 && count < size ? count : size;
     if (stack && Stackable(*o))
         for (auto* other : world_.SlotSpace(container, false))
-            if (other != o && other->name == o->name &&
+            if (other != o && SameKind(*other, *o) &&
                 other->Long(k::StackCount, 1) < other->Long(k::StackMax, 1)) {
                 ServerMerge(*o, *other, moving);
                 return;
             }
-    if (!o->TakesPackSlot() && (o->container != container || moving < size) && !world_.HasRoom(container))
-        return;
+    // What arrives needs a free place of its kind: an item slot, or a pack slot for a side pack or focus.
+    const bool arriving = o->container != container || moving < size;
+    if (arriving && !(o->TakesPackSlot() ? world_.HasPackRoom(container) : world_.HasRoom(container)))
+        return Refuse(*o, unable, kNoRoom);
     if (moving < size) {
         // A split: the part becomes an object of its own in the target, the rest stays.
         auto part = std::make_unique<SimObject>(*o);
@@ -145,7 +164,8 @@ void SimGame::ServerMerge(SimObject& source, SimObject& target, int64_t count) {
     const int64_t size = source.Long(k::StackCount, 1);
     const int64_t moving = count > 0 && count < size ? count : size;
     const int64_t merged = std::min(moving, target.Long(k::StackMax, 1) - target.Long(k::StackCount, 1));
-    if (merged <= 0 || &source == &target) return;
+    if (&source == &target) return;
+    if (merged <= 0) return Refuse(source, "", kNoStacking);
     Resize(target, target.Long(k::StackCount, 1) + merged);
     if (merged < size) {
         Resize(source, size - merged);
@@ -166,14 +186,16 @@ void SimGame::ServerMerge(SimObject& source, SimObject& target, int64_t count) {
 void SimGame::ServerGive(int32_t id, int32_t target) {
     if (current_ == nullptr || screen_ != Screen::InGame) return;
     SimObject* o = world_.Object(id);
-    if (o == nullptr || !world_.IsCarriedBy(*o, *current_)) return;
+    if (o == nullptr) return;
+    if (!world_.IsCarriedBy(*o, *current_)) return Refuse(*o, "", kNotThere);
     SimCharacter* person = world_.CharacterById(target);
     const SimObject* other = world_.Object(target);
-    if (person == current_ || (person == nullptr && other == nullptr)) return;
+    if (person == current_ || (person == nullptr && other == nullptr)) return Refuse(*o, "", kNotThere);
     int32_t place = 0;
     if (person != nullptr) {
         place = world_.RoomFor(*person);
-        if (place == 0) return; // the other character has no room: nothing changes hands
+        // The other character has no room: nothing changes hands.
+        if (place == 0) return Refuse(*o, person->name + " cannot carry anymore.", kNoRoom);
     }
     const std::string recipient = person != nullptr ? person->name : other->name;
     // The item goes to the recipient's inventory and out of the client's view.
@@ -197,7 +219,8 @@ void SimGame::ServerGive(int32_t id, int32_t target) {
 void SimGame::ServerDrop(int32_t id) {
     if (current_ == nullptr || screen_ != Screen::InGame) return;
     SimObject* o = world_.Object(id);
-    if (o == nullptr || !world_.IsCarriedBy(*o, *current_)) return;
+    if (o == nullptr) return;
+    if (!world_.IsCarriedBy(*o, *current_)) return Refuse(*o, "", kNotThere);
     world_.TakeOut(*o);
     o->wielder = 0;
     o->equippedMask = 0;
@@ -222,7 +245,13 @@ void SimGame::ServerDrop(int32_t id) {
 void SimGame::ServerUse(int32_t id) {
     if (current_ == nullptr || screen_ != Screen::InGame) return;
     SimObject* o = world_.Object(id);
-    if (o == nullptr || (o->objectClass != oc::Container && o->objectClass != oc::Corpse)) return;
+    if (o == nullptr) return;
+    if (o->objectClass != oc::Container && o->objectClass != oc::Corpse) {
+        // Something to wear that the character carries is put on.
+        if (world_.IsCarriedBy(*o, *current_) && o->wielder == 0 && o->Long(k::EquipableSlots) != 0)
+            ServerWield(*o);
+        return;
+    }
     // The character's own side pack is open in the inventory already.
     if (world_.IsCarriedBy(*o, *current_)) return;
     if (!o->inUseBy.empty())
@@ -237,6 +266,45 @@ void SimGame::ServerUse(int32_t id) {
     SendContainerContents(id);
     for (auto* item : world_.Contents(id))
         SendCreateObject(*item);
+}
+
+void SimGame::ServerWield(SimObject& o) {
+    const auto slots = static_cast<int32_t>(o.Long(k::EquipableSlots));
+    // Only one thing is worn in a place: the one there must come off first.
+    for (const auto* worn : world_.WornBy(*current_))
+        if (worn != &o && (worn->equippedMask & slots) != 0) return Refuse(o, "", kCannotWield);
+    world_.TakeOut(o);
+    o.container = 0;
+    o.slot = 0;
+    o.wielder = current_->id;
+    o.equippedMask = slots;
+    IMessage2 m = GameEvent(msg::event::ObjectWielded);
+    m.Set("object", o.id);
+    m.Set("slot", slots);
+    SendServer(m);
+    services_->World().sinks.Each([&](plimo::decal::IWorldEvents& s) { s.OnChangeObject(o, 1); });
+}
+
+void SimGame::ServerUseOn(int32_t id, int32_t targetId) {
+    if (current_ == nullptr || screen_ != Screen::InGame) return;
+    SimObject* tool = world_.Object(id);
+    SimObject* target = world_.Object(targetId);
+    if (tool == nullptr || target == nullptr) return;
+    if (!world_.IsCarriedBy(*tool, *current_) || !world_.IsCarriedBy(*target, *current_))
+        return Refuse(*tool, "", kNotThere);
+    // A keyring takes a key of its own kind (a mana forge key rides on a black coral ring) while it holds
+    // fewer than 24; the key leaves the inventory. Other uses of one item on another are not played yet.
+    if (tool->name.find("Keyring") == std::string::npos || target->objectClass != oc::Key) return;
+    const std::string kind = target->name == "Mana Forge Key" ? "Black Coral Key" : target->name;
+    if (tool->name != kind + "ring" || tool->Long(193) >= 24) return Refuse(*tool, "", kCannotUse);
+    tool->longs[193] = tool->identify.ints[193] = tool->Long(193) + 1;
+    tool->longs[92] = tool->identify.ints[92] = tool->Long(92) + 1;
+    world_.TakeOut(*target);
+    IMessage2 removed(msg::InventoryRemove);
+    removed.Set("object", target->id);
+    SendServer(removed);
+    services_->World().sinks.Each([&](plimo::decal::IWorldEvents& s) { s.OnReleaseObject(*target); });
+    world_.RemoveObject(targetId);
 }
 
 void SimGame::CloseContainer() {

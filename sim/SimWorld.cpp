@@ -110,6 +110,12 @@ SimCharacter* SimWorld::CharacterById(int32_t id) {
     return nullptr;
 }
 
+const SimCharacter* SimWorld::CharacterById(int32_t id) const {
+    for (const auto& c : characters_)
+        if (c->id == id) return c.get();
+    return nullptr;
+}
+
 SimAccount& SimWorld::Account(const std::string& name) {
     for (auto& a : accounts_)
         if (a.name == name) return a;
@@ -168,8 +174,7 @@ int SimWorld::Place(SimObject& o, int32_t container, int slot) {
 }
 
 int SimWorld::Capacity(int32_t container) const {
-    for (const auto& c : characters_)
-        if (c->id == container) return 102;
+    if (CharacterById(container) != nullptr) return 102;
     const SimObject* o = Object(container);
     return o == nullptr ? 0 : static_cast<int>(o->Long(6));
 }
@@ -177,6 +182,16 @@ int SimWorld::Capacity(int32_t container) const {
 bool SimWorld::HasRoom(int32_t container) {
     const int capacity = Capacity(container);
     return capacity == 0 || static_cast<int>(SlotSpace(container, false).size()) < capacity;
+}
+
+int SimWorld::PackCapacity(int32_t container) const {
+    if (CharacterById(container) != nullptr) return 7;
+    const SimObject* o = Object(container);
+    return o == nullptr ? 0 : static_cast<int>(o->Long(7));
+}
+
+bool SimWorld::HasPackRoom(int32_t container) {
+    return static_cast<int>(SlotSpace(container, true).size()) < PackCapacity(container);
 }
 
 int32_t SimWorld::RoomFor(const SimCharacter& c) {

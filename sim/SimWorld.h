@@ -91,6 +91,11 @@ public:
     }
 };
 
+// Two objects are the same thing, so their stacks may merge: the same name and the same type.
+inline bool SameKind(const SimObject& a, const SimObject& b) {
+    return a.name == b.name && a.Long(plimo::decal::keys::Type) == b.Long(plimo::decal::keys::Type);
+}
+
 struct SimSkill {
     int32_t id = 0;
     std::string name;
@@ -158,6 +163,7 @@ public:
     SimCharacter& AddCharacter(SimCharacter c);
     SimCharacter* Character(const std::string& name);
     SimCharacter* CharacterById(int32_t id);
+    const SimCharacter* CharacterById(int32_t id) const;
     SimAccount& Account(const std::string& name);
     const std::vector<SimAccount>& Accounts() const { return accounts_; }
     const std::vector<std::unique_ptr<SimCharacter>>& Characters() const { return characters_; }
@@ -178,6 +184,10 @@ public:
     // limit).
     int Capacity(int32_t container) const;
     bool HasRoom(int32_t container);
+    // How many side packs and foci a container takes in its pack slots: 7 for a character's main pack, else
+    // its long value 7 (0: none).
+    int PackCapacity(int32_t container) const;
+    bool HasPackRoom(int32_t container);
     // Where a new or received item of the character goes: its main pack, or the first side pack with room
     // when the main pack is full; 0 when every pack is full.
     int32_t RoomFor(const SimCharacter& c);

@@ -21,11 +21,11 @@ std::string Number(int64_t n) {
     return std::to_string(n);
 }
 
-// The name part that the material gives: the name itself for a gem, what follows "Salvaged " for salvage,
-// else the words before the item kind.
+// The name part that the material gives: the name itself for a gem, else the words before the item kind.
+// A salvage bag is named for its units alone.
 bool NameStartsWithMaterial(const SimObject& o, const std::string& material) {
-    const std::string name = o.name.rfind("Salvaged ", 0) == 0 ? o.name.substr(9) : o.name;
-    return name.rfind(material, 0) == 0 && (name.size() == material.size() || name[material.size()] == ' ');
+    if (o.objectClass == 39) return o.name.rfind("Salvage (", 0) == 0;
+    return o.name.rfind(material, 0) == 0 && (o.name.size() == material.size() || o.name[material.size()] == ' ');
 }
 } // namespace
 
@@ -95,6 +95,7 @@ TEST(ItemFactory, GeneratedIdsAgreeWithTheGamesTables) {
             }
             if (o->objectClass == 39) {
                 EXPECT_GE(ints.at(105), ints.at(170)); // a bag sums its items' workmanship
+                EXPECT_DOUBLE_EQ(o->Double(0xA000009), static_cast<double>(o->Long(105)) / o->Long(170));
             }
         }
     }

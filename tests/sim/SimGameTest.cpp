@@ -77,7 +77,8 @@ public:
             line += " " + Name(m.Long("item")) + " in " + Name(m.Long("container")) + " at " + m.Text("slot");
         else if (event == msg::event::ContainerContents || event == msg::event::ContainerClosed)
             line += " " + Name(m.Long("container"));
-        else if (event == msg::event::ObjectDropped || event == msg::event::IdentifyAnswer)
+        else if (event == msg::event::ObjectDropped || event == msg::event::IdentifyAnswer ||
+                 event == msg::event::InventoryFailed || event == msg::event::ObjectWielded)
             line += " " + Name(m.Long("object"));
         seen.push_back(line);
     }
@@ -246,10 +247,12 @@ TEST(SimGame, SidePacksHaveSlotsOfTheirOwnAndMovesShiftOnlyTheirSpace) {
     EXPECT_EQ(bags[1]->slot, 0);
     EXPECT_EQ(f.Listing(kAlpha).back(), "Pack@0");
 
-    // A pack never goes into another pack; a worn item reads slot -1.
+    // A pack never goes into another pack: refused with the game's text, and nothing moves; a worn item
+    // reads slot -1.
     f.game.Move(kPack, kPack, 0);
     f.game.Run(500);
-    EXPECT_TRUE(f.listener.Take().empty());
+    EXPECT_EQ(f.listener.Take(), (Lines{"status Unable to put Pack into container", "event A0 Pack"}));
+    EXPECT_EQ(f.Sim(kPack).container, kAlpha);
     EXPECT_EQ(f.game.World().WornBy(*f.game.Current()).front()->Long(slotKey), -1);
 }
 
@@ -372,13 +375,147 @@ TEST(SimGame, ChestsOpenWithTheirContentsCloseWhenUsedAgainAndRefuseWithTheGames
     const int32_t key = f.game.World().Contents(kStorage).front()->id;
     f.game.Move(key, kAlpha, 0);
     f.game.Run(200);
-    EXPECT_TRUE(f.listener.Take().empty());
+    EXPECT_EQ(f.listener.Take(), Lines{"event A0 " + f.Sim(key).name});
     f.game.Use(kStorage);
     f.game.Run(200);
     f.listener.Take();
     f.game.Move(key, kAlpha, 0);
     f.game.Run(200);
     EXPECT_EQ(Messages(f.listener.Take()), Lines{"event 22 " + f.Sim(key).name + " in Alpha at 0"});
+}
+
+TEST(SimGame, FullContainersRefuseWithTheGamesTextsAndTheCharacterIsBusyWhileAMoveIsInFlight) {
+    // Alpha's main pack holds 102 items and its seven pack slots are taken; her first pack is full, the
+    // second has room. Beta has no room at all. The chest holds one pack and has room for more.
+    const char* crowded = R"({"seed": 9, "accounts": [{"name": "acct", "characters": [
+      {"name": "Alpha", "id": 1342177281,
+       "packs": [{"name": "Full Pack", "id": 2000000050, "items": [{"kind": "gem", "count": 24}]},
+                 {"name": "Sack", "id": 2000000060, "items": [{"kind": "gem"}]},
+                 {"name": "Bag"}, {"name": "Bag"}, {"name": "Bag"}, {"name": "Bag"}, {"name": "Bag"}],
+       "items": [{"name": "Ruby", "kind": "gem", "id": 2000000001}, {"kind": "gem", "count": 101}]},
+      {"name": "Beta", "id": 1342177282, "items": [{"kind": "gem", "count": 102}]}]}],
+      "objects": [{"type": "storage", "name": "Storage", "id": 2100000001,
+                   "items": [{"type": "pack", "name": "Spare Pack", "id": 2100000002}]}]})";
+    Fixture f(crowded);
+    f.LoginAndSettle();
+    auto& world = f.game.World();
+    EXPECT_EQ(world.Capacity(kAlpha), 102);
+    EXPECT_EQ(world.PackCapacity(kAlpha), 7);
+    EXPECT_EQ(world.Capacity(2000000050), 24);
+    EXPECT_EQ(world.PackCapacity(2000000050), 0);
+    EXPECT_EQ(world.Capacity(kStorage), 120);
+    EXPECT_EQ(world.PackCapacity(kStorage), 10);
+
+    // Into the full pack: the game's transient text and the failure event, and nothing moves. The
+    // character is busy until the server has answered.
+    auto* hooks = f.Site().Hooks();
+    EXPECT_EQ(hooks->BusyState(), 0);
+    hooks->MoveItem(2000000001, 2000000050, 0, false);
+    EXPECT_EQ(hooks->BusyState(), 1);
+    f.game.Run(150);
+    EXPECT_EQ(hooks->BusyState(), 0);
+    EXPECT_EQ(f.listener.Take(), (Lines{"status Unable to put Ruby into container", "event A0 Ruby"}));
+    EXPECT_EQ(f.listener.lastEvent[msg::event::InventoryFailed].Long("error"), kNoRoom);
+    EXPECT_EQ(f.Sim(2000000001).container, kAlpha);
+    EXPECT_EQ(world.SlotSpace(2000000050, false).size(), 24u);
+    // The sack has room.
+    hooks->MoveItem(2000000001, 2000000060, 0, false);
+    f.game.Run(150);
+    EXPECT_EQ(Messages(f.listener.Take()), Lines{"event 22 Ruby in Sack at 0"});
+
+    // An eighth pack finds no pack slot in the main pack; a side pack takes no pack at all.
+    f.game.Use(kStorage);
+    f.game.Run(200);
+    f.listener.Take();
+    for (const int32_t into : {kAlpha, 2000000060}) {
+        f.game.Move(2100000002, into, 0);
+        f.game.Run(200);
+        EXPECT_EQ(f.listener.Take(), (Lines{"status Unable to put Spare Pack into container", "event A0 Spare Pack"}));
+    }
+    EXPECT_EQ(f.Sim(2100000002).container, kStorage);
+
+    // A gift to someone with no room is refused; the item stays.
+    f.game.Give(2000000001, kBeta);
+    f.game.Run(200);
+    EXPECT_EQ(f.listener.Take(), (Lines{"status Beta cannot carry anymore.", "event A0 Ruby"}));
+    EXPECT_EQ(f.Sim(2000000001).container, 2000000060);
+}
+
+TEST(SimGame, WornItemsComeOffIntoAPackAndGoBackOnWhenUsed) {
+    const char* dressed = R"({"seed": 4, "accounts": [{"name": "acct", "characters": [
+      {"name": "Alpha", "id": 1342177281,
+       "items": [{"name": "Iron Sword", "kind": "melee", "id": 2000000001},
+                 {"name": "Spare Helm", "kind": "armour", "id": 2000000002, "longs": {"0xD00000E": 1}}],
+       "equipped": [{"name": "Worn Helm", "kind": "armour", "id": 2000000070, "slot": 1, "longs": {"0xD00000E": 1}},
+                    {"name": "Worn Boots", "kind": "armour", "id": 2000000071, "slot": 65536,
+                     "longs": {"0xD00000E": 65536}}]}]}]})";
+    Fixture f(dressed);
+    f.LoginAndSettle();
+    auto* hooks = f.Site().Hooks();
+    const int32_t slotKey = f.Site().System().ContainerSlotKey();
+    // Taken off into the front of the main pack.
+    hooks->MoveItem(2000000070, kAlpha, 0, false);
+    f.game.Run(150);
+    EXPECT_EQ(f.listener.Take(), (Lines{"event 22 Worn Helm in Alpha at 0", "change Worn Helm 1"}));
+    EXPECT_EQ(f.Site().World()->Object(2000000070)->Long(plimo::decal::keys::EquippedSlots), 0);
+    EXPECT_EQ(f.Sim(kSword).slot, 1);
+    // The spare helm cannot go on while the other is worn... once that is off, it can.
+    hooks->UseItem(2000000002, 0);
+    f.game.Run(150);
+    EXPECT_EQ(Messages(f.listener.Take()), Lines{"event 23 Spare Helm"});
+    hooks->UseItem(2000000070, 0);
+    f.game.Run(150);
+    EXPECT_EQ(f.listener.Take(), Lines{"event A0 Worn Helm"});
+    hooks->MoveItem(2000000002, kAlpha, 5, false);
+    f.game.Run(150);
+    f.listener.Take();
+    // Used again: worn in its place, out of the pack, whose items move up.
+    hooks->UseItem(2000000070, 0);
+    f.game.Run(150);
+    EXPECT_EQ(f.listener.Take(), (Lines{"event 23 Worn Helm", "change Worn Helm 1"}));
+    EXPECT_EQ(f.listener.lastEvent[msg::event::ObjectWielded].Long("slot"), 1);
+    const auto* helm = f.Site().World()->Object(2000000070);
+    EXPECT_EQ(helm->Long(plimo::decal::keys::EquippedSlots), 1);
+    EXPECT_EQ(helm->Long(slotKey), -1);
+    EXPECT_EQ(helm->Container(), 0);
+    EXPECT_EQ(f.Sim(kSword).slot, 0);
+}
+
+TEST(SimGame, KeyringsTakeKeysOfTheirKindAndTornPiecesStackOnlyWithTheirOwnPiece) {
+    const char* keys = R"({"seed": 4, "accounts": [{"name": "acct", "characters": [
+      {"name": "Alpha", "id": 1342177281,
+       "items": [{"name": "Black Coral Keyring", "kind": "keyring", "id": 2000000001, "longs": {"193": 3, "92": 3}},
+                 {"name": "Mana Forge Key", "kind": "key", "id": 2000000002},
+                 {"name": "Legendary Key", "kind": "key", "id": 2000000003},
+                 {"kind": "torn", "piece": 3, "id": 2000000010, "longs": {"0xD000006": 2}},
+                 {"kind": "torn", "piece": 3, "id": 2000000011},
+                 {"kind": "torn", "piece": 4, "id": 2000000012}]}]}]})";
+    Fixture f(keys);
+    f.LoginAndSettle();
+    auto* hooks = f.Site().Hooks();
+    // A mana forge key rides on a black coral ring; it leaves the inventory.
+    hooks->UseItemOnItem(2000000001, 2000000002);
+    f.game.Run(150);
+    EXPECT_EQ(f.listener.Take(), (Lines{"0024 Mana Forge Key", "release Mana Forge Key"}));
+    EXPECT_EQ(f.Sim(2000000001).Long(193), 4);
+    EXPECT_EQ(f.Sim(2000000001).identify.ints.at(193), 4);
+    EXPECT_EQ(f.game.World().Object(2000000002), nullptr);
+    // A key of another kind does not fit.
+    hooks->UseItemOnItem(2000000001, 2000000003);
+    f.game.Run(150);
+    EXPECT_EQ(f.listener.Take(), Lines{"event A0 Black Coral Keyring"});
+
+    // Torn pieces share a name; only pieces of one kind merge.
+    const auto* piece4 = f.Site().World()->Object(2000000012);
+    EXPECT_EQ(piece4->Long(plimo::decal::keys::Icon), 26195);
+    EXPECT_NE(piece4->Long(plimo::decal::keys::Type), f.Sim(2000000010).Long(plimo::decal::keys::Type));
+    hooks->MoveItemEx(2000000012, 2000000010);
+    f.game.Run(150);
+    EXPECT_EQ(f.listener.Take(), Lines{"event A0 Torn Cloth Scrap"});
+    hooks->MoveItem(2000000011, kAlpha, 0, true);
+    f.game.Run(150);
+    EXPECT_EQ(Messages(f.listener.Take()), (Lines{"0024 Torn Cloth Scrap", "0197 Torn Cloth Scrap 3"}));
+    EXPECT_EQ(f.Sim(2000000010).Long(plimo::decal::keys::StackCount), 3);
 }
 
 TEST(SimGame, IdentifyIsAlwaysAnsweredAndItsFlagsNameTheTablesItCarries) {

@@ -9,9 +9,11 @@
 //   0020 allegiance: "allegianceSize"
 //   0021 friends: "count", "friends"[{"id","online","name"}]
 //   0022 object placed in a container: "item", "container", "slot", "type" (0 item, 1 container, 2 foci)
+//   0023 object wielded: "object", "slot" (the slots it is worn in)
 //   0029 titles: "current", "count", "titles"[{"title"}]
 //   002B set title: "title"
 //   0052 container closed: "container"
+//   00A0 an inventory action failed, nothing changed: "object", "error" (the server's reason number)
 //   00C9 identify answer: "object", "flags", "success",
 //        "intCount", "ints"[{"key","value"}]            integer properties
 //        "flagCount", "intFlags"[{"key","value"}]       integer flag list
@@ -69,9 +71,11 @@ constexpr int64_t LoginCharacter = 0x13;
 constexpr int64_t Allegiance = 0x20;
 constexpr int64_t Friends = 0x21;
 constexpr int64_t ObjectPlaced = 0x22;
+constexpr int64_t ObjectWielded = 0x23;
 constexpr int64_t Titles = 0x29;
 constexpr int64_t SetTitle = 0x2B;
 constexpr int64_t ContainerClosed = 0x52;
+constexpr int64_t InventoryFailed = 0xA0;
 constexpr int64_t IdentifyAnswer = 0xC9;
 constexpr int64_t ContainerContents = 0x196;
 constexpr int64_t ObjectDropped = 0x19A;

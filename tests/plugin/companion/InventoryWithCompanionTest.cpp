@@ -2,14 +2,8 @@
 // merge, a split, a drop, a give, a received item and a slot synchronisation, every row holds the
 // container, slot and pack position the item has in the game; and an untinkered weapon sets the maximum
 // stats of its kind.
-#include <map>
-#include <sstream>
-
 #include <gtest/gtest.h>
 
-#include "companion/core/db/FbCursor.h"
-#include "companion/core/db/FbStatement.h"
-#include "companion/core/db/FbTransaction.h"
 #include "tests/plugin/companion/PluginAndCompanion.h"
 
 using namespace plugintest;
@@ -41,51 +35,7 @@ const char* kWorld = R"json({
 })json";
 
 struct Places : PluginAndCompanion {
-    Places() : PluginAndCompanion(kWorld) {}
-    bool chestSeen = false;
-
-    // Where the game has each object: owner key, container, slot as the game lists the container and pack
-    // position, by id.
-    std::map<std::string, std::string> World() {
-        std::map<std::string, std::string> out;
-        auto& world = f.game.World();
-        auto put = [&](const std::string& owner, const acsim::SimPlace& p) {
-            out[std::to_string(p.id)] = owner + " " + std::to_string(p.container) + " " +
-                                        std::to_string(p.slot) + " " + std::to_string(p.pack);
-        };
-        for (const auto& p : world.PlacesOf(*world.Character("Alpha")))
-            put("Frostfell-Alpha", p);
-        if (chestSeen)
-            for (const auto& p : world.PlacesIn(kStorage, -10))
-                put("Frostfell-Chest", p);
-        return out;
-    }
-    // The same of every row of the companion, the chest itself left out (it stands on the floor).
-    std::map<std::string, std::string> Database() {
-        std::map<std::string, std::string> out;
-        lodemere::db::FbTransaction tx(check, lodemere::db::TxMode::ReadOnly);
-        lodemere::db::FbStatement st(
-            tx, "SELECT GUID, InvToonName, Container, ContainerSlot, Pack FROM INVENTORY");
-        auto cur = st.Open();
-        while (cur.Next())
-            if (cur.Text("GUID") != std::to_string(kStorage))
-                out[cur.Text("GUID")] = cur.Text("InvToonName") + " " + cur.Text("Container") + " " +
-                                        cur.Text("ContainerSlot") + " " + cur.Text("Pack");
-        return out;
-    }
-    // Runs until the companion holds what the game holds; the differences when it never does.
-    std::string Settle(int seconds = 60) {
-        RunUntil([&] { return Database() == World(); }, seconds);
-        const auto want = World(), got = Database();
-        std::ostringstream diff;
-        for (const auto& [id, place] : want)
-            if (!got.count(id) || got.at(id) != place)
-                diff << id << " game: " << place << " companion: " << (got.count(id) ? got.at(id) : "none")
-                     << "\n";
-        for (const auto& [id, place] : got)
-            if (!want.count(id)) diff << id << " game: none companion: " << place << "\n";
-        return diff.str();
-    }
+    Places() : PluginAndCompanion(kWorld) { chests = {kStorage}; }
     // A stack's size can trail the move that changed it: runs until the query answers want, then its answer.
     std::string Awaited(const std::string& sql, const std::string& want, int seconds = 30) {
         RunUntil([&] { return Value(sql) == want; }, seconds);
@@ -107,7 +57,7 @@ TEST(InventoryWithCompanion, EveryRowFollowsTheGameThroughLoginChestMovesMergeSp
 
     // A chest visit: its contents are filed under the server's chest owner.
     t.f.game.Use(kStorage);
-    t.chestSeen = true;
+    t.chestsSeen.insert(kStorage);
     EXPECT_EQ(t.Settle(), "");
 
     // Moves: into a side pack, within the main pack, out of the chest, into the chest.

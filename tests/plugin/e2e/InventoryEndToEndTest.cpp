@@ -86,8 +86,8 @@ size_t Occurrences(const std::string& text, const std::string& part) {
 
 // Alpha carries a sword never tinkered, potions in the main pack and in her pack, boots and a helm; a
 // storage chest stands in the house. After her scan she visits the chest and takes its key, moves the sword,
-// merges and splits the potions, drops the boots, gives the helm to Beta and is handed a gem; then Beta is
-// scanned.
+// merges and splits the potions, drops the boots, gives the helm to Beta and is handed a gem; then she sorts
+// her main pack and cycles what she wears, and Beta is scanned.
 const char* kScenario = R"({
   "name": "e2e", "server": "Frostfell", "seed": 17,
   "spells": [{"id": 2096, "name": "Infected Caress"}],
@@ -120,10 +120,12 @@ const char* kScenario = R"({
     {"at": 36, "do": "drop", "item": "Old Boots"},
     {"at": 38, "do": "handover", "item": "Iron Helm", "to": "Beta"},
     {"at": 40, "do": "give", "kind": "gem", "text": "Gift Gem", "from": "Beta"},
-    {"at": 45, "do": "logout"},
-    {"at": 50, "do": "login", "character": "Beta"},
-    {"at": 60, "do": "click", "control": "buttonInvUpdateFull"},
-    {"at": 95, "do": "logout"}
+    {"at": 42, "do": "click", "control": "ButtonChiefSortSalvage"},
+    {"at": 55, "do": "say", "text": "/Cycle"},
+    {"at": 65, "do": "logout"},
+    {"at": 70, "do": "login", "character": "Beta"},
+    {"at": 80, "do": "click", "control": "buttonInvUpdateFull"},
+    {"at": 115, "do": "logout"}
   ]
 })";
 
@@ -166,6 +168,9 @@ TEST(InventoryEndToEnd, BothCharactersAreScannedAndStoredByTheCompanion) {
     EXPECT_NE(chat.find("[Plimo] Full Scan 10\n"), std::string::npos) << chat;
     EXPECT_NE(chat.find("(gamechat) You give Beta Iron Helm."), std::string::npos) << chat;
     EXPECT_GE(Occurrences(chat, "[Plimo] Inventory Scan done.\n"), 2u) << chat;
+    EXPECT_EQ(Occurrences(chat, "[Plimo] Done Sorting\n"), 1u) << chat;
+    EXPECT_EQ(Occurrences(chat, "[Plimo] Cycled Worn Helm\n"), 1u) << chat;
+    EXPECT_EQ(Occurrences(chat, "[Plimo] Cycle Done\n"), 1u) << chat;
     EXPECT_EQ(chat.find("Exception"), std::string::npos) << chat;
 
     // The companion stores what is queued before it stops (slow on a busy machine).
