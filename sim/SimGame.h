@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "plugin/host/decal/PluginSite.h"
+#include "sim/Fonts.h"
 #include "sim/Recorder.h"
 #include "sim/Scheduler.h"
 #include "sim/SimView.h"
@@ -63,6 +64,8 @@ struct GameTiming {
 class SimGame {
 public:
     enum class Screen { Closed, Selection, InGame };
+    // The game window's client area.
+    static constexpr int kClientWidth = 1024, kClientHeight = 768;
 
     SimGame();
     ~SimGame();
@@ -99,10 +102,13 @@ public:
     void ChatLine(const std::string& text, int colour = 0);  // a line the game shows
     void StatusLine(const std::string& text);
     void ClickChat(const std::string& text, int32_t id = 0);
+    // Selecting a creature or a player makes the client ask the server for its health.
     void Select(int32_t id);
     void PressKey(uintptr_t virtualKey, bool shift);
     void ClickButton(const std::string& name);
     void ToggleCheckbox(const std::string& name);
+    // Clicks the checkbox only when it is not in that state already.
+    void SetCheckbox(const std::string& name, bool checked);
     void ChooseChoice(const std::string& name, int index);
     void TypeInto(const std::string& name, const std::string& text);
 
@@ -116,6 +122,14 @@ public:
     void Use(int32_t id);
     // The character steps through a portal to another place.
     void Portal(int32_t landcell, double x, double y);
+    // The character runs in a straight line to the map point (north-south, east-west; south and west
+    // negative), arriving after the given seconds; the server reports its position as it goes.
+    void RunToPoint(double northSouth, double eastWest, double seconds);
+    // The player's mouse over the game window, in client coordinates: its window messages reach the plugin
+    // before the game.
+    void MouseDown(int x, int y);
+    void MouseMove(int x, int y);
+    void MouseUp(int x, int y);
 
     // World changes from outside the character. A new or received item goes to slot 0 of the main pack,
     // or of the first side pack with room when the main pack is full (giver: who handed it over); nullptr
@@ -127,6 +141,10 @@ public:
     void Drain(int vital, int amount);
     // The seed of the game's chances: crafting successes, fizzles and resists.
     void SeedChances(uint32_t seed) { chances_.seed(seed); }
+    // The server plays a visual effect on an object (the glow of a vulnerability cast on a creature, ...).
+    void PlayEffect(int32_t id, int64_t effect);
+    // An enchantment of the spell on the character, with seconds left; it runs out on game time.
+    void Enchant(int32_t spellId, double seconds);
     void SendServer(const plimo::decal::IMessage2& message);
 
     // Runs virtual time.
@@ -146,6 +164,12 @@ public:
     int32_t Selection() const { return selection_; }
     bool PluginRunning() const { return plugin_ != nullptr; }
     std::vector<std::string> RegisteredPlugins() const;
+    // Where an object stands on the map (a carried item stands where its carrier does); false when the
+    // client does not know where.
+    bool MapPositionOf(int32_t id, MapPoint& point) const;
+    // The mouse cursor on the screen.
+    plimo::decal::Point Cursor() const;
+    FontBook& Fonts() { return fonts_; }
 
     // Pieces of the host, reachable for tests.
     class Services;
@@ -163,6 +187,9 @@ private:
     void SendContainerContents(int32_t container);
     void SendCreateObject(const SimObject& o);
     void SendIdentifyAnswer(int32_t id);
+    void SendHealth(int32_t id);
+    void MoveCharacter(const MapPoint& point);
+    void SendMouse(uint32_t message, int x, int y);
     void HandleClick(int clientX, int clientY);
     void Chat(const std::string& text, int colour, bool throughIntercept);
     plimo::decal::IMessage2 GameEvent(int64_t event) const;
@@ -193,7 +220,11 @@ private:
     void SendMotion(bool lying);
     void StartCast(int32_t spellId, int32_t targetId);
     void LandSpell(int32_t spellId, int32_t targetId);
-    void Enchant(const plimo::decal::SpellInfo& spell, int32_t caster, std::string& suffix);
+    // A landed spell lies on the character: a new enchantment or the old one renewed, and the cast line's
+    // suffix (", refreshing X", ", surpassing X", ", but it is surpassed by X").
+    void ApplyEnchantment(const plimo::decal::SpellInfo& spell, int32_t caster, std::string& suffix);
+    // The server tells the client of an enchantment on the character (02C2).
+    void SendEnchantment(const SimEnchantment& e, double seconds);
     void RemoveEnchantment(size_t index);
     bool Roll(double chance);
     // An inventory action of the client: the server answers it after its latency (the move's unless given),
@@ -214,6 +245,7 @@ private:
     Scheduler sched_;
     SimWorld world_;
     Recorder recorder_;
+    FontBook fonts_;
     GameTiming timing_;
     std::unique_ptr<Services> services_;
 

@@ -169,13 +169,42 @@ void SimGame::LandSpell(int32_t spellId, int32_t targetId) {
         line += ".";
     } else if (self && spell.duration > 0) {
         std::string suffix;
-        Enchant(spell, current_->id, suffix);
+        ApplyEnchantment(spell, current_->id, suffix);
         line += suffix;
     }
     Chat(line, 7, true);
 }
 
-void SimGame::Enchant(const plimo::decal::SpellInfo& spell, int32_t caster, std::string& suffix) {
+void SimGame::Enchant(int32_t spellId, double seconds) {
+    if (current_ == nullptr) return;
+    // Cast by someone else (or the game itself): no suffix, no line of the character's own.
+    auto& list = current_->enchantments;
+    const uint64_t expires = clock_.ElapsedMs() + static_cast<uint64_t>(std::max(seconds, 0.0) * 1000);
+    int layer = 1;
+    for (const auto& e : list)
+        layer = std::max(layer, e.layer + 1);
+    SimEnchantment* same = nullptr;
+    for (auto& e : list)
+        if (e.spellId == spellId) same = &e;
+    if (same != nullptr)
+        same->expiresMs = expires;
+    else
+        list.push_back({spellId, layer, expires, 0});
+    SendEnchantment(same != nullptr ? *same : list.back(), seconds);
+}
+
+void SimGame::SendEnchantment(const SimEnchantment& e, double seconds) {
+    const auto spell = world_.spells.find(e.spellId);
+    IMessage2 m = GameEvent(msg::event::EnchantmentAdded);
+    m.Set("spell", e.spellId);
+    m.Set("layer", e.layer);
+    m.Set("duration", seconds);
+    m.Set("family", spell != world_.spells.end() ? spell->second.family : 0);
+    m.Set("caster", e.caster);
+    SendServer(m);
+}
+
+void SimGame::ApplyEnchantment(const plimo::decal::SpellInfo& spell, int32_t caster, std::string& suffix) {
     auto& list = current_->enchantments;
     const uint64_t expires = clock_.ElapsedMs() + static_cast<uint64_t>(spell.duration * 1000.0);
     int layer = 1;
@@ -202,13 +231,7 @@ void SimGame::Enchant(const plimo::decal::SpellInfo& spell, int32_t caster, std:
         suffix = ", surpassing " + strongest->name;
     else if (same != nullptr)
         suffix = ", refreshing " + spell.name;
-    IMessage2 m = GameEvent(msg::event::EnchantmentAdded);
-    m.Set("spell", spell.id);
-    m.Set("layer", layer);
-    m.Set("duration", spell.duration);
-    m.Set("family", spell.family);
-    m.Set("caster", caster);
-    SendServer(m);
+    SendEnchantment(same != nullptr ? *same : list.back(), spell.duration);
 }
 
 void SimGame::RemoveEnchantment(size_t index) {
@@ -229,6 +252,7 @@ std::vector<plimo::decal::Enchantment> SimGame::Services::StatsServiceImpl::Ench
     if (c == nullptr) return out;
     const uint64_t now = game_.clock_.ElapsedMs();
     for (const auto& e : c->enchantments) {
+        if (e.expiresMs <= now) continue; // gone, though the second's removal has not come yet
         plimo::decal::Enchantment entry;
         entry.spellId = e.spellId;
         entry.layer = e.layer;

@@ -16,6 +16,8 @@
 #include "plugin/automation/ChiefModule.h"
 #include "plugin/automation/MagicModules.h"
 #include "plugin/automation/PacksModule.h"
+#include "plugin/display/HudModule.h"
+#include "plugin/display/MarkersModule.h"
 #include "plugin/host/StackingModule.h"
 #include "plugin/host/Subsystem.h"
 #include "plugin/items/IDRequestorModule.h"
@@ -32,6 +34,7 @@ template <class T> std::unique_ptr<TSubsystem> Make() {
 
 const TSubsystemTable& PlimoSubsystems() {
     static const TSubsystemTable table = {
+        {sub::HudService, 26, Make<THudModule>},
         {sub::Chief, 3, Make<TChiefModule>},
         {sub::Inventory, 4, Make<TInventoryModule>},
         {sub::Verbage, 14, Make<TVerbageModule>},
@@ -39,6 +42,7 @@ const TSubsystemTable& PlimoSubsystems() {
         {sub::UberGrade, 13, Make<TUberGradeModule>},
         {sub::Recover, 5, Make<TRecoverModule>},
         {sub::Packs, 7, Make<TPacksModule>},
+        {sub::Markers, 27, Make<TMarkersModule>},
         {sub::Stacking, 1, Make<TStackingModule>},
         {sub::SetPackContents, 8, Make<TSetPackContentsModule>},
         {sub::IDRequestor, 9, Make<TIDRequestorModule>},
