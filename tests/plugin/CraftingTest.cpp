@@ -10,6 +10,7 @@
 
 #include "plugin/automation/ChiefModule.h"
 #include "plugin/automation/MagicModules.h"
+#include "sim/Snapshot.h"
 #include "tests/plugin/Kitchen.h"
 #include "tests/plugin/PluginFixture.h"
 
@@ -63,6 +64,7 @@ TEST(Crafting, AQueueOfTwentyOfATwoLevelRecipeRunsToTheEndThenTheNextEntry) {
     EXPECT_EQ(f.ListRows("DecalListFormula"),
               (std::vector<std::string>{"Below Are Items in Queue to be made.",
                                         "Disable Chief To Clear. Use Make to start.", "    20 Bread", "     3 Flour"}));
+    EXPECT_TRUE(acsim::WriteSnapshot(f.game, std::string(PLM_SCREENSHOT_DIR) + "/chef-queue.png", "Chef"));
     f.game.ClickButton("ButtonChiefMakeIt");
     EXPECT_EQ(f.Chief().MakeItemName, "Bread");
     ASSERT_TRUE(f.RunUntilChat("Done.", 2));
@@ -129,6 +131,7 @@ TEST(Crafting, ACheckLeavesTheWorldAndTheRecordedActionsAloneAndPrintsTheRecipeT
     EXPECT_EQ(rows[0], "You might be able to make 25 of Bread");
     EXPECT_EQ(rows[2], "ITEMS USED ");
     EXPECT_NE(std::find(rows.begin(), rows.end(), "Mortar and Pestle[1]"), rows.end());
+    EXPECT_TRUE(acsim::WriteSnapshot(f.game, std::string(PLM_SCREENSHOT_DIR) + "/chef-check.png", "Chef"));
 
     // A real run afterwards starts from the game's counts, not from the check's paper ones.
     f.game.TypeInto("EditChiefQTY", "1");
