@@ -21,7 +21,8 @@ const char* VitalName(int vital) {
     return vital >= 1 && vital <= 3 ? names[vital] : "";
 }
 
-// The skill a school's spells are cast with: War Magic, Life Magic, Item and Creature Enchantment, Void Magic.
+// The skill a school's spells are cast with: War Magic, Life Magic, Item and Creature Enchantment, Void
+// Magic.
 int32_t SchoolSkill(const std::string& school) {
     static const std::pair<const char*, int32_t> schools[] = {
         {"War", 34}, {"Life", 33}, {"Item", 32}, {"Creature", 31}, {"Void", 43}};
@@ -117,7 +118,8 @@ void SimGame::StartCast(int32_t spellId, int32_t targetId) {
     const auto effect = world_.spellEffects.find(spellId);
     if (effect != world_.spellEffects.end())
         for (const auto& component : effect->second.components)
-            if (CarriedCount(component) < 1) return answer([this] { SendUseDone(msg::error::MissingComponents); });
+            if (CarriedCount(component) < 1)
+                return answer([this] { SendUseDone(msg::error::MissingComponents); });
     if (current_->vitalCurrent[3] < spell->second.manaCost)
         return answer([this] { SendUseDone(msg::error::NotEnoughMana); });
     busy_ = 1;
@@ -155,7 +157,8 @@ void SimGame::LandSpell(int32_t spellId, int32_t targetId) {
 
     std::string line = "You cast " + spell.name + " on " + (self ? std::string("yourself") : target->name);
     if (self && effect.vital != 0) {
-        int gain = std::min(effect.boost, current_->vitalMax[effect.vital] - current_->vitalCurrent[effect.vital]);
+        int gain =
+            std::min(effect.boost, current_->vitalMax[effect.vital] - current_->vitalCurrent[effect.vital]);
         if (effect.drainVital != 0) {
             gain = std::min(gain, current_->vitalCurrent[effect.drainVital]);
             SetVital(effect.drainVital, current_->vitalCurrent[effect.drainVital] - gain);
@@ -217,7 +220,8 @@ void SimGame::ApplyEnchantment(const plimo::decal::SpellInfo& spell, int32_t cas
         if (other == world_.spells.end() || e.spellId == spell.id || spell.family == 0 ||
             other->second.family != spell.family)
             continue;
-        if (strongest == nullptr || other->second.difficulty > strongest->difficulty) strongest = &other->second;
+        if (strongest == nullptr || other->second.difficulty > strongest->difficulty)
+            strongest = &other->second;
     }
     if (same != nullptr) {
         same->expiresMs = expires;

@@ -33,7 +33,8 @@ std::string World(bool loaded) {
     std::string packs, items;
     if (loaded) {
         for (int p = 0; p < 7; ++p)
-            packs += std::string(p ? "," : "") + R"({"name": "Pack", "longs": {"6": 300}, "items": [{"kind": "varied", "count": 272}]})";
+            packs += std::string(p ? "," : "") +
+                     R"({"name": "Pack", "longs": {"6": 300}, "items": [{"kind": "varied", "count": 272}]})";
         items = R"({"kind": "varied", "count": 94}, {"name": "Mortar and Pestle"},
                    {"name": "Wheat", "kind": "food", "longs": {"0xD000006": 5000, "0xD000007": 10000}},
                    {"name": "Water", "kind": "food", "longs": {"0xD000006": 5000, "0xD000007": 10000}})";
@@ -62,13 +63,16 @@ struct Figures {
     int64_t made = 0;
     double Mean() const {
         double s = 0;
-        for (double m : micros) s += m;
+        for (double m : micros)
+            s += m;
         return micros.empty() ? 0 : s / static_cast<double>(micros.size());
     }
     double Percentile(double p) const {
         std::vector<double> sorted = micros;
         std::sort(sorted.begin(), sorted.end());
-        return sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, static_cast<size_t>(p * static_cast<double>(sorted.size())))];
+        return sorted.empty() ? 0
+                              : sorted[std::min(sorted.size() - 1,
+                                                static_cast<size_t>(p * static_cast<double>(sorted.size())))];
     }
 };
 
@@ -76,8 +80,9 @@ Figures Measure(bool loaded, int ticks) {
     const std::string world = World(loaded);
     plugintest::PluginFixture f(world.c_str());
     std::filesystem::create_directories(f.folder + "Recipes");
-    testsupport::WriteAll(f.folder + "Recipes/PlimoChef.xml",
-                          plimo::RecipeFileText({Row("Bread", "Flour", "Water"), Row("Flour", "Mortar and Pestle", "Wheat")}));
+    testsupport::WriteAll(
+        f.folder + "Recipes/PlimoChef.xml",
+        plimo::RecipeFileText({Row("Bread", "Flour", "Water"), Row("Flour", "Mortar and Pestle", "Wheat")}));
     f.StartCompanion();
     f.LoginAndWait();
     f.game.Run(5000);
@@ -85,7 +90,8 @@ Figures Measure(bool loaded, int ticks) {
     auto& requestor = hub->Subsystems().Get<plimo::TIDRequestorModule>()->Requestor();
     auto& chief = hub->Subsystems().Get<plimo::TChiefModule>()->Chief();
     std::vector<int32_t> ids;
-    for (const auto* o : f.game.World().CarriedBy(*f.game.Current())) ids.push_back(o->id);
+    for (const auto* o : f.game.World().CarriedBy(*f.game.Current()))
+        ids.push_back(o->id);
     if (loaded) {
         chief.MakeItemName = "Bread";
         chief.MakeQty = 1000000;
@@ -100,7 +106,8 @@ Figures Measure(bool loaded, int ticks) {
     for (int i = 0; i < ticks; ++i) {
         // The identify queue is filled again whenever the game's answers have emptied half of it.
         if (loaded && requestor.IDCount() < static_cast<int>(ids.size()) / 2)
-            for (const int32_t id : ids) requestor.Request(id);
+            for (const int32_t id : ids)
+                requestor.Request(id);
         f.game.Run(1000);
         out.queued += static_cast<size_t>(requestor.IDCount());
         const double start = CpuMicros();
@@ -124,12 +131,14 @@ int main(int argc, char** argv) {
     const Figures empty = Measure(false, ticks);
     const Figures loaded = Measure(true, ticks);
     std::printf("plugin timer tick, CPU microseconds per tick over %d ticks\n", ticks);
-    std::printf("%-8s %9s %9s %9s %9s %9s %12s %8s\n", "", "carried", "mean", "median", "p99", "max", "id queue", "bread");
+    std::printf("%-8s %9s %9s %9s %9s %9s %12s %8s\n", "", "carried", "mean", "median", "p99", "max",
+                "id queue", "bread");
     for (const auto& [name, fig] : {std::pair{"empty", &empty}, std::pair{"loaded", &loaded}})
         std::printf("%-8s %9zu %9.1f %9.1f %9.1f %9.1f %12zu %8lld\n", name, fig->carried, fig->Mean(),
                     fig->Percentile(0.5), fig->Percentile(0.99), fig->Percentile(1.0), fig->queued,
                     static_cast<long long>(fig->made));
     std::printf("loaded / empty (mean): %.1f; loaded mean %s the 1 ms goal\n",
-                empty.Mean() > 0 ? loaded.Mean() / empty.Mean() : 0.0, loaded.Mean() < 1000 ? "meets" : "misses");
+                empty.Mean() > 0 ? loaded.Mean() / empty.Mean() : 0.0,
+                loaded.Mean() < 1000 ? "meets" : "misses");
     return 0;
 }

@@ -23,7 +23,8 @@ std::string WithoutTags(std::string line, const std::string& name) {
 
 // The skill a school's spells are cast with (schools as the companion numbers them).
 int32_t SchoolSkill(const std::string& schoolNumber) {
-    static const std::pair<const char*, int32_t> skills[] = {{"1", 34}, {"2", 33}, {"3", 32}, {"4", 31}, {"5", 43}};
+    static const std::pair<const char*, int32_t> skills[] = {
+        {"1", 34}, {"2", 33}, {"3", 32}, {"4", 31}, {"5", 43}};
     for (const auto& [number, skill] : skills)
         if (schoolNumber == number) return skill;
     return 0;
@@ -31,9 +32,11 @@ int32_t SchoolSkill(const std::string& schoolNumber) {
 } // namespace
 
 std::vector<TBuffEntry> ParseBuffFile(std::string_view text) {
-    static const std::pair<const char*, const char*> categories[] = {
-        {"<CritterSelf>", "0"}, {"<ProtectsSelf>", "1"}, {"<LifeSelf>", "4"}, {"<Banes>", "6"},
-        {"<WeaponCaster>", "7"}};
+    static const std::pair<const char*, const char*> categories[] = {{"<CritterSelf>", "0"},
+                                                                     {"<ProtectsSelf>", "1"},
+                                                                     {"<LifeSelf>", "4"},
+                                                                     {"<Banes>", "6"},
+                                                                     {"<WeaponCaster>", "7"}};
     std::vector<TBuffEntry> entries;
     std::string category;
     TBuffEntry spell;
@@ -71,7 +74,8 @@ int32_t BestCastableSpell(IMagicHost& host, int level, std::string base, const s
     for (int i = 0; i < 6; ++i)
         if (i == 0 || level > i) candidates.push_back(base + " " + numerals[i]);
     if (level > 6) candidates.push_back(level7Name);
-    const bool vitalSpell = base == "Heal Self" || base == "Revitalize Self" || base == "Stamina to Mana Self";
+    const bool vitalSpell =
+        base == "Heal Self" || base == "Revitalize Self" || base == "Stamina to Mana Self";
     if (level > 7 && !vitalSpell) candidates.push_back("Incantation of " + base);
 
     int32_t best = 0;
@@ -120,9 +124,9 @@ void TClassBuffing::LoadBuffs() {
     for (const TBuffEntry& entry : table_) {
         const std::string level = entry.Level == "?" ? "0" : entry.Level;
         if (level < "1" || level > "9") continue;
-        const int32_t id = BestCastableSpell(host_, static_cast<int>(shared::IntOrDefault(level, 0)),
-                                             entry.Level6Name, entry.Level7Name,
-                                             [this](const std::string& line) { Log(line); });
+        const int32_t id =
+            BestCastableSpell(host_, static_cast<int>(shared::IntOrDefault(level, 0)), entry.Level6Name,
+                              entry.Level7Name, [this](const std::string& line) { Log(line); });
         if (id != 0) buffIds_.push_back(id);
     }
 }

@@ -27,9 +27,9 @@ struct TBuffEntry {
 // category line.
 std::vector<TBuffEntry> ParseBuffFile(std::string_view text);
 
-// The best spell the character can cast for a cast level: of the candidates base + " I" ... " VI", the level-7
-// name and "Incantation of " + base (each only from its level on), the last one that exists, is learned and
-// is within the character's skill in its school. 0 when none.
+// The best spell the character can cast for a cast level: of the candidates base + " I" ... " VI", the
+// level-7 name and "Incantation of " + base (each only from its level on), the last one that exists, is
+// learned and is within the character's skill in its school. 0 when none.
 int32_t BestCastableSpell(IMagicHost& host, int level, std::string base, const std::string& level7Name,
                           const std::function<void(const std::string&)>& log = {});
 

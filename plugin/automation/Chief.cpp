@@ -110,14 +110,16 @@ void TChief::LoadRecipes() {
 bool TChief::SaveRecipes() {
     if (ListGroups().empty()) return true;
     if (readFailed_) {
-        Chat("Recipes not saved: " + recipeFile_ + " could not be read, and saving would lose what it holds.");
+        Chat("Recipes not saved: " + recipeFile_ +
+             " could not be read, and saving would lose what it holds.");
         return false;
     }
     try {
         size_t written = 0;
         const std::string text = RecipeFileText(rows_, &written);
         // The file is written whole beside itself and renamed over the old one.
-        if (!shared::WriteTextToFile(recipeFile_, text)) throw std::runtime_error("the file cannot be written");
+        if (!shared::WriteTextToFile(recipeFile_, text))
+            throw std::runtime_error("the file cannot be written");
         Chat("Recipe count=" + std::to_string(rows_.size()) + " Saved count=" + std::to_string(written));
         return true;
     } catch (const std::exception& e) {
@@ -195,7 +197,7 @@ int32_t TChief::IdFor(const std::string& name, int64_t count) {
     if (id == 0) id = host_.IdOf("*" + name);
     if (id == 0 && checkMode_) {
         // The simulation holds it, the game does not (an intermediate made on paper): an id of its own.
-        id = static_cast<int32_t>(std::hash<std::string>{}(name) & 0x3FFFFFFF) | 1;
+        id = static_cast<int32_t>(std::hash<std::string>{}(name)&0x3FFFFFFF) | 1;
     }
     return id;
 }
@@ -223,13 +225,17 @@ void TChief::ResolveRecipe(const std::string& product, std::vector<std::string>&
         Test(std::to_string(pass) + " " + name + " " + src + " " + dest);
         int64_t count1 = 0, count2 = 0;
         if (ActiveGame) {
-            if (!checkMode_) r.Count = std::to_string(host_.Count(name));
-            else CountOf(name);
+            if (!checkMode_)
+                r.Count = std::to_string(host_.Count(name));
+            else
+                CountOf(name);
             count1 = CountOf(src);
             count2 = CountOf(dest);
         }
-        trace.push_back(name + "(" + rows_[static_cast<size_t>(row)].Count + ")" + " Method=" + std::to_string(pass));
-        trace.push_back("   " + src + "(" + std::to_string(count1) + ")," + dest + "(" + std::to_string(count2) + ")");
+        trace.push_back(name + "(" + rows_[static_cast<size_t>(row)].Count + ")" +
+                        " Method=" + std::to_string(pass));
+        trace.push_back("   " + src + "(" + std::to_string(count1) + ")," + dest + "(" +
+                        std::to_string(count2) + ")");
         ItemName = name;
         Item1 = src;
         Item2 = dest;
@@ -248,8 +254,9 @@ void TChief::ResolveRecipe(const std::string& product, std::vector<std::string>&
             break;
         }
         const int next = FindRow(name, static_cast<size_t>(row) + 1);
-        if (next >= 0) Test("Multiple  *" + name + "*" + rows_[static_cast<size_t>(next)].Src + "*" +
-                            rows_[static_cast<size_t>(next)].Dest);
+        if (next >= 0)
+            Test("Multiple  *" + name + "*" + rows_[static_cast<size_t>(next)].Src + "*" +
+                 rows_[static_cast<size_t>(next)].Dest);
         row = next;
     }
     visited.erase(name);
@@ -272,7 +279,8 @@ bool TChief::CheckNeeds(const std::string& mana, const std::string& health) {
         if (need >= current || below > current - need) {
             ResultMsg = "Need Health ";
             needHealth_ = true;
-            if (recover != nullptr) recover->RequestRecovery(kHealth, static_cast<int>(need + std::max(below, 1)));
+            if (recover != nullptr)
+                recover->RequestRecovery(kHealth, static_cast<int>(need + std::max(below, 1)));
             return false;
         }
     }
@@ -326,7 +334,8 @@ bool TChief::MakeStep() {
         // Nothing more this tick.
     } else if (Item1ID != 0 && Item2ID != 0 && chosenRow_ >= 0) {
         const TRecipeRow row = rows_[static_cast<size_t>(chosenRow_)];
-        trace.push_back("Mana=" + row.Mana + " Health=" + row.Health + " Qty=" + row.Quantity + " Skill=" + row.Skill);
+        trace.push_back("Mana=" + row.Mana + " Health=" + row.Health + " Qty=" + row.Quantity +
+                        " Skill=" + row.Skill);
         if (CheckNeeds(row.Mana, row.Health)) {
             if (checkMode_) {
                 Simulate(row);
@@ -389,8 +398,8 @@ void TChief::WalkTree(const std::string& name, std::set<std::string>& visited) {
         ++method;
         AddOnce(UsedItems, row.Src, method);
         AddOnce(UsedItems, row.Dest, method);
-        AddOnce(FormulaList, "M[" + std::to_string(method) + "]:" + name + "\r 1:" + row.Src + "\r 2:" + row.Dest,
-                method);
+        AddOnce(FormulaList,
+                "M[" + std::to_string(method) + "]:" + name + "\r 1:" + row.Src + "\r 2:" + row.Dest, method);
         WalkTree(row.Src, visited);
         WalkTree(row.Dest, visited);
     }
@@ -401,7 +410,9 @@ std::vector<std::string> TChief::TreeReport() {
     FormulaList.clear();
     std::set<std::string> visited;
     WalkTree(MakeItemName, visited);
-    auto byText = [](const auto& a, const auto& b) { return shared::LocaleCompareText(a.first, b.first) < 0; };
+    auto byText = [](const auto& a, const auto& b) {
+        return shared::LocaleCompareText(a.first, b.first) < 0;
+    };
     auto items = UsedItems;
     auto formulas = FormulaList;
     std::stable_sort(items.begin(), items.end(), byText);
@@ -557,10 +568,12 @@ bool TChief::PairSingles(int32_t& id1, int32_t& id2) {
 void TChief::ChatText(const std::string& text, int colour) {
     try {
         // Only the game's own give line counts, never what a player says or tells.
-        if (!IsGameLine(text, colour) || !shared::StartsWithText("Doruuk gives you Tiriun Mushroom", text)) return;
+        if (!IsGameLine(text, colour) || !shared::StartsWithText("Doruuk gives you Tiriun Mushroom", text))
+            return;
         mushroomExchange_ = false;
         if (shared::StartsWithText("Doruuk gives you Tiriun Mushroom Stalk.", text)) {
-            for (const char* name : {"Tiriun Mushroom Spores", "Tiriun Mushroom Cap", "Tiriun Mushroom Stalk"})
+            for (const char* name :
+                 {"Tiriun Mushroom Spores", "Tiriun Mushroom Cap", "Tiriun Mushroom Stalk"})
                 host_.StackLater(name);
             mushroomExchange_ = true;
         }

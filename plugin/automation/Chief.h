@@ -152,7 +152,8 @@ public:
 
 private:
     // Sets the ids of the deepest makeable step for the product; visited guards against recipe loops.
-    void ResolveRecipe(const std::string& product, std::vector<std::string>& trace, std::set<std::string>& visited);
+    void ResolveRecipe(const std::string& product, std::vector<std::string>& trace,
+                       std::set<std::string>& visited);
     bool CheckNeeds(const std::string& mana, const std::string& health);
     int64_t CountOf(const std::string& name);
     // The object of a name: the exact name first, then "*" + name. In check mode a made-up id stands for a

@@ -20,7 +20,8 @@ namespace k = decal::keys;
 // ---------------------------------------------------------------- the host
 
 const TContextChiefHost::TSnapshot* TContextChiefHost::Snapshot(const std::string& name) {
-    if (!stepping_ || shared::IsBlank(name) || name.find('*') != std::string::npos || StorageOpen()) return nullptr;
+    if (!stepping_ || shared::IsBlank(name) || name.find('*') != std::string::npos || StorageOpen())
+        return nullptr;
     if (!snapshot_) {
         if (ctx_.WorldFilter == nullptr) return nullptr;
         TSnapshot look;
@@ -49,7 +50,8 @@ int32_t TContextChiefHost::IdOf(const std::string& name) {
         if (const auto known = ids_.find(name); known != ids_.end()) return known->second;
     int32_t id = 0;
     if (const TSnapshot* look = Snapshot(name))
-        if (const auto found = look->byName.find(name); found != look->byName.end()) id = found->second.front()->Id();
+        if (const auto found = look->byName.find(name); found != look->byName.end())
+            id = found->second.front()->Id();
     // Not carried: the first known anywhere.
     if (id == 0) id = TObjectRoutines(ctx_).FindObjectByName(name);
     if (stepping_) ids_[name] = id;
@@ -193,7 +195,8 @@ bool TChiefModule::ObjectChanged(const decal::IWorldObject& object, int) {
 }
 
 void TChiefModule::ServerMessage(const decal::IMessage2& message) {
-    if (message.Type() == msg::ObjectCreated && chief_->Enabled()) chief_->ObjectSeen(message["game"].Text("name"));
+    if (message.Type() == msg::ObjectCreated && chief_->Enabled())
+        chief_->ObjectSeen(message["game"].Text("name"));
 }
 
 void TChiefModule::ChatText(const std::string& text, int colour, int, bool&) {
@@ -295,9 +298,11 @@ int TChiefModule::EditQuantity() const {
 }
 
 void TChiefModule::ShowQueue() {
-    std::vector<std::string> lines{"Below Are Items in Queue to be made.", "Disable Chief To Clear. Use Make to start."};
+    std::vector<std::string> lines{"Below Are Items in Queue to be made.",
+                                   "Disable Chief To Clear. Use Make to start."};
     for (size_t i = 0; i < chief_->QueueMake.size(); ++i)
-        lines.push_back(shared::PadLeft(chief_->QueueMakeQty[i], 6).substr(0, 6) + " " + chief_->QueueMake[i]);
+        lines.push_back(shared::PadLeft(chief_->QueueMakeQty[i], 6).substr(0, 6) + " " +
+                        chief_->QueueMake[i]);
     ShowList(lines);
 }
 
@@ -377,7 +382,8 @@ void TChiefModule::RegisterPanelHandlers() {
     auto make = [this](const TPanelEvent&) {
         if (!chief_->QueueMake.empty()) {
             chief_->MakeItemName = chief_->QueueMake.front();
-            chief_->MakeQty = static_cast<int>(shared::IntOrDefault(shared::Trim(chief_->QueueMakeQty.front()), 0));
+            chief_->MakeQty =
+                static_cast<int>(shared::IntOrDefault(shared::Trim(chief_->QueueMakeQty.front()), 0));
             chief_->QueueMake.erase(chief_->QueueMake.begin());
             chief_->QueueMakeQty.erase(chief_->QueueMakeQty.begin());
         } else {

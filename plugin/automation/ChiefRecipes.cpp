@@ -17,12 +17,12 @@ struct TField {
     std::string TRecipeRow::*Member;
 };
 constexpr TField kFields[] = {
-    {"Make", &TRecipeRow::Make},         {"Src", &TRecipeRow::Src},
-    {"Dest", &TRecipeRow::Dest},         {"GroupName", &TRecipeRow::GroupName},
-    {"Skill", &TRecipeRow::Skill},       {"SkillLevel", &TRecipeRow::SkillLevel},
-    {"diff", &TRecipeRow::Diff},         {"Health", &TRecipeRow::Health},
-    {"Mana", &TRecipeRow::Mana},         {"quantity", &TRecipeRow::Quantity},
-    {"SrcType", &TRecipeRow::SrcType},   {"DestType", &TRecipeRow::DestType},
+    {"Make", &TRecipeRow::Make},       {"Src", &TRecipeRow::Src},
+    {"Dest", &TRecipeRow::Dest},       {"GroupName", &TRecipeRow::GroupName},
+    {"Skill", &TRecipeRow::Skill},     {"SkillLevel", &TRecipeRow::SkillLevel},
+    {"diff", &TRecipeRow::Diff},       {"Health", &TRecipeRow::Health},
+    {"Mana", &TRecipeRow::Mana},       {"quantity", &TRecipeRow::Quantity},
+    {"SrcType", &TRecipeRow::SrcType}, {"DestType", &TRecipeRow::DestType},
 };
 
 // The text between the first ">" and the first "</" of the line; blank when either is missing.
@@ -85,7 +85,8 @@ TRecipeFile ParseRecipeText(std::string_view text) {
         // A tag includes its ">", so "<Src>" never takes a "<SrcType>" line.
         const TField* match = nullptr;
         for (const TField& field : kFields)
-            if (match == nullptr && shared::StartsWithText(std::string("<") + field.Tag + ">", line)) match = &field;
+            if (match == nullptr && shared::StartsWithText(std::string("<") + field.Tag + ">", line))
+                match = &field;
         if (match != nullptr) row.*(match->Member) = ElementText(line);
     }
     return file;
@@ -103,8 +104,8 @@ std::string RecipeFileText(const std::vector<TRecipeRow>& rows, size_t* written)
                 ++count;
                 out += "   <formula>\r\n";
                 for (const TField& field : kFields)
-                    out += std::string("      <") + field.Tag + ">" + rows[i].*(field.Member) + "</" + field.Tag +
-                           ">\r\n";
+                    out += std::string("      <") + field.Tag + ">" + rows[i].*(field.Member) + "</" +
+                           field.Tag + ">\r\n";
                 out += "   </formula>\r\n";
             }
         }
@@ -121,7 +122,8 @@ std::vector<std::string> RecipeGroups(const std::vector<TRecipeRow>& rows) {
     return SortedDistinct(groups);
 }
 
-std::vector<std::string> RecipeProductsInGroup(const std::vector<TRecipeRow>& rows, const std::string& group) {
+std::vector<std::string> RecipeProductsInGroup(const std::vector<TRecipeRow>& rows,
+                                               const std::string& group) {
     std::vector<std::string> products;
     for (const auto& row : rows)
         if (row.GroupName == group) products.push_back(row.Make);
@@ -135,7 +137,8 @@ std::string AttributeValue(std::string_view line, std::string_view name) {
         if (at > 0 && NameCharacter(line[at - 1])) continue;
         const size_t start = at + key.size();
         const size_t end = line.find('"', start);
-        return std::string(line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        return std::string(
+            line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
     }
     return {};
 }
@@ -167,8 +170,8 @@ int ImportRecipeText(std::string_view text, std::vector<TRecipeRow>& rows, std::
             if (!shared::IsBlank(product)) row.Make = product;
             if (!shared::IsBlank(skill)) row.Skill = skill;
             if (!shared::IsBlank(diff)) row.Diff = diff;
-            report.push_back("Merge " + row.Make + " skill=" + row.Skill + " Diff=" + row.Diff + " qty=" +
-                             row.Quantity);
+            report.push_back("Merge " + row.Make + " skill=" + row.Skill + " Diff=" + row.Diff +
+                             " qty=" + row.Quantity);
         }
         if (merged) continue;
         TRecipeRow row;
@@ -186,11 +189,12 @@ int ImportRecipeText(std::string_view text, std::vector<TRecipeRow>& rows, std::
 }
 
 bool IsTool(std::string_view name) {
-    static const char* const kTools[] = {
-        "ALEMBIC",       "BAKING PAN",  "BARBED FLETCHING TOOL", "CARVING KNIFE",    "COOKING POT",
-        "CRUCIBLE",      "EYE DROPPER", "FRYING PAN",            "HEAVY GRINDER",    "METAL PRESS",
-        "MORTAR AND PESTLE", "NOODLE CUTTER", "SKEWER",          "SPLITTING TOOL",   "WEDDING CAKE KNIFE",
-        "WHITTLING KNIFE",   "BREW KETTLE"};
+    static const char* const kTools[] = {"ALEMBIC",         "BAKING PAN",        "BARBED FLETCHING TOOL",
+                                         "CARVING KNIFE",   "COOKING POT",       "CRUCIBLE",
+                                         "EYE DROPPER",     "FRYING PAN",        "HEAVY GRINDER",
+                                         "METAL PRESS",     "MORTAR AND PESTLE", "NOODLE CUTTER",
+                                         "SKEWER",          "SPLITTING TOOL",    "WEDDING CAKE KNIFE",
+                                         "WHITTLING KNIFE", "BREW KETTLE"};
     const std::string upper = shared::UpperAscii(name);
     for (const char* tool : kTools)
         if (upper.find(tool) != std::string::npos) return true;

@@ -10,7 +10,8 @@ namespace plimo {
 // One recipe row: use Src on Dest to make Make. A product with several rows has alternative methods, tried
 // in table order.
 struct TRecipeRow {
-    std::string Make, Src, Dest, GroupName, Skill, SkillLevel, Diff, Health, Mana, Quantity, SrcType, DestType;
+    std::string Make, Src, Dest, GroupName, Skill, SkillLevel, Diff, Health, Mana, Quantity, SrcType,
+        DestType;
     // The last count of the product seen: "0" after load, "-1" not yet counted (check mode).
     std::string Count = "0";
 };

@@ -96,7 +96,8 @@ TRecoverSettings ReadRecoverSettings(const TAppConfig* config) {
         s.Until[v] = config->ReadNumber(l.Until);
         const auto& entries = ViaEntries(l.Vital);
         const int64_t index = shared::IntOrDefault(shared::Trim(config->ReadMethod(l.Via)), -1);
-        if (index >= 0 && index < static_cast<int64_t>(entries.size())) s.Via[v] = entries[static_cast<size_t>(index)];
+        if (index >= 0 && index < static_cast<int64_t>(entries.size()))
+            s.Via[v] = entries[static_cast<size_t>(index)];
     }
     return s;
 }
@@ -155,7 +156,8 @@ void TSpellCastModule::ServerMessage(const decal::IMessage2& message) {
 
 void TBuffingModule::Start(TPluginContext& ctx) {
     host_ = std::make_unique<TContextMagicHost>(ctx);
-    buffing_ = std::make_unique<TClassBuffing>(*host_, ctx.Clock(), ctx.ProgramFilesDir + "RiruveRav/RiruveRavSpells.XML");
+    buffing_ = std::make_unique<TClassBuffing>(*host_, ctx.Clock(),
+                                               ctx.ProgramFilesDir + "RiruveRav/RiruveRavSpells.XML");
     buffing_->Caster = [&ctx]() -> TSpellCastClass* {
         auto* module = ctx.Subsystems->Get<TSpellCastModule>();
         return module != nullptr ? &module->Caster() : nullptr;
@@ -177,7 +179,8 @@ bool SelfUpkeepStep(TPluginContext& ctx) {
         busy = recover->Recover().RecoverTick(wandUp, recovering);
     }
     if (!busy)
-        if (auto* buffing = ctx.Subsystems->Get<TBuffingModule>()) busy = buffing->Buffing().RecastLowSelfBuffs();
+        if (auto* buffing = ctx.Subsystems->Get<TBuffingModule>())
+            busy = buffing->Buffing().RecastLowSelfBuffs();
     // The caster is kept up while busy, and comes down by the hub's rule a while after.
     ctx.SetWandUp(busy);
     return busy;

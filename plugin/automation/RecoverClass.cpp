@@ -175,7 +175,9 @@ bool TRecoverClass::RecoverVital(int vital) {
         return true;
     }
     if (via == "MAGIC") {
-        const int32_t spell = vital == kHealth ? HealSpell() : vital == kStamina ? StaminaSpell() : ManaSpell();
+        const int32_t spell = vital == kHealth    ? HealSpell()
+                              : vital == kStamina ? StaminaSpell()
+                                                  : ManaSpell();
         if (spell == 0) return false;
         // The first time only raises the caster; the spell goes once it is up and the last one has landed.
         magicChosen_ = true;

@@ -83,7 +83,8 @@ std::string CastErrorText(int64_t type) {
     }
 }
 
-TSpellCastClass::TSpellCastClass(IMagicHost& host, const platform::Clock& clock) : host_(host), clock_(clock) {}
+TSpellCastClass::TSpellCastClass(IMagicHost& host, const platform::Clock& clock)
+    : host_(host), clock_(clock) {}
 
 void TSpellCastClass::ResetCast() {
     retryCount_ = 0;

@@ -60,7 +60,9 @@ struct Host final : plimo::IChiefHost {
         return out;
     }
     std::string NameWithMaterial(int32_t id) override { return Find(id) ? Find(id)->name : "0"; }
-    std::string NormalisedName(int32_t id) override { return Find(id) ? plimo::NormaliseName(Find(id)->name) : ""; }
+    std::string NormalisedName(int32_t id) override {
+        return Find(id) ? plimo::NormaliseName(Find(id)->name) : "";
+    }
     int64_t StackSize(int32_t id) override { return Find(id) ? Find(id)->stack : 0; }
     bool StorageOpen() override { return storageOpen; }
     bool InStorage(int32_t id) override { return Find(id) && Find(id)->inStorage; }
@@ -69,7 +71,9 @@ struct Host final : plimo::IChiefHost {
         selection = id;
     }
     int32_t Selection() override { return selection; }
-    int SelectedStackCount() override { return Find(selection) ? static_cast<int>(Find(selection)->stack) : 0; }
+    int SelectedStackCount() override {
+        return Find(selection) ? static_cast<int>(Find(selection)->stack) : 0;
+    }
     void SetSelectedStackCount(int count) override {
         actions.push_back("split " + std::to_string(selection) + " " + std::to_string(count));
     }
@@ -86,7 +90,8 @@ struct Host final : plimo::IChiefHost {
     int Mana() override { return mana; }
 };
 
-TRecipeRow Row(std::string group, std::string make, std::string src, std::string dest, std::string quantity = "") {
+TRecipeRow Row(std::string group, std::string make, std::string src, std::string dest,
+               std::string quantity = "") {
     TRecipeRow r;
     r.GroupName = std::move(group);
     r.Make = std::move(make);
@@ -99,12 +104,9 @@ TRecipeRow Row(std::string group, std::string make, std::string src, std::string
 // Bread is made of flour, flour of wheat with a tool; stew has two methods; two loop products make each
 // other; a pair of gems makes a necklace.
 std::vector<TRecipeRow> Book() {
-    return {Row("Food", "Bread", "Flour", "Water"),
-            Row("Food", "Flour", "Mortar and Pestle", "Wheat"),
-            Row("Food", "Stew", "Meat", "Cooking Pot"),
-            Row("Food", "Stew", "Fish", "Cooking Pot"),
-            Row("Odd", "Loop A", "Loop B", "Salt"),
-            Row("Odd", "Loop B", "Loop A", "Salt"),
+    return {Row("Food", "Bread", "Flour", "Water"),     Row("Food", "Flour", "Mortar and Pestle", "Wheat"),
+            Row("Food", "Stew", "Meat", "Cooking Pot"), Row("Food", "Stew", "Fish", "Cooking Pot"),
+            Row("Odd", "Loop A", "Loop B", "Salt"),     Row("Odd", "Loop B", "Loop A", "Salt"),
             Row("Jewels", "Necklace", "Gem", "Gem")};
 }
 
@@ -124,7 +126,9 @@ struct Crafter {
         chief.ActiveGame = true;
         chat.clear();
     }
-    bool Said(const std::string& text) const { return std::find(chat.begin(), chat.end(), text) != chat.end(); }
+    bool Said(const std::string& text) const {
+        return std::find(chat.begin(), chat.end(), text) != chat.end();
+    }
 };
 
 } // namespace
@@ -169,11 +173,12 @@ TEST(RecipeFile, WrittenAndReadBackHoldsTheSameRowsOrderedByGroupThenProduct) {
 }
 
 TEST(RecipeFile, ReadingTrimsMatchesTagsInAnyCaseDropsSecondRowsOfOneIdentityAndNamesBlanks) {
-    const std::string text = "junk\n<formula>\n <MAKE>Bread</make>\n<src>Flour</src>\n<DestType>x</DestType>\n"
-                             "<Dest>Water</Dest>\n<GroupName>Food</GroupName>\n</formula>\n"
-                             "<formula>\n<Make>bread</Make>\n<Src>FLOUR</Src>\n<Dest>water</Dest>\n"
-                             "<GroupName>food</GroupName>\n</formula>\n"
-                             "<formula>\n<Src>Salt</Src>\n<Dest>Water</Dest>\n<Mana>no closing tag\n</formula>\n";
+    const std::string text =
+        "junk\n<formula>\n <MAKE>Bread</make>\n<src>Flour</src>\n<DestType>x</DestType>\n"
+        "<Dest>Water</Dest>\n<GroupName>Food</GroupName>\n</formula>\n"
+        "<formula>\n<Make>bread</Make>\n<Src>FLOUR</Src>\n<Dest>water</Dest>\n"
+        "<GroupName>food</GroupName>\n</formula>\n"
+        "<formula>\n<Src>Salt</Src>\n<Dest>Water</Dest>\n<Mana>no closing tag\n</formula>\n";
     const plimo::TRecipeFile file = plimo::ParseRecipeText(text);
     ASSERT_EQ(file.Rows.size(), 2u);
     EXPECT_EQ(file.Rows[0].Make, "Bread");
@@ -190,7 +195,8 @@ TEST(RecipeFile, TheCrafterSavesWholeAndNeverSavesOverAFileItCouldNotRead) {
     ASSERT_EQ(c.chief.Count(), 7);
     EXPECT_TRUE(c.chief.SaveRecipes());
     EXPECT_TRUE(c.Said("Recipe count=7 Saved count=7"));
-    EXPECT_EQ(plimo::ParseRecipeText(testsupport::ReadAll(c.dir.File("Recipes/PlimoChef.xml"))).Rows.size(), 7u);
+    EXPECT_EQ(plimo::ParseRecipeText(testsupport::ReadAll(c.dir.File("Recipes/PlimoChef.xml"))).Rows.size(),
+              7u);
     // No temporary file is left beside it.
     size_t files = 0;
     for (const auto& e : std::filesystem::directory_iterator(c.dir.Path() / "Recipes"))
@@ -205,13 +211,15 @@ TEST(RecipeFile, TheCrafterSavesWholeAndNeverSavesOverAFileItCouldNotRead) {
     ASSERT_FALSE(c.chat.empty());
     EXPECT_EQ(c.chat[0].rfind("Exception in Load Recipes XML: ", 0), 0u);
     // An import on top of it would save the imported rows alone over it: it is refused.
-    testsupport::WriteAll(c.dir.File("Recipes/Recipes.xml"), "<Recipe name=\"Pie\" use=\"Dough\" on=\"Apple\"/>\n");
+    testsupport::WriteAll(c.dir.File("Recipes/Recipes.xml"),
+                          "<Recipe name=\"Pie\" use=\"Dough\" on=\"Apple\"/>\n");
     c.chat.clear();
     EXPECT_FALSE(c.chief.ImportRecipes());
     EXPECT_TRUE(c.Said("Recipes.xml not imported: " + c.dir.File("Recipes/PlimoChefRecipes.xml") +
                        " could not be read."));
     EXPECT_TRUE(std::filesystem::is_directory(c.dir.Path() / "Recipes/PlimoChefRecipes.xml"));
-    EXPECT_EQ(plimo::ParseRecipeText(testsupport::ReadAll(c.dir.File("Recipes/PlimoChef.xml"))).Rows.size(), 7u);
+    EXPECT_EQ(plimo::ParseRecipeText(testsupport::ReadAll(c.dir.File("Recipes/PlimoChef.xml"))).Rows.size(),
+              7u);
 }
 
 TEST(RecipeFile, TheInstalledBookIsCopiedInWhenThereIsNoneAndAMissingOneIsSaid) {
@@ -237,7 +245,8 @@ TEST(RecipeImport, MergesByWholeAttributeNamesAndAddsTheRest) {
     // "icon=" and "ons=" come before "on=" on the line: only the whole name counts.
     const std::string text =
         "<Category name=\"Carving\" display=\"true\">\n"
-        "  <Recipe name=\"Bowl\" icon=\"123\" ons=\"x\" use=\"knife\" on=\"WOOD\" skill=\"Fletching\" diff=\"\"/>\n"
+        "  <Recipe name=\"Bowl\" icon=\"123\" ons=\"x\" use=\"knife\" on=\"WOOD\" skill=\"Fletching\" "
+        "diff=\"\"/>\n"
         "</Category>\n"
         "<Category name=\"Hidden\" display=\"False\">\n"
         "  <Recipe name=\"Arrow\" use=\"Shaft\" on=\"Head\" skill=\"Fletching\" diff=\"50\"/>\n";
@@ -251,7 +260,8 @@ TEST(RecipeImport, MergesByWholeAttributeNamesAndAddsTheRest) {
     EXPECT_EQ(rows[1].GroupName, "zHidden");
     EXPECT_EQ(rows[1].Src, "Shaft");
     EXPECT_EQ(rows[1].Dest, "Head");
-    EXPECT_EQ(report, (Lines{"Merge Bowl skill=Fletching Diff= qty=4", "Add 4 Make=Arrow skill=Fletching Diff=50 qty="}));
+    EXPECT_EQ(report, (Lines{"Merge Bowl skill=Fletching Diff= qty=4",
+                             "Add 4 Make=Arrow skill=Fletching Diff=50 qty="}));
     EXPECT_EQ(plimo::AttributeValue("<Recipe icon=\"7\" on=\"Wood\"", "on"), "Wood");
     EXPECT_EQ(plimo::AttributeValue("<Recipe icon=\"7\"", "on"), "");
 }
@@ -283,6 +293,8 @@ struct ResolveCase {
 };
 
 TEST(ChiefResolve, OneMakeStepTakesTheDeepestMakeableActionOrNamesWhatIsMissing) {
+    // One case a line.
+    // clang-format off
     const ResolveCase cases[] = {
         {"both components held", "Bread", {{1, "Flour", 2}, {2, "Water"}}, "use 1 2", "Bread", {}},
         {"a component made first", "Bread", {{1, "Mortar and Pestle"}, {2, "Wheat", 3}, {3, "Water"}}, "use 1 2",
@@ -295,6 +307,7 @@ TEST(ChiefResolve, OneMakeStepTakesTheDeepestMakeableActionOrNamesWhatIsMissing)
         {"one single is not used on itself", "Necklace", {{7, "Gem"}}, "", "Necklace", {"Out of Gem"}},
         {"no recipe", "Cake", {{1, "Flour"}}, "", "", {"No recipe for Cake"}},
     };
+    // clang-format on
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
         Crafter c;
@@ -320,9 +333,9 @@ TEST(ChiefResolve, TheTraceNamesEveryMethodTriedAndTestLinesTellTheSecondMethod)
     c.host.things = {{4, "Fish"}, {5, "Cooking Pot"}};
     c.chief.MakeItemName = "Stew";
     ASSERT_TRUE(c.chief.MakeStep());
-    EXPECT_EQ(c.chief.ProcessMsg, (Lines{"Stew(0) Method=1", "   Meat(0),Cooking Pot(1)", "Stew(0) Method=2",
-                                         "   Fish(1),Cooking Pot(1)", "Make -> Fish,Cooking Pot",
-                                         "Mana= Health= Qty= Skill="}));
+    EXPECT_EQ(c.chief.ProcessMsg,
+              (Lines{"Stew(0) Method=1", "   Meat(0),Cooking Pot(1)", "Stew(0) Method=2",
+                     "   Fish(1),Cooking Pot(1)", "Make -> Fish,Cooking Pot", "Mana= Health= Qty= Skill="}));
     EXPECT_EQ(c.test, (Lines{"begin make Stew", "1 Stew Meat Cooking Pot", "Multiple  *Stew*Fish*Cooking Pot",
                              "2 Stew Fish Cooking Pot"}));
 }
@@ -350,7 +363,8 @@ TEST(ChiefResolve, AStackOfTwoNeededThingsIsSplitOneStepAtATimeAndTheMakeWaits) 
         ++steps;
     }
     EXPECT_EQ(steps, plimo::TChief::kSplitSelectTries - 1);
-    EXPECT_EQ(std::count(c.host.actions.begin(), c.host.actions.end(), "select 99"), plimo::TChief::kSplitSelectTries);
+    EXPECT_EQ(std::count(c.host.actions.begin(), c.host.actions.end(), "select 99"),
+              plimo::TChief::kSplitSelectTries);
     EXPECT_EQ(std::count_if(c.host.actions.begin(), c.host.actions.end(),
                             [](const std::string& a) { return a.rfind("split", 0) == 0; }),
               0);
@@ -418,8 +432,9 @@ TEST(ChiefCheck, ACheckCountsOnPaperKeepsToolsAndReportsTheTreeWithoutAnyGameAct
     EXPECT_EQ(report[0], "You might be able to make 2 of Bread");
     EXPECT_EQ(report[1], "You need more Water to make more.");
     const Lines tree(report.begin() + 2, report.end());
-    EXPECT_EQ(tree, (Lines{"ITEMS USED ", "Flour[1]", "Mortar and Pestle[1]", "Water[1]", "Wheat[1]", "FORMULAS:",
-                           "M[1]:Bread", " 1:Flour", " 2:Water", "M[1]:Flour", " 1:Mortar and Pestle", " 2:Wheat"}));
+    EXPECT_EQ(tree, (Lines{"ITEMS USED ", "Flour[1]", "Mortar and Pestle[1]", "Water[1]", "Wheat[1]",
+                           "FORMULAS:", "M[1]:Bread", " 1:Flour", " 2:Water", "M[1]:Flour",
+                           " 1:Mortar and Pestle", " 2:Wheat"}));
     // The button's check says its result and the formulas in chat.
     EXPECT_TRUE(c.Said("You might be able to make 2 of Bread"));
     EXPECT_TRUE(c.Said(" 1:Mortar and Pestle"));
@@ -530,7 +545,8 @@ TEST(ChiefChat, TheMushroomExchangeTakesOnlyTheGamesOwnLines) {
         c.chief.ChatText(line, colour);
     EXPECT_TRUE(c.host.stackLater.empty());
     c.chief.ChatText("Doruuk gives you Tiriun Mushroom Stalk.", 0);
-    EXPECT_EQ(c.host.stackLater, (Lines{"Tiriun Mushroom Spores", "Tiriun Mushroom Cap", "Tiriun Mushroom Stalk"}));
+    EXPECT_EQ(c.host.stackLater,
+              (Lines{"Tiriun Mushroom Spores", "Tiriun Mushroom Cap", "Tiriun Mushroom Stalk"}));
     // The mushroom goes back once the stacking list is empty.
     c.chief.MakeTick();
     EXPECT_TRUE(c.host.actions.empty());

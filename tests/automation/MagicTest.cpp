@@ -33,8 +33,11 @@ struct Character final : plimo::IMagicHost {
     std::vector<plimo::decal::SpellInfo> spells;
     std::set<int32_t> learned;
     std::vector<plimo::decal::Enchantment> enchantments;
-    std::map<std::string, int64_t> items{{"Platinum Scarab", 5}, {"Prismatic Taper", 50}, {"Silver Scarab", 5},
-                                         {"Pyreal Scarab", 5}, {"Copper Scarab", 5}};
+    std::map<std::string, int64_t> items{{"Platinum Scarab", 5},
+                                         {"Prismatic Taper", 50},
+                                         {"Silver Scarab", 5},
+                                         {"Pyreal Scarab", 5},
+                                         {"Copper Scarab", 5}};
     int stance = 0, combat = 1;
     bool busy = false;
     int32_t kit = 0;
@@ -121,7 +124,8 @@ struct Recovery {
         // The spells of every level of the three vitals; Heal Self VI is not learned.
         for (const char* base : {"Heal Self", "Revitalize Self", "Stamina to Mana Self"})
             for (const char* level : {" I", " II", " III", " IV", " V", " VI"})
-                me.Spell(std::string(base) + level, "Life Magic", 0, std::string(base) + level != "Heal Self VI");
+                me.Spell(std::string(base) + level, "Life Magic", 0,
+                         std::string(base) + level != "Heal Self VI");
         for (const char* seven : {"Adja's Intervention", "Robustification", "Meditative Trance"})
             me.Spell(seven);
     }
@@ -137,8 +141,9 @@ struct Recovery {
 // ---------------------------------------------------------------- vitals recovery
 
 TEST(VitalsLevels, LifeMagicPicksTheSpellLevelAtItsBoundaries) {
-    const std::pair<int, int> levels[] = {{0, 1},   {49, 1},  {50, 2},  {99, 2},  {100, 3}, {149, 3}, {150, 4},
-                                          {199, 4}, {200, 5}, {269, 5}, {270, 6}, {319, 6}, {320, 7}, {999, 7}};
+    const std::pair<int, int> levels[] = {{0, 1},   {49, 1},  {50, 2},  {99, 2},  {100, 3},
+                                          {149, 3}, {150, 4}, {199, 4}, {200, 5}, {269, 5},
+                                          {270, 6}, {319, 6}, {320, 7}, {999, 7}};
     for (const auto& [skill, level] : levels)
         EXPECT_EQ(plimo::LifeMagicLevel(skill), level) << skill;
     EXPECT_EQ(plimo::LevelSpellName("Heal Self", "Adja's Intervention", 4), "Heal Self IV");
@@ -170,6 +175,8 @@ struct VitalsCase {
 
 TEST(VitalsChooseAndAct, OneTickActsOnTheRightVitalByItsMethod) {
     // Maxima: health 400, stamina 300, mana 400. Life Magic 275.
+    // One case a line.
+    // clang-format off
     const VitalsCase cases[] = {
         {"health under Below rests at peace", {0, 100, 0, 0}, {}, {"", "Rest", "", ""}, {0, 80, 300, 400}, 1, false,
          {"rest"}, true, false, kHealth},
@@ -193,6 +200,7 @@ TEST(VitalsChooseAndAct, OneTickActsOnTheRightVitalByItsMethod) {
          false, {}, false, false, 0},
         {"no method chosen", {0, 100, 0, 0}, {}, {"", "", "", ""}, {0, 80, 300, 400}, 1, false, {}, false, false, 0},
     };
+    // clang-format on
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
         Recovery r;
@@ -312,7 +320,8 @@ TEST(CastRecognition, TheGamesLinesAndErrorsSayHowACastWent) {
         {"chat", "You cast Strength Self VI on yourself", 7, "", true},
         {"chat", "You cast Strength Self VI on yourself, refreshing Strength Self VI", 7, "", true},
         {"chat", "You cast Strength Self VI on yourself, surpassing Strength Self V", 7, "", true},
-        {"chat", "You cast Strength Self VI on yourself, but it is surpassed by Might of the Lugians", 7, "", true},
+        {"chat", "You cast Strength Self VI on yourself, but it is surpassed by Might of the Lugians", 7, "",
+         true},
         {"chat", "you cast strength self vi on Drudge", 7, "", true},
         {"chat", "You cast Armor Self VI on yourself", 7, "", false},
         {"chat", "Drudge resists your spell", 7, "Resist", false},
@@ -326,7 +335,8 @@ TEST(CastRecognition, TheGamesLinesAndErrorsSayHowACastWent) {
         {"status", "Drudge resists your spell", 0, "Resist", false},
         {"status", "Your target is out of range!", 0, "Your target is out of range!", false},
         {"status", "You do not have all of this spell's components.", 0, "Need comps.", false},
-        {"status", "The Wand has no appropriate targets equipped for this spell.", 0, "Invalid Target", false},
+        {"status", "The Wand has no appropriate targets equipped for this spell.", 0, "Invalid Target",
+         false},
         {"status", "You cast Strength Self VI on yourself", 0, "", true},
         {"error", "1026", 0, "Your spell fizzled.", false},
         {"error", "1024", 0, "You do not have all the components for this spell.", false},
@@ -401,10 +411,11 @@ TEST(SpellCast, AFailureIsRetriedWithTheSameSpellAndEveryCastStartsUnanswered) {
 // ---------------------------------------------------------------- buffs
 
 TEST(BuffFile, CategoriesHoldUntilTheNextAndASpellsValuesNeverCarryOver) {
-    const std::string text = "<CritterSelf>\n<Spell>\n  <CastLevel>7</CastLevel>\n<lvl6Name>Strength Self</LVL6NAME>\n"
-                             "<lvl7Name>Might of the Lugians</lvl7Name>\n</Spell>\n<Spell>\n<CastLevel>?</CastLevel>\n"
-                             "<lvl6Name>Endurance Self</lvl6Name>\n</Spell>\n<ProtectsSelf>\n<Spell>\n"
-                             "<lvl6Name>Armor Self</lvl6Name>\n</Spell>\n";
+    const std::string text =
+        "<CritterSelf>\n<Spell>\n  <CastLevel>7</CastLevel>\n<lvl6Name>Strength Self</LVL6NAME>\n"
+        "<lvl7Name>Might of the Lugians</lvl7Name>\n</Spell>\n<Spell>\n<CastLevel>?</CastLevel>\n"
+        "<lvl6Name>Endurance Self</lvl6Name>\n</Spell>\n<ProtectsSelf>\n<Spell>\n"
+        "<lvl6Name>Armor Self</lvl6Name>\n</Spell>\n";
     const auto entries = plimo::ParseBuffFile(text);
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].Category, "0");
@@ -420,12 +431,19 @@ TEST(BuffFile, CategoriesHoldUntilTheNextAndASpellsValuesNeverCarryOver) {
 TEST(BuffFile, TheBestCastableSpellIsTheHighestLearnedWithinTheSkill) {
     Character me;
     me.skills[31] = 260;
-    for (const auto& [name, difficulty] : std::vector<std::pair<std::string, int>>{
-             {"Strength Self I", 1},     {"Strength Self II", 50},   {"Strength Self III", 100},
-             {"Strength Self IV", 150},  {"Strength Self V", 200},   {"Strength Self VI", 250},
-             {"Might of the Lugians", 300}, {"Incantation of Strength Self", 350}})
+    for (const auto& [name, difficulty] :
+         std::vector<std::pair<std::string, int>>{{"Strength Self I", 1},
+                                                  {"Strength Self II", 50},
+                                                  {"Strength Self III", 100},
+                                                  {"Strength Self IV", 150},
+                                                  {"Strength Self V", 200},
+                                                  {"Strength Self VI", 250},
+                                                  {"Might of the Lugians", 300},
+                                                  {"Incantation of Strength Self", 350}})
         me.Spell(name, "Creature Enchantment", difficulty);
-    auto best = [&](int level) { return me.NameOf(plimo::BestCastableSpell(me, level, "Strength Self", "Might of the Lugians")); };
+    auto best = [&](int level) {
+        return me.NameOf(plimo::BestCastableSpell(me, level, "Strength Self", "Might of the Lugians"));
+    };
     EXPECT_EQ(best(7), "Strength Self VI"); // the level-7 spell is beyond the skill
     EXPECT_EQ(best(4), "Strength Self IV");
     me.skills[31] = 400;
@@ -455,11 +473,12 @@ struct Buffs {
     int32_t strength = 0, armor = 0, endurance = 0;
 
     Buffs() {
-        testsupport::WriteAll(dir.File("buffs.xml"),
-                              "<CritterSelf>\n<Spell>\n<CastLevel>6</CastLevel>\n<lvl6Name>Strength Self</lvl6Name>\n"
-                              "</Spell>\n<Spell>\n<CastLevel>?</CastLevel>\n<lvl6Name>Endurance Self</lvl6Name>\n"
-                              "</Spell>\n<ProtectsSelf>\n<Spell>\n<CastLevel>6</CastLevel>\n"
-                              "<lvl6Name>Armor Self</lvl6Name>\n</Spell>\n");
+        testsupport::WriteAll(
+            dir.File("buffs.xml"),
+            "<CritterSelf>\n<Spell>\n<CastLevel>6</CastLevel>\n<lvl6Name>Strength Self</lvl6Name>\n"
+            "</Spell>\n<Spell>\n<CastLevel>?</CastLevel>\n<lvl6Name>Endurance Self</lvl6Name>\n"
+            "</Spell>\n<ProtectsSelf>\n<Spell>\n<CastLevel>6</CastLevel>\n"
+            "<lvl6Name>Armor Self</lvl6Name>\n</Spell>\n");
         strength = me.Spell("Strength Self VI", "Creature Enchantment", 250);
         armor = me.Spell("Armor Self VI", "Life Magic", 250);
         endurance = me.Spell("Endurance Self VI", "Creature Enchantment", 250);
@@ -474,8 +493,9 @@ struct Buffs {
     }
     void Left(int32_t spell, double seconds) {
         auto& list = me.enchantments;
-        list.erase(std::remove_if(list.begin(), list.end(), [&](const auto& e) { return e.spellId == spell; }),
-                   list.end());
+        list.erase(
+            std::remove_if(list.begin(), list.end(), [&](const auto& e) { return e.spellId == spell; }),
+            list.end());
         plimo::decal::Enchantment e;
         e.spellId = spell;
         e.secondsLeft = seconds;

@@ -46,13 +46,14 @@ const char* kCaster = R"json({
 })json";
 
 // The buff file: the three buffs at level 6, and one of level "?", which is never kept.
-const char* kBuffFile = "<RiruveRav>\r\n<CritterSelf>\r\n<Spell>\r\n<CastLevel>6</CastLevel>\r\n"
-                        "<lvl6Name>Strength Self</lvl6Name>\r\n<lvl7Name>Might of the Lugians</lvl7Name>\r\n</Spell>\r\n"
-                        "<Spell>\r\n<CastLevel>6</CastLevel>\r\n<lvl6Name>Endurance Self</lvl6Name>\r\n"
-                        "<lvl7Name>Perseverance</lvl7Name>\r\n</Spell>\r\n<LifeSelf>\r\n<Spell>\r\n"
-                        "<CastLevel>6</CastLevel>\r\n<lvl6Name>Armor Self</lvl6Name>\r\n"
-                        "<lvl7Name>Impenetrability</lvl7Name>\r\n</Spell>\r\n<Spell>\r\n<CastLevel>?</CastLevel>\r\n"
-                        "<lvl6Name>Imperil Other</lvl6Name>\r\n</Spell>\r\n</RiruveRav>\r\n";
+const char* kBuffFile =
+    "<RiruveRav>\r\n<CritterSelf>\r\n<Spell>\r\n<CastLevel>6</CastLevel>\r\n"
+    "<lvl6Name>Strength Self</lvl6Name>\r\n<lvl7Name>Might of the Lugians</lvl7Name>\r\n</Spell>\r\n"
+    "<Spell>\r\n<CastLevel>6</CastLevel>\r\n<lvl6Name>Endurance Self</lvl6Name>\r\n"
+    "<lvl7Name>Perseverance</lvl7Name>\r\n</Spell>\r\n<LifeSelf>\r\n<Spell>\r\n"
+    "<CastLevel>6</CastLevel>\r\n<lvl6Name>Armor Self</lvl6Name>\r\n"
+    "<lvl7Name>Impenetrability</lvl7Name>\r\n</Spell>\r\n<Spell>\r\n<CastLevel>?</CastLevel>\r\n"
+    "<lvl6Name>Imperil Other</lvl6Name>\r\n</Spell>\r\n</RiruveRav>\r\n";
 
 // The portal bot's place in the timer (step 10), taken by a stand-in that only keeps the character up:
 // recovery, then buffs, with the buff upkeep switched on as the bot switches it on.
@@ -74,7 +75,8 @@ struct Caster : PluginFixture {
     explicit Caster(bool bot = true) : PluginFixture(kCaster) {
         std::filesystem::create_directories(folder + "RiruveRav");
         testsupport::WriteAll(folder + "RiruveRav/RiruveRavSpells.XML", kBuffFile);
-        if (bot) subsystems.push_back({plimo::sub::PortalBot, 24, [] { return std::make_unique<BotStandIn>(); }});
+        if (bot)
+            subsystems.push_back({plimo::sub::PortalBot, 24, [] { return std::make_unique<BotStandIn>(); }});
         StartCompanion();
         LoginAndWait();
     }
@@ -91,7 +93,9 @@ struct Caster : PluginFixture {
             n += r.text == "cast" && r.a == spell;
         return n;
     }
-    plimo::TSpellCastClass& SpellCaster() { return Hub()->Subsystems().Get<plimo::TSpellCastModule>()->Caster(); }
+    plimo::TSpellCastClass& SpellCaster() {
+        return Hub()->Subsystems().Get<plimo::TSpellCastModule>()->Caster();
+    }
 };
 
 const std::map<int32_t, std::string> kNames = {

@@ -43,7 +43,8 @@ struct Kitchen : PluginFixture {
     }
     // The game actions that change something in the world.
     size_t WorldActions() {
-        static const std::set<std::string> changing = {"useon", "move", "give", "drop", "use", "split", "select"};
+        static const std::set<std::string> changing = {"useon", "move",  "give",  "drop",
+                                                       "use",   "split", "select"};
         size_t n = 0;
         for (const auto& r : game.Rec().OfKind("action"))
             n += changing.count(r.text);
@@ -63,7 +64,8 @@ TEST(Crafting, AQueueOfTwentyOfATwoLevelRecipeRunsToTheEndThenTheNextEntry) {
     AddToQueue(f, "Cooking", "Flour", 3);
     EXPECT_EQ(f.ListRows("DecalListFormula"),
               (std::vector<std::string>{"Below Are Items in Queue to be made.",
-                                        "Disable Chief To Clear. Use Make to start.", "    20 Bread", "     3 Flour"}));
+                                        "Disable Chief To Clear. Use Make to start.", "    20 Bread",
+                                        "     3 Flour"}));
     EXPECT_TRUE(acsim::WriteSnapshot(f.game, std::string(PLM_SCREENSHOT_DIR) + "/chef-queue.png", "Chef"));
     f.game.ClickButton("ButtonChiefMakeIt");
     EXPECT_EQ(f.Chief().MakeItemName, "Bread");
@@ -124,7 +126,8 @@ TEST(Crafting, ACheckLeavesTheWorldAndTheRecordedActionsAloneAndPrintsTheRecipeT
 
     EXPECT_EQ(f.ChatCount("You might be able to make 25 of Bread"), 1u);
     EXPECT_EQ(f.ChatCount("You need more Wheat to make more."), 1u);
-    for (const char* line : {"M[1]:Bread", "1:Flour", "2:Water", "M[1]:Flour", "1:Mortar and Pestle", "2:Wheat"})
+    for (const char* line :
+         {"M[1]:Bread", "1:Flour", "2:Water", "M[1]:Flour", "1:Mortar and Pestle", "2:Wheat"})
         EXPECT_EQ(f.ChatCount(line), 1u) << line;
     const auto rows = f.ListRows("DecalListFormula");
     ASSERT_GE(rows.size(), 4u);
@@ -164,23 +167,27 @@ TEST(Crafting, ARecipeThatNeedsManaWaitsForTheRecoveryToBringIt) {
 namespace {
 struct VitalsCase {
     const char* name;
-    int vital;                        // 1 health, 2 stamina, 3 mana
-    const char* choice;               // the VIA choice
-    const char* via;                  // its entry
-    const char* below, *until;        // the edits
+    int vital;                 // 1 health, 2 stamina, 3 mana
+    const char* choice;        // the VIA choice
+    const char* via;           // its entry
+    const char *below, *until; // the edits
     int drain;
-    const char* action;               // the game action that recovers ("key", "useon", "cast")
+    const char* action; // the game action that recovers ("key", "useon", "cast")
 };
 } // namespace
 
 TEST(Vitals, ADrainBelowBelowIsRecoveredByTheChosenMethodUntilUntil) {
     const VitalsCase cases[] = {
-        {"health by rest", 1, "ChoiceChiefHealVia", "Rest", "EditBelowHealthQTY", "EditUntilHealthQTY", 300, "key"},
-        {"health by kit", 1, "ChoiceChiefHealVia", "KIT", "EditBelowHealthQTY", "EditUntilHealthQTY", 300, "useon"},
-        {"health by spell", 1, "ChoiceChiefHealVia", "Magic", "EditBelowHealthQTY", "EditUntilHealthQTY", 300, "cast"},
-        {"mana by spell", 3, "ChoiceChiefManaVia", "Magic", "EditBelowManaQTY", "EditUntilManaQTY", 300, "cast"},
-        {"stamina by rest", 2, "ChoiceChiefStaminaVia", "Rest", "EditBelowStaminaQTY", "EditUntilStaminaQTY", 250,
+        {"health by rest", 1, "ChoiceChiefHealVia", "Rest", "EditBelowHealthQTY", "EditUntilHealthQTY", 300,
          "key"},
+        {"health by kit", 1, "ChoiceChiefHealVia", "KIT", "EditBelowHealthQTY", "EditUntilHealthQTY", 300,
+         "useon"},
+        {"health by spell", 1, "ChoiceChiefHealVia", "Magic", "EditBelowHealthQTY", "EditUntilHealthQTY", 300,
+         "cast"},
+        {"mana by spell", 3, "ChoiceChiefManaVia", "Magic", "EditBelowManaQTY", "EditUntilManaQTY", 300,
+         "cast"},
+        {"stamina by rest", 2, "ChoiceChiefStaminaVia", "Rest", "EditBelowStaminaQTY", "EditUntilStaminaQTY",
+         250, "key"},
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
@@ -191,7 +198,8 @@ TEST(Vitals, ADrainBelowBelowIsRecoveredByTheChosenMethodUntilUntil) {
         f.game.TypeInto(tc.until, "280");
         auto vital = [&] { return f.game.Current()->vitalCurrent[tc.vital]; };
         auto acted = [&] {
-            return std::string(tc.action) == "key" ? f.game.Rec().OfKind("input").size() : f.Actions(tc.action);
+            return std::string(tc.action) == "key" ? f.game.Rec().OfKind("input").size()
+                                                   : f.Actions(tc.action);
         };
         f.game.Run(3000);
         const size_t before = acted();
@@ -211,7 +219,8 @@ TEST(Vitals, ADrainBelowBelowIsRecoveredByTheChosenMethodUntilUntil) {
         // Once at Until nothing more is done for it; the cycle then tops up what else it spent (mana for the
         // spells, by rest) and ends: nobody waits for it any more.
         const size_t atUntil = acted();
-        ASSERT_TRUE(f.game.RunUntil([&] { return !f.Recover().Recovering() && !f.Hub()->Context().Bzy; }, 120000));
+        ASSERT_TRUE(
+            f.game.RunUntil([&] { return !f.Recover().Recovering() && !f.Hub()->Context().Bzy; }, 120000));
         f.game.Run(20000);
         EXPECT_EQ(acted(), atUntil);
         EXPECT_FALSE(f.Recover().Recovering());
@@ -277,16 +286,18 @@ TEST(ChefCommands, SplitAndVudezezuzTakeSinglesOffTheSelectedStackOneStepAtATime
 
 TEST(ChefCommands, ImportChefMergesTheOutsideBookAndThePageShowsIt) {
     Kitchen f;
-    testsupport::WriteAll(f.folder + "Recipes/Recipes.xml",
-                          "<Recipes>\r\n<Category name=\"Baking\" display=\"True\">\r\n"
-                          "  <Recipe name=\"Pie\" icon=\"9\" use=\"Dough\" on=\"Apple\" skill=\"Cooking\" diff=\"150\"/>\r\n"
-                          "  <Recipe name=\"Fine Flour\" use=\"Mortar and Pestle\" on=\"Wheat\" skill=\"Cooking\"/>\r\n"
-                          "</Category>\r\n</Recipes>\r\n");
+    testsupport::WriteAll(
+        f.folder + "Recipes/Recipes.xml",
+        "<Recipes>\r\n<Category name=\"Baking\" display=\"True\">\r\n"
+        "  <Recipe name=\"Pie\" icon=\"9\" use=\"Dough\" on=\"Apple\" skill=\"Cooking\" diff=\"150\"/>\r\n"
+        "  <Recipe name=\"Fine Flour\" use=\"Mortar and Pestle\" on=\"Wheat\" skill=\"Cooking\"/>\r\n"
+        "</Category>\r\n</Recipes>\r\n");
     f.game.Say("/Import Chef");
     EXPECT_EQ(f.ChatCount("Importing Recipes.xml"), 1u);
     EXPECT_EQ(f.ChatCount("Imported 2 recipe names. Formulas=5"), 1u);
     EXPECT_EQ(f.ChatCount("Done."), 1u);
-    const auto rows = plimo::ParseRecipeText(testsupport::ReadAll(f.folder + "Recipes/PlimoChefRecipes.xml")).Rows;
+    const auto rows =
+        plimo::ParseRecipeText(testsupport::ReadAll(f.folder + "Recipes/PlimoChefRecipes.xml")).Rows;
     ASSERT_EQ(rows.size(), 5u);
     // The group choice shows the new group; flour from wheat is now "Fine Flour" of "Baking".
     auto* groups = f.Controls().Choice("ChoiceChiefGroup");

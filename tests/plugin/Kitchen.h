@@ -45,7 +45,8 @@ inline const char* kKitchen = R"json({
     {"name": "Beta", "id": 1342177282}]}]
 })json";
 
-inline plimo::TRecipeRow KitchenRow(std::string group, std::string make, std::string src, std::string dest, std::string mana = "") {
+inline plimo::TRecipeRow KitchenRow(std::string group, std::string make, std::string src, std::string dest,
+                                    std::string mana = "") {
     plimo::TRecipeRow r;
     r.GroupName = std::move(group);
     r.Make = std::move(make);
@@ -59,11 +60,12 @@ inline plimo::TRecipeRow KitchenRow(std::string group, std::string make, std::st
 // and charged wands that need 300 mana.
 inline void WriteKitchenRecipes(const std::string& pluginFolder) {
     std::filesystem::create_directories(pluginFolder + "Recipes");
-    testsupport::WriteAll(pluginFolder + "Recipes/PlimoChef.xml",
-                          plimo::RecipeFileText({KitchenRow("Cooking", "Bread", "Flour", "Water"),
-                                                 KitchenRow("Cooking", "Flour", "Mortar and Pestle", "Wheat"),
-                                                 KitchenRow("Cooking", "Glass Powder", "Mortar and Pestle", "Cracked Glass"),
-                                                 KitchenRow("Wands", "Charged Wand", "Mana Shard", "Wand Blank", "300")}));
+    testsupport::WriteAll(
+        pluginFolder + "Recipes/PlimoChef.xml",
+        plimo::RecipeFileText({KitchenRow("Cooking", "Bread", "Flour", "Water"),
+                               KitchenRow("Cooking", "Flour", "Mortar and Pestle", "Wheat"),
+                               KitchenRow("Cooking", "Glass Powder", "Mortar and Pestle", "Cracked Glass"),
+                               KitchenRow("Wands", "Charged Wand", "Mana Shard", "Wand Blank", "300")}));
 }
 
 // How many of that name the character carries (stack sizes summed).

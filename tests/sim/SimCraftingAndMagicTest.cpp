@@ -76,7 +76,8 @@ TEST(SimCrafting, ARecipeUsesUpItsIngredientsKeepsItsToolAndMakesItsProductWhile
     }
     EXPECT_EQ(g.game.World().Object(kChunks), nullptr);
     int products = 0;
-    for (const auto* o : g.game.World().CarriedBy(g.Alpha())) products += o->name == "Powdered Quartz";
+    for (const auto* o : g.game.World().CarriedBy(g.Alpha()))
+        products += o->name == "Powdered Quartz";
     EXPECT_EQ(products, 3);
 
     // A failure keeps everything and says so; things without a recipe are refused at once.
@@ -122,7 +123,8 @@ TEST(SimVitals, DrainedVitalsComeBackFasterLyingDownAndAKitHeals) {
     g.game.Run(1350);
     EXPECT_FALSE(g.game.Resting());
     EXPECT_EQ(stats->VitalCurrent(1), 224);
-    EXPECT_TRUE(g.game.Rec().HasText("gamechat", "You heal yourself for 110 Health points. Your Healing Kit has 1 uses left."));
+    EXPECT_TRUE(g.game.Rec().HasText(
+        "gamechat", "You heal yourself for 110 Health points. Your Healing Kit has 1 uses left."));
     g.Site().Hooks()->UseItemOnItem(kKit, kAlpha);
     g.game.Run(1350);
     EXPECT_EQ(g.game.World().Object(kKit), nullptr);
@@ -147,14 +149,16 @@ TEST(SimMagic, CastsLandRefreshSurpassAndRunOutOrAreRefusedFizzledAndResistedInT
     EXPECT_TRUE(cast(kStrength6).empty());
     hooks->SetCombatMode(8);
 
-    EXPECT_EQ(cast(kStrength6),
-              (Lines{"0197 Platinum Scarab 1", "event 2C2 3 1", "chat You cast Strength Self VI on yourself"}));
+    EXPECT_EQ(cast(kStrength6), (Lines{"0197 Platinum Scarab 1", "event 2C2 3 1",
+                                       "chat You cast Strength Self VI on yourself"}));
     EXPECT_EQ(stats->VitalCurrent(3), 310);
     ASSERT_EQ(stats->Enchantments().size(), 1u);
     EXPECT_NEAR(stats->Enchantments()[0].secondsLeft, 899.9, 0.01);
     g.game.Run(100000);
-    EXPECT_EQ(cast(kStrength6).back(), "chat You cast Strength Self VI on yourself, refreshing Strength Self VI");
-    EXPECT_EQ(cast(kStrength7).back(), "chat You cast Strength Self VII on yourself, surpassing Strength Self VI");
+    EXPECT_EQ(cast(kStrength6).back(),
+              "chat You cast Strength Self VI on yourself, refreshing Strength Self VI");
+    EXPECT_EQ(cast(kStrength7).back(),
+              "chat You cast Strength Self VII on yourself, surpassing Strength Self VI");
     EXPECT_EQ(cast(kStrength5).back(),
               "chat You cast Strength Self V on yourself, but it is surpassed by Strength Self VII");
     EXPECT_EQ(stats->Enchantments().size(), 3u);

@@ -18,18 +18,21 @@ struct Bakery : PluginAndCompanion {
     std::map<std::string, std::string> GameStacks() {
         std::map<std::string, std::string> out;
         for (const auto* o : f.game.World().CarriedBy(*f.game.Current()))
-            out[std::to_string(o->id)] = o->name + " " + std::to_string(o->Long(plimo::decal::keys::StackCount, 1));
+            out[std::to_string(o->id)] =
+                o->name + " " + std::to_string(o->Long(plimo::decal::keys::StackCount, 1));
         return out;
     }
     std::map<std::string, std::string> StoredStacks() {
         std::map<std::string, std::string> out;
         lodemere::db::FbTransaction tx(check, lodemere::db::TxMode::ReadOnly);
-        lodemere::db::FbStatement st(tx, "SELECT GUID, ItemName, Stack FROM INVENTORY WHERE InvToonName = :toon");
+        lodemere::db::FbStatement st(tx,
+                                     "SELECT GUID, ItemName, Stack FROM INVENTORY WHERE InvToonName = :toon");
         st.SetText("toon", "Frostfell-Alpha");
         auto cur = st.Open();
         while (cur.Next()) {
             const std::string stack = cur.Text("Stack");
-            out[cur.Text("GUID")] = cur.Text("ItemName") + " " + (stack.empty() || stack == "NM" ? "1" : stack);
+            out[cur.Text("GUID")] =
+                cur.Text("ItemName") + " " + (stack.empty() || stack == "NM" ? "1" : stack);
         }
         return out;
     }
