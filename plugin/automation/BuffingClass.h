@@ -77,7 +77,6 @@ private:
     const platform::Clock& clock_;
     std::string file_;
     std::vector<TBuffEntry> table_;
-    bool loaded_ = false;
     std::vector<int32_t> buffIds_;
     std::vector<double> times_;
     uint64_t nextCheck_;

@@ -429,30 +429,25 @@ std::vector<std::string> TChief::TreeReport() {
 
 // ---------------------------------------------------------------- runs
 
-void TChief::StartMake() {
+bool TChief::PrepareRealRun() {
     if (shared::IsBlank(MakeItemName)) {
         Chat("u need to pick something first");
-        return;
+        return false;
     }
     checkMode_ = false;
     OutOfComp = false;
     Abort = false;
     Pause = false;
     startCount_ = CountOf(MakeItemName);
-    autoMake_ = true;
+    return true;
+}
+
+void TChief::StartMake() {
+    if (PrepareRealRun()) autoMake_ = true;
 }
 
 void TChief::StepMake() {
-    if (shared::IsBlank(MakeItemName)) {
-        Chat("u need to pick something first");
-        return;
-    }
-    checkMode_ = false;
-    OutOfComp = false;
-    Abort = false;
-    Pause = false;
-    startCount_ = CountOf(MakeItemName);
-    MakeStep();
+    if (PrepareRealRun()) MakeStep();
 }
 
 void TChief::StartCheck(bool reportInChat) {

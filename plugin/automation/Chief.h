@@ -164,6 +164,8 @@ private:
     std::vector<std::string> TreeReport();
     void WalkTree(const std::string& name, std::set<std::string>& visited);
     void EndRun(const std::string& why);
+    // What a real run or step starts from; false (and said) when no product is picked.
+    bool PrepareRealRun();
     int FindRow(const std::string& product, size_t from = 0) const;
     void Chat(const std::string& text) const {
         if (OnChat) OnChat(text, 13);
