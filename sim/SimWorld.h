@@ -209,7 +209,8 @@ public:
     SimAllegiances allegiances;
     // Other players the game knows by name, and who of them is online now.
     std::set<std::string> players, online;
-    // A character or player of that name exists (letter case ignored): its name as the game spells it.
+    // The name as the game spells it of a character or player of that name (letter case ignored); empty when
+    // the game knows no one of that name.
     std::string PlayerName(const std::string& name) const;
     // Spells the table lists but whose details the client cannot read: asking for them throws.
     std::set<int32_t> unreadableSpells;
