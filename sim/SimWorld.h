@@ -11,6 +11,7 @@
 
 #include "plugin/host/decal/Spells.h"
 #include "plugin/host/decal/World.h"
+#include "sim/SimAllegiance.h"
 
 namespace acsim {
 
@@ -63,6 +64,8 @@ public:
     int32_t landcell = 0; // where an object in the world stands
     double x = 0, y = 0;
     int32_t slotKey = plimo::decal::keys::Slot; // the host's container-slot key
+    // An NPC that takes only things of these names (empty: whatever it is given).
+    std::vector<std::string> accepts;
 
     // Side packs and foci take the pack slots of a main pack, numbered apart from its items.
     bool TakesPackSlot() const {
@@ -125,6 +128,8 @@ struct SimCharacter {
     double x = 84, y = 84;
     std::vector<int32_t> packs; // side packs in pack order (the order of their pack slots)
     std::vector<std::string> friends;
+    // The friends list the character had before the game's lists were renewed ("/friends old").
+    std::vector<std::string> oldFriends;
     // Enchantments on the character: spell id and the game time (ms) they run out at.
     std::vector<std::pair<int32_t, uint64_t>> enchantments;
 };
@@ -201,6 +206,12 @@ public:
     std::vector<SimPlace> PlacesIn(int32_t container, int pack);
 
     std::map<int32_t, plimo::decal::SpellInfo> spells;
+    SimAllegiances allegiances;
+    // Other players the game knows by name, and who of them is online now.
+    std::set<std::string> players, online;
+    // The name as the game spells it of a character or player of that name (letter case ignored); empty when
+    // the game knows no one of that name.
+    std::string PlayerName(const std::string& name) const;
     // Spells the table lists but whose details the client cannot read: asking for them throws.
     std::set<int32_t> unreadableSpells;
 

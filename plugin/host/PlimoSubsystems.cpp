@@ -16,6 +16,7 @@
 #include "plugin/automation/PacksModule.h"
 #include "plugin/display/HudModule.h"
 #include "plugin/display/MarkersModule.h"
+#include "plugin/display/TrackerModules.h"
 #include "plugin/host/StackingModule.h"
 #include "plugin/host/Subsystem.h"
 #include "plugin/items/IDRequestorModule.h"
@@ -37,11 +38,14 @@ const TSubsystemTable& PlimoSubsystems() {
         {sub::Verbage, 14, Make<TVerbageModule>},
         {sub::MaxStats, 15, Make<TMaxStatsModule>},
         {sub::UberGrade, 13, Make<TUberGradeModule>},
+        {sub::Friends, 6, Make<TFriendsModule>},
         {sub::Packs, 7, Make<TPacksModule>},
         {sub::Markers, 27, Make<TMarkersModule>},
         {sub::Stacking, 1, Make<TStackingModule>},
         {sub::SetPackContents, 8, Make<TSetPackContentsModule>},
         {sub::IDRequestor, 9, Make<TIDRequestorModule>},
+        {sub::Counters, 11, Make<TCountersModule>},
+        {sub::Allegiance, 18, Make<TAllegianceModule>},
         {sub::CycleItems, 22, Make<TCycleItemsModule>},
     };
     return table;
