@@ -117,6 +117,8 @@ std::unique_ptr<SimObject> ReadObject(const json& j, ItemFactory& factory) {
         }
     }
     if (j.contains("identifiable")) o->identifiable = j.at("identifiable").get<bool>();
+    if (j.contains("accepts"))
+        for (const auto& a : j.at("accepts")) o->accepts.push_back(a.get<std::string>());
     o->locked = j.value("locked", o->locked);
     o->inUseBy = j.value("inUseBy", o->inUseBy);
     o->permitted = j.value("permitted", o->permitted);
@@ -236,6 +238,8 @@ SimCharacter ReadCharacter(const json& j, const std::string& account) {
     c.currentTitle = j.value("currentTitle", c.titles.empty() ? 0 : c.titles.front());
     if (j.contains("friends"))
         for (const auto& f : j.at("friends")) c.friends.push_back(f.get<std::string>());
+    if (j.contains("oldFriends"))
+        for (const auto& f : j.at("oldFriends")) c.oldFriends.push_back(f.get<std::string>());
     if (j.contains("knownSpells"))
         for (const auto& s : j.at("knownSpells")) c.knownSpells.push_back(Id(s));
     if (j.contains("landcell")) c.landcell = Id(j.at("landcell"));
@@ -243,6 +247,26 @@ SimCharacter ReadCharacter(const json& j, const std::string& account) {
     c.y = j.value("y", c.y);
     PlaceAt(j, c.landcell, c.x, c.y);
     return c;
+}
+// The members of an allegiance, each after its patron; a character of the world takes its own heritage and
+// gender unless the member names them.
+void ReadAllegiance(const json& j, SimWorld& world) {
+    std::string monarch;
+    for (const auto& mj : j.at("members")) {
+        SimAllegianceMember m;
+        m.name = mj.at("name").get<std::string>();
+        m.patron = mj.value("patron", "");
+        if (const SimCharacter* c = world.Character(m.name)) {
+            m.heritage = c->race;
+            m.gender = c->gender;
+        }
+        m.heritage = mj.value("heritage", m.heritage);
+        m.gender = mj.value("gender", m.gender);
+        m.title = mj.value("title", "");
+        if (m.patron.empty() && monarch.empty()) monarch = m.name;
+        if (!world.allegiances.Swear(m)) throw std::runtime_error("allegiance: " + m.name + " has no patron " + m.patron);
+    }
+    if (!monarch.empty()) world.allegiances.SetName(monarch, j.value("name", ""));
 }
 } // namespace
 
@@ -324,6 +348,11 @@ Scenario LoadScenario(const std::string& jsonText, SimGame& game) {
                         }
                 }
             }
+        if (root.contains("allegiance")) ReadAllegiance(root.at("allegiance"), world);
+        if (root.contains("players"))
+            for (const auto& p : root.at("players")) world.players.insert(p.get<std::string>());
+        if (root.contains("online"))
+            for (const auto& p : root.at("online")) world.online.insert(p.get<std::string>());
         if (root.contains("objects"))
             for (const auto& oj : root.at("objects")) {
                 auto o = ReadObject(oj, factory);
@@ -466,6 +495,23 @@ void RunStep(const ScriptStep& step, SimGame& game, const std::string& pictureFo
     else if (a == "mousedown") game.MouseDown(step.x, step.y);
     else if (a == "mousemove") game.MouseMove(step.x, step.y);
     else if (a == "mouseup") game.MouseUp(step.x, step.y);
+    else if (a == "tell") game.Tell(step.other, step.text);
+    else if (a == "online" || a == "offline") game.SetOnline(step.target, a == "online");
+    else if (a == "break" || a == "swear" || a == "title") {
+        SimAllegiances& tree = game.World().allegiances;
+        if (a == "break") {
+            tree.Break(step.target);
+        } else if (a == "title") {
+            tree.SetTitle(step.target, step.text);
+        } else {
+            SimAllegianceMember m;
+            if (const SimAllegianceMember* known = tree.Member(step.target)) m = *known;
+            m.name = step.target;
+            m.patron = step.other;
+            if (!tree.Swear(m)) throw std::runtime_error("swear: " + step.target + " cannot swear to " + step.other);
+        }
+        game.AllegianceChanged();
+    }
     else if (a == "losedevice") game.Host().RenderSvc().LoseDevice();
     else if (a == "snapshot") {
         if (step.text.empty()) throw std::runtime_error("snapshot: no file");

@@ -236,6 +236,7 @@ void SimGame::Services::HooksImpl::InvokeChatParser(const std::string& text) {
     }();
     if (lower == "/logout" || lower == "@logout" || lower.rfind("/logout ", 0) == 0) {
         game_.Logout();
+    } else if (game_.SocialCommand(text)) {
     } else if (lower.rfind("/tell ", 0) == 0 || lower.rfind("/t ", 0) == 0) {
         const auto space = text.find(' ');
         const auto comma = text.find(',', space);
@@ -730,13 +731,18 @@ void SimGame::SendTitlesAndFriends() {
     titles.Set("titles", std::move(list));
     SendServer(titles);
 
+    SendFriendsUpdate();
+    if (world_.allegiances.Member(current_->name) != nullptr) SendAllegianceUpdate();
+}
+
+void SimGame::SendFriendsUpdate() {
     IMessage2 friends = GameEvent(msg::event::Friends);
     MessageMember people;
     for (const auto& name : current_->friends) {
         MessageMember e;
         const SimCharacter* other = world_.Character(name);
         e.Set("id", other ? other->id : 0);
-        e.Set("online", 0);
+        e.Set("online", world_.online.count(name) != 0 ? 1 : 0);
         e.Set("name", name);
         people.Append(std::move(e));
     }

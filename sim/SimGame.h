@@ -59,6 +59,9 @@ struct GameTiming {
     uint64_t logoutTerminate = 800; // from "Logging off..." to the host's Terminate
     uint64_t cast = 1500;           // a spell's wind-up before it lands (or fizzles)
     uint64_t heal = 1200;           // a healing kit's use
+    uint64_t chatCommand = 200;            // the server's answer to a chat command ("/friends add")
+    uint64_t allegianceInfo = 500;         // the answer to "/allegiance info"
+    uint64_t allegianceInfoWait = 30000;   // how long the server makes a character wait between two of those
 };
 
 class SimGame {
@@ -146,6 +149,12 @@ public:
     // An enchantment of the spell on the character, with seconds left; it runs out on game time.
     void Enchant(int32_t spellId, double seconds);
     void SendServer(const plimo::decal::IMessage2& message);
+    // Other players: a tell one of them sends the character; one coming online or going offline.
+    void Tell(const std::string& from, const std::string& text);
+    void SetOnline(const std::string& name, bool online);
+    // The allegiances changed (a member swore, broke away or took another title): the server tells the
+    // character its allegiance's new size.
+    void AllegianceChanged();
 
     // Runs virtual time.
     void Run(uint64_t ms) { sched_.RunFor(ms); }
@@ -192,6 +201,13 @@ private:
     void SendMouse(uint32_t message, int x, int y);
     void HandleClick(int clientX, int clientY);
     void Chat(const std::string& text, int colour, bool throughIntercept);
+    // The server's side of the chat commands of allegiance and friends (SimSocial.cpp); false for any
+    // other text.
+    bool SocialCommand(const std::string& text);
+    void AllegianceInfo(const std::string& name);
+    void FriendsCommand(const std::string& arguments);
+    void SendFriendsUpdate();
+    void SendAllegianceUpdate();
     plimo::decal::IMessage2 GameEvent(int64_t event) const;
 
     // The server's side of the inventory (SimInventory.cpp).
@@ -276,6 +292,8 @@ private:
     std::unique_ptr<SimView> view_;
     std::vector<int> loginEvents_;
     int mouseX_ = 0, mouseY_ = 0;
+    uint64_t allegianceInfoAt_ = 0; // when the character last used "/allegiance info"
+    bool allegianceInfoUsed_ = false;
 };
 
 } // namespace acsim

@@ -202,6 +202,11 @@ void SimGame::ServerGive(int32_t id, int32_t target) {
         if (place == 0) return Refuse(*o, person->name + " cannot carry anymore.", kNoRoom);
     }
     const std::string recipient = person != nullptr ? person->name : other->name;
+    // An NPC that wants only certain things hands anything else back.
+    const bool npc = person == nullptr && other->objectClass == plimo::decal::object_class::Npc;
+    if (npc && !other->accepts.empty() &&
+        std::find(other->accepts.begin(), other->accepts.end(), o->name) == other->accepts.end())
+        return Refuse(*o, recipient + " is not interested in your " + o->name + ".", kCannotUse);
     // The item goes to the recipient's inventory and out of the client's view.
     world_.TakeOut(*o);
     o->wielder = 0;
@@ -209,7 +214,11 @@ void SimGame::ServerGive(int32_t id, int32_t target) {
     o->container = target;
     o->slot = 0;
     SendPlaced(*o);
-    Chat("You give " + recipient + " " + o->name + ".", 0, true);
+    // Handing something in to an NPC is confirmed in the status line.
+    if (npc)
+        StatusLine("You give " + recipient + " " + o->name + ".");
+    else
+        Chat("You give " + recipient + " " + o->name + ".", 0, true);
     IMessage2 deleted(msg::ObjectDeleted);
     deleted.Set("object", o->id);
     SendServer(deleted);

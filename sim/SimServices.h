@@ -111,11 +111,13 @@ public:
     int Birth() const override { return C() ? C()->birth : 0; }
     int Age() const override { return C() ? C()->age : 0; }
     int Deaths() const override { return C() ? C()->deaths : 0; }
-    int Rank() const override { return C() ? C()->rank : 0; }
-    int Followers() const override { return C() ? C()->followers : 0; }
-    std::string MonarchName() const override { return C() ? C()->monarch : ""; }
-    std::string PatronName() const override { return C() ? C()->patron : ""; }
-    std::string AllegianceName() const override { return C() ? C()->allegiance : ""; }
+    // A member of one of the world's allegiances reads it from there; else the character's own values.
+    int Rank() const override;
+    int Followers() const override;
+    std::string MonarchName() const override;
+    std::string PatronName() const override;
+    std::string AllegianceName() const override;
+    std::vector<std::string> VassalNames() const override;
     int AttributeBase(int id) const override { return C() && id >= 1 && id <= 6 ? C()->attributesBase[id] : 0; }
     int AttributeBuffed(int id) const override { return C() && id >= 1 && id <= 6 ? C()->attributesBuffed[id] : 0; }
     std::vector<plimo::decal::SkillInfo> Skills() const override;
@@ -130,6 +132,8 @@ public:
 
 private:
     const SimCharacter* C() const { return game_.statsReady_ ? game_.current_ : nullptr; }
+    // The character as a member of an allegiance; nullptr when it is none.
+    const SimAllegianceMember* Member() const;
     SimGame& game_;
 };
 

@@ -11,6 +11,7 @@
 
 #include "plugin/host/decal/Spells.h"
 #include "plugin/host/decal/World.h"
+#include "sim/SimAllegiance.h"
 
 namespace acsim {
 
@@ -65,6 +66,8 @@ public:
     // A creature or player: the chance that it resists a spell cast on it.
     double resistChance = 0;
     int32_t slotKey = plimo::decal::keys::Slot; // the host's container-slot key
+    // An NPC that takes only things of these names (empty: whatever it is given).
+    std::vector<std::string> accepts;
 
     // Side packs and foci take the pack slots of a main pack, numbered apart from its items.
     bool TakesPackSlot() const {
@@ -141,6 +144,8 @@ struct SimCharacter {
     double x = 84, y = 84;
     std::vector<int32_t> packs; // side packs in pack order (the order of their pack slots)
     std::vector<std::string> friends;
+    // The friends list the character had before the game's lists were renewed ("/friends old").
+    std::vector<std::string> oldFriends;
 };
 
 // Where the game has an object, as a list of its container shows it: the slot counts the side packs after
@@ -242,6 +247,12 @@ public:
     std::map<int32_t, plimo::decal::SpellInfo> spells;
     std::map<int32_t, SimSpellEffect> spellEffects;
     std::vector<SimRecipe> recipes;
+    SimAllegiances allegiances;
+    // Other players the game knows by name, and who of them is online now.
+    std::set<std::string> players, online;
+    // The name as the game spells it of a character or player of that name (letter case ignored); empty when
+    // the game knows no one of that name.
+    std::string PlayerName(const std::string& name) const;
     // Spells the table lists but whose details the client cannot read: asking for them throws.
     std::set<int32_t> unreadableSpells;
 

@@ -559,15 +559,7 @@ void TDecalComponents::WriteDailyLog(const std::string& baseName, const std::str
 }
 
 void TDecalComponents::WTS(const std::string& text) {
-    try {
-        if (ACHook == nullptr) return;
-        for (const auto& piece : ChatPieces(text))
-            ACHook->InvokeChatParser(piece);
-    } catch (const std::exception& e) {
-        WTC(std::string("Error WTS() ") + e.what());
-        WriteDebugLog(std::string("Exception in WTS: ") + e.what());
-        WriteDebugLog("*" + text + "*");
-    }
+    context_.WTS(text);
 }
 
 void TDecalComponents::SendKey(char key) {

@@ -92,7 +92,7 @@ public:
     bool LoggedIn() const { return context_.LoggedIn; }
     bool LoginPortalSeen() const { return loginPortalSeen_; }
     std::string ToonSwitch;
-    int AllegianceSize = 0;
+    int AllegianceSize() const { return context_.AllegianceSize; }
     shared::TPWStringList* ToonIdsOnServer() { return toonIdsOnServer_.get(); }
     bool PlaySound() const { return playSound_; }
     void SetPlaySound(bool on);

@@ -295,7 +295,7 @@ void TDecalComponents::OnGameEvent(const decal::IMessage2& message) {
         OnLoginCharacter(message);
         break;
     case msg::event::Allegiance:
-        AllegianceSize = static_cast<int>(message.Long("allegianceSize"));
+        context_.AllegianceSize = static_cast<int>(message.Long("allegianceSize"));
         break;
     case msg::event::ObjectPlaced:
         OnObjectPlaced(message);

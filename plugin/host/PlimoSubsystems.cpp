@@ -18,6 +18,7 @@
 #include "plugin/automation/PacksModule.h"
 #include "plugin/display/HudModule.h"
 #include "plugin/display/MarkersModule.h"
+#include "plugin/display/TrackerModules.h"
 #include "plugin/host/StackingModule.h"
 #include "plugin/host/Subsystem.h"
 #include "plugin/items/IDRequestorModule.h"
@@ -41,11 +42,14 @@ const TSubsystemTable& PlimoSubsystems() {
         {sub::MaxStats, 15, Make<TMaxStatsModule>},
         {sub::UberGrade, 13, Make<TUberGradeModule>},
         {sub::Recover, 5, Make<TRecoverModule>},
+        {sub::Friends, 6, Make<TFriendsModule>},
         {sub::Packs, 7, Make<TPacksModule>},
         {sub::Markers, 27, Make<TMarkersModule>},
         {sub::Stacking, 1, Make<TStackingModule>},
         {sub::SetPackContents, 8, Make<TSetPackContentsModule>},
         {sub::IDRequestor, 9, Make<TIDRequestorModule>},
+        {sub::Counters, 11, Make<TCountersModule>},
+        {sub::Allegiance, 18, Make<TAllegianceModule>},
         {sub::Buffing, 21, Make<TBuffingModule>},
         {sub::CycleItems, 22, Make<TCycleItemsModule>},
         {sub::SpellCast, 23, Make<TSpellCastModule>},

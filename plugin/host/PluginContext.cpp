@@ -1,5 +1,6 @@
 #include "plugin/host/PluginContext.h"
 
+#include "plugin/host/ChatText.h"
 #include "plugin/host/PanelControls.h"
 #include "plugin/host/PluginFiles.h"
 #include "shared/LodemereMsgClass.h"
@@ -46,6 +47,18 @@ TChatOutput TPluginContext::ChatOutput() const {
 
 TDebugLogOutput TPluginContext::DebugLogOutput() const {
     return [this](const std::string& text) { WriteDebugLog(text); };
+}
+
+void TPluginContext::WTS(const std::string& text) const {
+    try {
+        if (ACHook == nullptr) return;
+        for (const auto& piece : ChatPieces(text))
+            ACHook->InvokeChatParser(piece);
+    } catch (const std::exception& e) {
+        WTC(std::string("Error WTS() ") + e.what());
+        WriteDebugLog(std::string("Exception in WTS: ") + e.what());
+        WriteDebugLog("*" + text + "*");
+    }
 }
 
 void TPluginContext::SendToCompanion(const shared::TMessage& message) const {

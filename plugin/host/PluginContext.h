@@ -47,6 +47,8 @@ public:
     // The two outputs as a class of a subsystem takes them (its OnChat and OnDebugLog).
     TChatOutput ChatOutput() const;
     TDebugLogOutput DebugLogOutput() const;
+    // Types text into the game's chat parser as if the player had, in pieces the game accepts (WTS).
+    void WTS(const std::string& text) const;
 
     // ---- the companion
     // Sends through the message channel; nothing goes while the link is off or before the channel exists.
@@ -98,6 +100,8 @@ public:
     bool StackedThisTick = false;
     // The last stance of an animation of the character.
     int ActionStance = 0;
+    // The member count of the character's allegiance, from the game's allegiance message.
+    int AllegianceSize = 0;
     // Run-to points may be set from chat text.
     bool AcceptGreenTextRunTo = false;
     bool WTCTestActive = false;

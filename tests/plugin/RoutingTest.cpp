@@ -73,7 +73,7 @@ TEST(Routing, ServerMessagesReachTheirHandlers) {
     IMessage2 allegiance = GameEvent(msg::event::Allegiance);
     allegiance.Set("allegianceSize", 12);
     f.game.SendServer(allegiance);
-    EXPECT_EQ(f.Hub()->AllegianceSize, 12);
+    EXPECT_EQ(f.Hub()->AllegianceSize(), 12);
 
     IMessage2 age = GameEvent(msg::event::Age);
     age.Set("age", "40d 2h");

@@ -45,6 +45,8 @@ public:
     virtual std::string MonarchName() const = 0;
     virtual std::string PatronName() const = 0;
     virtual std::string AllegianceName() const = 0;
+    // The names of the character's vassals, in the order they swore to it.
+    virtual std::vector<std::string> VassalNames() const = 0;
     // Attributes 1 to 6: base and buffed values.
     virtual int AttributeBase(int id) const = 0;
     virtual int AttributeBuffed(int id) const = 0;
