@@ -1,14 +1,17 @@
 #pragma once
 // The companion without its windows: start-up, the one-second timer with its first-connection and steady
-// paths, the receiver and the work thread, the activity log, the caption as data and the two-phase
-// shutdown. The main window shows what it signals; "lodemere --headless" prints it.
+// paths, the receive journal, the receiver, the work thread and the sender of its answers, the activity
+// log, the caption as data and the two-phase shutdown, which waits a bounded time for the queue to be
+// stored. The main window shows what it signals; "lodemere --headless" prints it.
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,8 @@
 #include "companion/core/DMFB.h"
 #include "companion/core/LodemereThread.h"
 #include "companion/core/LodemereWorkThread.h"
+#include "companion/core/ReceiveJournal.h"
+#include "companion/core/ReplySender.h"
 #include "companion/core/WorkOptions.h"
 #include "platform/MessageTransport.h"
 
@@ -36,6 +41,13 @@ public:
 
     static constexpr size_t kMemoLines = 1000;
     static constexpr const char* kShutdownPrefix = "Lodemere    Shutting down. Please standby. ";
+    // The timer's interval while closing, so the bound on closing is kept closely.
+    static constexpr int kShutdownTickMs = 100;
+
+    // Asks the user for the login of a database server (the window's dialog): the connection text and
+    // why it asks (empty the first time, else the server's refusal). Nothing when cancelled.
+    using LoginPrompt =
+        std::function<std::optional<db::Credentials>(const std::string& connectionText, const std::string& problem)>;
 
     // clock is where every time the companion shows or logs comes from.
     TCompanionCore(Options options, const platform::Clock& clock, QObject* parent = nullptr);
@@ -52,6 +64,15 @@ public:
     bool SetDatabase(const std::string& connectionText);
     // Lines of the work thread: status lines, log lines and item-information lines.
     void ShowActivity(const std::vector<std::string>& lines);
+
+    // Where the login of a database server comes from when the settings hold none; without it (the
+    // headless companion) the login must be in the settings or the environment.
+    void SetLoginPrompt(LoginPrompt prompt) { loginPrompt_ = std::move(prompt); }
+    // True when closing could not wait for the work thread any longer: the process must end at once
+    // (std::_Exit), leaving what is not stored in the receive journal.
+    bool Abandoned() const { return abandoned_; }
+    TReceiveJournal* Journal() { return journal_.get(); }
+    TReplySender* Replies() { return replies_.get(); }
 
     State GetState() const { return state_; }
     bool Connected() const { return connected_; }
@@ -90,8 +111,12 @@ private:
     void Message(const std::string& text);
     bool StartThreads();
     void FirstConnection();
+    bool ConnectWithLogin();
     void Steady();
     void DropWorkThread();
+    bool OpenJournal();
+    void ReportJournal();
+    bool Abandon();
 
     Options options_;
     const platform::Clock& clock_;
@@ -99,12 +124,19 @@ private:
     platform::MessageTransport* transport_ = nullptr;
     std::unique_ptr<TCompanionSettings> settings_;
     std::unique_ptr<TDMFB> dm_;
+    std::unique_ptr<TReceiveJournal> journal_;
+    std::vector<TJournalEntry> recovered_; // for the next work thread to store first
     std::unique_ptr<TLodemereThread> receiver_;
+    std::unique_ptr<TReplySender> replies_;
     std::unique_ptr<TLodemereWorkThread> work_;
     QTimer timer_;
     State state_ = State::Starting;
     bool connected_ = false;
     bool shuttingDown_ = false;
+    std::uint64_t shutdownDeadline_ = 0; // clock ticks
+    bool aborted_ = false;
+    bool abandoned_ = false;
+    LoginPrompt loginPrompt_;
     std::string caption_;
     std::string activityStatus_;
     std::string engineVersion_;

@@ -89,6 +89,7 @@ bool TDMFBThread::ConnectThreadDatabase(std::string& error) {
         sets.clear();
         for (const auto& n : toonColumns_) sets.push_back(" " + n + "=:" + n);
         updateToonSql_ = "UPDATE Toons SET" + Joined(sets, "", ",") + " WHERE Toon=:Toon and Server=:Server";
+        hasReceiveMarks_ = TableExists(cnAsheron_, "RECEIVEMARKS");
         return true;
     } catch (const std::exception& e) {
         error = e.what();
@@ -151,6 +152,25 @@ FbStatement& TDMFBThread::Prepared(const std::string& sql) {
         slot->ClearParameters();
     }
     return *slot;
+}
+
+std::uint64_t TDMFBThread::ReadReceiveMark(const std::string& journalId) {
+    if (!hasReceiveMarks_) return 0;
+    FbStatement& st = Prepared("SELECT StoredSeq FROM RECEIVEMARKS WHERE JournalID=:JournalID");
+    st.SetText("JournalID", journalId);
+    FbCursor cur = st.Open();
+    const std::int64_t seq = cur.Next() ? cur.Int64(size_t{0}) : 0;
+    cur.Close();
+    return seq > 0 ? static_cast<std::uint64_t>(seq) : 0;
+}
+
+void TDMFBThread::WriteReceiveMark(const std::string& journalId, std::uint64_t seq) {
+    if (!hasReceiveMarks_) return;
+    FbStatement& st = Prepared("UPDATE OR INSERT INTO RECEIVEMARKS (JournalID, StoredSeq) VALUES (:JournalID, "
+                               ":StoredSeq) MATCHING (JournalID)");
+    st.SetText("JournalID", journalId);
+    st.SetInt64("StoredSeq", static_cast<std::int64_t>(seq));
+    st.Execute();
 }
 
 std::int64_t TDMFBThread::CountOf(FbStatement& st) {

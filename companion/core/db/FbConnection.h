@@ -2,6 +2,7 @@
 // One attachment to a Firebird database. A connection text that is a plain file path opens the file with
 // the embedded engine inside this process; "host:path" and "host/port:path" reach a server over TCP.
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "companion/core/db/DbLog.h"
@@ -57,6 +58,13 @@ public:
     // Runs one statement in a transaction of its own and commits it (DDL, maintenance); throws FbError.
     void ExecuteImmediate(const std::string& sql);
 
+    // Called from another thread: the statement running on this attachment fails with "operation was
+    // cancelled"; the attachment stays usable. False when there was nothing to cancel or it failed.
+    bool CancelRunning();
+    // On the attachment's own thread after a cancel: drops one that arrived after its statement had ended,
+    // so it never hits the next statement.
+    void ClearCancel();
+
     void SetLog(DbLog log) { log_ = std::move(log); }
     void WriteLog(const std::string& line) const {
         if (log_) log_(line);
@@ -71,6 +79,9 @@ private:
     void Attach(const std::string& text, const Credentials& credentials, bool create, int pageSize);
 
     Firebird::IAttachment* attachment_ = nullptr;
+    // Held while attachment_ changes and while another thread cancels on it, so a cancel never reaches a
+    // released attachment.
+    std::mutex cancelMutex_;
     std::string text_;
     ConnectionTarget target_;
     Credentials credentials_;
