@@ -242,7 +242,19 @@ bool TCompanionCore::ConnectWithLogin() {
 bool TCompanionCore::StartThreads() {
     connected_ = true;
     SetCaption("Lodemere Connected");
-    if (!receiver_) receiver_ = std::make_unique<TLodemereThread>(*transport_, clock_);
+    if (!receiver_) {
+        receiver_ = std::make_unique<TLodemereThread>(*transport_, clock_);
+        // Every message that stores something is in the journal before its sender is answered. The
+        // journal keeps the caption each sender had announced with it, for storing it after a restart.
+        if (journal_) {
+            receiver_->MsgClass().SetAdmit(
+                [journal = journal_.get(), captions = shared::TSenderCaptions()](shared::TMsgInfo& m) mutable {
+                    captions.Apply(m);
+                    if (!WorkRouteStores(m.Code)) return true;
+                    return journal->Append(m, captions.Caption(m.Sender));
+                });
+        }
+    }
     std::string error;
     if (!receiver_->Start(&error)) {
         Message("Unable to open the window \"" + std::string(shared::kCompanionWindowTitle) + "\": " + error +
@@ -278,15 +290,6 @@ bool TCompanionCore::StartThreads() {
             TLodemereWorkThread* w = work_.get();
             msg.SetNotify([w](const std::string&, uint8_t, const std::string&) { w->Resume(); });
         }
-    }
-    // Every message that stores something is in the journal before its sender is answered. The
-    // journal keeps the caption each sender had announced with it, for storing it after a restart.
-    if (journal_) {
-        msg.SetAdmit([journal = journal_.get(), captions = shared::TSenderCaptions()](shared::TMsgInfo& m) mutable {
-            captions.Apply(m);
-            if (!WorkRouteStores(m.Code)) return true;
-            return journal->Append(m, captions.Caption(m.Sender));
-        });
     }
     engineVersion_ = dm_->EngineVersion();
     state_ = State::Connected;

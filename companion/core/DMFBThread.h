@@ -114,6 +114,7 @@ private:
     std::unique_ptr<db::FbTransaction> tx_;
     std::map<std::string, std::unique_ptr<db::FbStatement>> prepared_;
     std::vector<std::string> itemColumns_;  // record fields that INVENTORY has, in record order
+    std::vector<std::string shared::InventoryInfo::*> itemMembers_; // the record's member of each column
     std::vector<std::string> toonColumns_;  // record fields that TOONS has, in record order
     std::string insertItemSql_, updateItemSql_, insertToonSql_, updateToonSql_;
     bool hasReceiveMarks_ = false;

@@ -1,6 +1,7 @@
 #include "companion/core/ReceiveJournal.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -121,7 +122,20 @@ TReceiveJournal::TReceiveJournal(Options options) : options_(std::move(options))
     if (ec || !std::filesystem::is_directory(options_.folder, ec))
         throw std::runtime_error("cannot create the receive journal folder " + options_.folder.string());
     ::chmod(options_.folder.c_str(), 0700);
+    lockFd_ = ::open((options_.folder / "journal.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lockFd_ < 0 || ::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        if (lockFd_ >= 0) ::close(lockFd_);
+        throw std::runtime_error("another companion is using the receive journal in " + options_.folder.string());
+    }
+    try {
+        OpenLocked();
+    } catch (...) {
+        ::close(lockFd_);
+        throw;
+    }
+}
 
+void TReceiveJournal::OpenLocked() {
     const auto idFile = options_.folder / kIdFile;
     id_ = shared::Trim(ReadWholeFile(idFile));
     if (id_.size() != 32 || id_.find_first_not_of("0123456789abcdef") != std::string::npos) {
@@ -147,6 +161,7 @@ TReceiveJournal::~TReceiveJournal() {
     syncWake_.notify_all();
     if (syncThread_.joinable()) syncThread_.join();
     Sync();
+    ::close(lockFd_);
 }
 
 void TReceiveJournal::ReadExisting(std::vector<TJournalEntry>& unfinished) {

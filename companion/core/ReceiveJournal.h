@@ -43,7 +43,7 @@ public:
     };
 
     // Opens (or creates) the folder, reads what earlier runs left unstored and starts a new segment.
-    // Throws std::runtime_error when the folder cannot be used.
+    // Throws std::runtime_error when the folder cannot be used or another companion holds it.
     explicit TReceiveJournal(Options options);
     // Syncs and closes; unstored messages stay for the next start.
     ~TReceiveJournal();
@@ -90,6 +90,7 @@ private:
     };
     struct OpenFile; // the current segment's descriptor, shared with the sync thread
 
+    void OpenLocked();
     void ReadExisting(std::vector<TJournalEntry>& unfinished);
     void StartSegment(); // under mutex_
     bool WriteRecord(const std::string& head, std::string_view tail); // under mutex_
@@ -98,6 +99,7 @@ private:
     void SyncFolder();
 
     Options options_;
+    int lockFd_ = -1; // held for the journal's life: one companion per journal
     std::string id_;
     std::vector<TJournalEntry> unfinished_;
     std::vector<std::string> openNotes_;
