@@ -384,7 +384,6 @@ bool TCompanionCore::CloseQuery() {
         if (!timer_.isActive()) timer_.start();
         return false;
     }
-    SetCaption(kShutdownPrefix);
     const std::uint64_t now = clock_.TickCount();
     std::string status;
     if (work_ && work_->Started()) {

@@ -8,9 +8,13 @@ TReplySender::TReplySender(shared::TLodemereMsgClass& channel, size_t maxQueuedP
 
 TReplySender::~TReplySender() {
     Stop(std::chrono::milliseconds(0));
-    std::lock_guard lock(mutex_);
-    for (auto& [caption, lane] : lanes_)
-        if (lane->thread.joinable()) lane->thread.join();
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& [caption, lane] : lanes_) threads.push_back(std::move(lane->thread));
+    }
+    for (auto& t : threads)
+        if (t.joinable()) t.join();
 }
 
 void TReplySender::Post(const std::string& caption, shared::TMessage message) {

@@ -67,38 +67,6 @@ private:
     bool done_ = false;
 };
 
-// A plugin inside the test: its window, and the messages it sends to the companion.
-class Plugin {
-public:
-    Plugin(platform::MessageTransport& transport, const std::string& server, const std::string& toon)
-        : caption_(shared::PluginCaption(server, toon)), channel_(transport, platform::RealClock::Instance()) {
-        channel_.SetEnabled(true);
-        window_ = channel_.OpenEndpoint(caption_);
-    }
-    ~Plugin() {
-        if (window_) window_->Close();
-    }
-    bool Send(const shared::TMessage& m) { return channel_.SendToTitle(shared::kCompanionWindowTitle, m.Code, m.Text); }
-    bool Announce() { return Send(shared::BuildHeartbeat(caption_)); }
-    // The next answer of that code; nothing when none came within the wait.
-    std::optional<std::string> Answer(uint8_t code, std::chrono::seconds wait = std::chrono::seconds(60)) {
-        const auto until = Clock::now() + wait;
-        shared::TMsgInfo m;
-        while (Clock::now() < until) {
-            while (channel_.Pop(m))
-                if (m.Code == code) return m.Text;
-            channel_.WaitForMessage(std::chrono::milliseconds(50));
-        }
-        return std::nullopt;
-    }
-    const std::string& Caption() const { return caption_; }
-
-private:
-    std::string caption_;
-    shared::TLodemereMsgClass channel_;
-    std::unique_ptr<platform::ReceiveEndpoint> window_;
-};
-
 class Reliability : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
@@ -146,7 +114,7 @@ TEST_F(Reliability, ItemsAnsweredDeliveredSurviveAKillAndAreStoredOnceAtTheNextS
     SaveSlowView();
     Settings().SetValue("Companion", "QueryTimeLimitSeconds", "60");
     auto companion = Start("first.txt");
-    Plugin alice(transport, "Srv", "Alice");
+    TestPlugin alice(transport, "Srv", "Alice");
     ASSERT_TRUE(alice.Send(shared::BuildHello(alice.Caption()))) << companion->Output();
     int delivered = 0;
     const auto sendItems = [&](int from, int to) {
@@ -188,7 +156,7 @@ TEST_F(Reliability, AViewPastTheTimeLimitIsCancelledWhileAnotherPluginsItemsAreS
     SaveSlowView();
     Settings().SetValue("Companion", "QueryTimeLimitSeconds", "3");
     auto companion = Start("out.txt");
-    Plugin alice(transport, "Srv", "Alice");
+    TestPlugin alice(transport, "Srv", "Alice");
     ASSERT_TRUE(alice.Announce());
     const auto asked = Clock::now();
     ASSERT_TRUE(alice.Send(shared::BuildSearchRequest({"Srv", "Alice", "View Cartesian"})));
@@ -222,7 +190,7 @@ TEST_F(Reliability, AStoppedGameClientDoesNotDelayAnotherPluginsAnswers) {
     Peer asker({"ask", stoppedCaption, std::to_string(C::ItemCount), "20", "Srv-Stopped"}, dir.File("ask.txt"));
     EXPECT_EQ(asker.Wait(), 0);
 
-    Plugin alice(transport, "Srv", "Alice");
+    TestPlugin alice(transport, "Srv", "Alice");
     const auto asked = Clock::now();
     ASSERT_TRUE(alice.Send(shared::BuildHello(alice.Caption())));
     EXPECT_TRUE(alice.Answer(P::MaxStatsTable, std::chrono::seconds(30)));
@@ -235,9 +203,9 @@ TEST_F(Reliability, AStoppedGameClientDoesNotDelayAnotherPluginsAnswers) {
     EXPECT_EQ(companion->Terminate(), 0);
 }
 
-TEST_F(Reliability, TheReportIsAnsweredByTheRunningCompanion) {
+TEST_F(Reliability, TheReportIsAnsweredByTheRunningCompanionAndSighupEndsIt) {
     auto companion = Start("out.txt");
-    Plugin alice(transport, "Srv", "Alice");
+    TestPlugin alice(transport, "Srv", "Alice");
     ASSERT_TRUE(alice.Send(shared::BuildHello(alice.Caption())));
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(alice.Send(shared::BuildScanItem(Item("Srv", "Alice", std::to_string(i)))));
 
@@ -255,8 +223,11 @@ TEST_F(Reliability, TheReportIsAnsweredByTheRunningCompanion) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
     EXPECT_NE(report.find("Database: " + db), std::string::npos) << report;
     EXPECT_NE(report.find("Srv-Alice: 3 items"), std::string::npos) << report;
-    EXPECT_TRUE(testsupport::WaitFor([&] { return companion->Output().find("Report for Lodemere Report:") != std::string::npos; }));
-    EXPECT_EQ(companion->Terminate(), 0);
+    EXPECT_TRUE(testsupport::WaitFor(
+        [&] { return companion->Output().find("Report for Lodemere Report:") != std::string::npos; }));
+    // The terminal that started it goes away: it ends as on SIGTERM.
+    EXPECT_EQ(companion->Signal(SIGHUP), 0);
+    EXPECT_NE(companion->Output().find("Lodemere stopped."), std::string::npos);
 }
 
 } // namespace

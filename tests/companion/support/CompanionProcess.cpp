@@ -7,6 +7,7 @@
 
 #include "platform/SocketTransport.h"
 #include "shared/LodemereMsgClass.h"
+#include "shared/MessageCatalogue.h"
 #include "tests/support/TestSupport.h"
 
 namespace worktest {
@@ -61,5 +62,32 @@ int CompanionProcess::WaitExit() {
 }
 
 std::string CompanionProcess::Output() const { return testsupport::ReadAll(output_); }
+
+TestPlugin::TestPlugin(platform::MessageTransport& transport, const std::string& server, const std::string& toon)
+    : caption_(shared::PluginCaption(server, toon)), channel_(transport, platform::RealClock::Instance()) {
+    channel_.SetEnabled(true);
+    window_ = channel_.OpenEndpoint(caption_);
+}
+
+TestPlugin::~TestPlugin() {
+    if (window_) window_->Close();
+}
+
+bool TestPlugin::Send(const shared::TMessage& m) {
+    return channel_.SendToTitle(shared::kCompanionWindowTitle, m.Code, m.Text);
+}
+
+bool TestPlugin::Announce() { return Send(shared::BuildHeartbeat(caption_)); }
+
+std::optional<std::string> TestPlugin::Answer(uint8_t code, std::chrono::seconds wait) {
+    const auto until = std::chrono::steady_clock::now() + wait;
+    shared::TMsgInfo m;
+    while (std::chrono::steady_clock::now() < until) {
+        while (channel_.Pop(m))
+            if (m.Code == code) return m.Text;
+        channel_.WaitForMessage(std::chrono::milliseconds(50));
+    }
+    return std::nullopt;
+}
 
 } // namespace worktest

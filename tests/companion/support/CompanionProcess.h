@@ -5,7 +5,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
+
+#include "platform/MessageTransport.h"
+#include "shared/LodemereMsgClass.h"
 
 namespace worktest {
 
@@ -31,6 +36,26 @@ private:
     std::string output_;
     pid_t pid_ = -1;
     bool exited_ = false;
+};
+
+// A plugin inside the test over a real transport: its window "Plimo SQL:server-toon", and what it sends
+// to the companion's window.
+class TestPlugin {
+public:
+    TestPlugin(platform::MessageTransport& transport, const std::string& server, const std::string& toon);
+    ~TestPlugin();
+    // True when the companion took the message (answered it).
+    bool Send(const shared::TMessage& m);
+    // A heartbeat: the companion learns this plugin's window again (after a restart).
+    bool Announce();
+    // The next answer of that code; nothing when none came within the wait.
+    std::optional<std::string> Answer(uint8_t code, std::chrono::seconds wait = std::chrono::seconds(60));
+    const std::string& Caption() const { return caption_; }
+
+private:
+    std::string caption_;
+    shared::TLodemereMsgClass channel_;
+    std::unique_ptr<platform::ReceiveEndpoint> window_;
 };
 
 } // namespace worktest
