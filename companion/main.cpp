@@ -20,6 +20,7 @@
 
 #include "companion/core/CompanionCore.h"
 #include "companion/core/Report.h"
+#include "companion/ui/DialogPrompts.h"
 #include "companion/ui/FrmLodemere.h"
 #include "platform/SocketTransport.h"
 
@@ -104,15 +105,20 @@ int RunHeadless(int argc, char** argv, const std::filesystem::path& home) {
 int RunWindow(int argc, char** argv, const std::filesystem::path& home) {
     QApplication app(argc, argv);
     TCompanionCore core({home}, platform::RealClock::Instance());
-    TfrmLodemere window(core);
     // The log also goes to standard output, so scripts can follow the windowed companion too.
     QObject::connect(&core, &TCompanionCore::MemoLine, [](const QString& l) { Print(FromQString(l)); });
     QObject::connect(&core, &TCompanionCore::CaptionChanged, [](const QString& c) { Print("Caption: " + FromQString(c)); });
     WatchSignals(core, app);
+    // The window is made once the core has its settings and data module; what stops the start is shown alone.
+    QStringList refused;
+    auto early = QObject::connect(&core, &TCompanionCore::ShowMessage, [&refused](const QString& m) { refused << m; });
     if (!core.Start()) {
-        window.ShowPendingMessages();
+        TDialogPrompts prompts(nullptr);
+        for (const auto& m : refused) prompts.Message(FromQString(m));
         return 1;
     }
+    QObject::disconnect(early);
+    TfrmLodemere window(core);
     window.show();
     const int rc = app.exec();
     EndIfAbandoned(core, rc);

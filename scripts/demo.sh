@@ -55,8 +55,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "The demo account cannot be played yet; missing: ${missing[*]}."
   echo "Nothing is sent to the companion until then."
 else
-  echo "Playing the demo account in the simulated game client..."
-  $bin/sim/acsim --scenario sim/scenarios/demo.json --plugin $bin/plugin/libplimo.so --plugin-folder "$run/plugin" --quiet
+  echo "Playing the demo account in the simulated game client (game time twenty times as fast)..."
+  $bin/sim/acsim --scenario sim/scenarios/demo.json --plugin $bin/plugin/libplimo.so --plugin-folder "$run/plugin" \
+    --speed 20 --quiet
 fi
 
 # The embedded database belongs to one process at a time: the companion stops (storing what is queued),

@@ -2,18 +2,16 @@
 
 #include "platform/BuildInfo.h"
 #include "shared/PWStringList.h"
+#include "shared/ReplacingFile.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <fnmatch.h>
 #include <fstream>
 #include <netdb.h>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -336,22 +334,8 @@ std::string ReadFileToText(const std::string& fileName) {
 }
 
 bool WriteTextToFile(const std::string& fileName, std::string_view text, unsigned mode) {
-    static thread_local std::mt19937_64 rng{std::random_device{}()};
-    const std::string temp = fileName + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(rng() % 1000000);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
-    if (fd < 0) return false;
-    bool ok = ::fchmod(fd, static_cast<mode_t>(mode)) == 0;
-    for (const char* data = text.data(); ok && data < text.data() + text.size();) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(text.data() + text.size() - data));
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) data += n;
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && std::rename(temp.c_str(), fileName.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    TReplacingFile file(fileName, mode);
+    return file.Write(text) && file.Commit();
 }
 
 std::vector<std::string> ListFilesByMask(const std::string& folder, const std::string& mask) {

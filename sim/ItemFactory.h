@@ -5,12 +5,16 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "sim/SimWorld.h"
 
 namespace acsim {
 
-enum class ItemKind { MeleeWeapon, MissileWeapon, Caster, Armour, Cloak, Aetheria, Jewelry, Salvage, Key, Food, Pack, Gem, Scroll, Trinket };
+enum class ItemKind {
+    MeleeWeapon, MissileWeapon, Caster, Armour, Cloak, Aetheria, Jewelry, Salvage, Key, Keyring, Food, Pack, Gem, Scroll,
+    Trinket, TornCloth
+};
 
 class ItemFactory {
 public:
@@ -22,8 +26,15 @@ public:
     static std::unique_ptr<SimObject> MakePack(const std::string& name = "Pack");
     static std::unique_ptr<SimObject> MakeStorage(const std::string& name = "Storage");
     static std::unique_ptr<SimObject> MakeHook(const std::string& name);
+    // One of the eighteen pieces of torn cloth (1 to 18), told apart by their icon and type.
+    static std::unique_ptr<SimObject> MakeTornPiece(int piece);
+    static constexpr int kTornPieces = 18;
     static std::unique_ptr<SimObject> MakeCreature(const std::string& name, int objectClass);
     static ItemKind KindFromName(const std::string& name);
+    // The icon the game draws for things of that name: one thing, one icon.
+    static int32_t IconFor(const std::string& name);
+    // The game's spells that made items carry.
+    static const std::vector<plimo::decal::SpellInfo>& Spells();
 
 private:
     int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
@@ -34,6 +45,8 @@ private:
     }
     void Common(SimObject& o, int workmanship, int value, int burden);
     void AddSpells(SimObject& o, int count);
+    // Protection factors of an armour profile, in the identify answer and the world values alike.
+    void ArmourProfile(SimObject& o, int lowPercent, int highPercent);
 
     std::mt19937 rng_;
 };

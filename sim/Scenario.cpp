@@ -2,10 +2,12 @@
 
 #include <cctype>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
 
+#include "plugin/host/decal/GameMessages.h"
 #include "sim/ItemFactory.h"
 
 namespace acsim {
@@ -45,11 +47,14 @@ void ReadIdentify(const json& j, IdentifyData& d) {
         for (const auto& [key, value] : j.at("floats").items()) d.floats[Key(key)] = value.get<double>();
     if (j.contains("strings"))
         for (const auto& [key, value] : j.at("strings").items()) d.strings[Key(key)] = value.get<std::string>();
+    // The item's own spells, then the enchantments active on it (the game marks those with the top bit);
+    // either replaces the spell book a generated item came with.
+    if (j.contains("spells") || j.contains("enchantments")) d.spells.clear();
     if (j.contains("spells"))
-        for (const auto& s : j.at("spells")) {
-            if (s.is_array()) d.spells.push_back({Id(s.at(0)), s.size() > 1 ? Number(s.at(1)) : 0});
-            else d.spells.push_back({Id(s), 0});
-        }
+        for (const auto& s : j.at("spells")) d.spells.push_back(static_cast<uint32_t>(Id(s)));
+    if (j.contains("enchantments"))
+        for (const auto& s : j.at("enchantments"))
+            d.spells.push_back(static_cast<uint32_t>(Id(s)) | plimo::decal::msg::identify::ActiveEnchantment);
     if (j.contains("weapon"))
         for (const auto& [key, value] : j.at("weapon").items()) d.weapon[key] = value.get<double>();
     if (j.contains("protection"))
@@ -63,13 +68,19 @@ std::unique_ptr<SimObject> ReadObject(const json& j, ItemFactory& factory) {
     if (type == "storage") o = ItemFactory::MakeStorage(j.value("name", "Storage"));
     else if (type == "hook") o = ItemFactory::MakeHook(j.value("name", "Wall Hook"));
     else if (type == "pack") o = ItemFactory::MakePack(j.value("name", "Pack"));
+    else if (j.contains("kind") && j.at("kind") == "torn" && j.contains("piece"))
+        o = ItemFactory::MakeTornPiece(static_cast<int>(Number(j.at("piece"))));
     else if (j.contains("kind")) o = factory.Make(ItemFactory::KindFromName(j.at("kind").get<std::string>()));
     else {
         o = std::make_unique<SimObject>();
         o->hasIdData = false;
     }
     if (j.contains("id")) o->id = Id(j.at("id"));
-    if (j.contains("name")) o->name = j.at("name").get<std::string>();
+    if (j.contains("name")) {
+        o->name = j.at("name").get<std::string>();
+        // A generated item named by the scenario looks like other things of that name.
+        if (j.contains("kind") && j.at("kind") != "torn") o->longs[k::Icon] = ItemFactory::IconFor(o->name);
+    }
     if (j.contains("class")) o->objectClass = static_cast<int>(Number(j.at("class")));
     if (j.contains("longs"))
         for (const auto& [key, value] : j.at("longs").items()) o->longs[Key(key)] = Number(value);
@@ -77,10 +88,25 @@ std::unique_ptr<SimObject> ReadObject(const json& j, ItemFactory& factory) {
         for (const auto& [key, value] : j.at("doubles").items()) o->doubles[Key(key)] = value.get<double>();
     if (j.contains("strings"))
         for (const auto& [key, value] : j.at("strings").items()) o->strings[Key(key)] = value.get<std::string>();
+    if (j.contains("spellIds")) o->spellIds.clear();
     if (j.contains("spellIds"))
         for (const auto& s : j.at("spellIds")) o->spellIds.push_back(Id(s));
     if (j.contains("identify")) ReadIdentify(j.at("identify"), o->identify);
+    if (j.contains("tinkers")) {
+        // Times tinkered: the game keeps the value (and the last tinker's name) only once an item was tinkered.
+        const int64_t tinkers = Number(j.at("tinkers"));
+        o->longs.erase(171);
+        o->identify.ints.erase(171);
+        o->identify.strings.erase(39);
+        if (tinkers > 0) {
+            o->longs[171] = o->identify.ints[171] = tinkers;
+            o->identify.strings[39] = "Smith Bertan";
+        }
+    }
     if (j.contains("identifiable")) o->identifiable = j.at("identifiable").get<bool>();
+    o->locked = j.value("locked", o->locked);
+    o->inUseBy = j.value("inUseBy", o->inUseBy);
+    o->permitted = j.value("permitted", o->permitted);
     if (j.contains("landcell")) o->landcell = Id(j.at("landcell"));
     o->x = j.value("x", o->x);
     o->y = j.value("y", o->y);
@@ -88,16 +114,26 @@ std::unique_ptr<SimObject> ReadObject(const json& j, ItemFactory& factory) {
 }
 
 void AddContents(SimWorld& world, ItemFactory& factory, const json& items, int32_t container) {
-    int slot = static_cast<int>(world.Contents(container).size());
     for (const auto& entry : items) {
         const int count = entry.value("count", 1);
         for (int i = 0; i < count; ++i) {
             auto o = (entry.contains("kind") && entry.at("kind") == "varied") ? factory.MakeVaried() : ReadObject(entry, factory);
-            o->container = container;
-            o->slot = slot++;
             if (count > 1) o->id = 0; // generated copies get ids of their own
-            world.AddObject(std::move(o));
+            o->container = 0;
+            world.Place(world.AddObject(std::move(o)), container, std::numeric_limits<int>::max());
         }
+    }
+}
+
+// Every id the scenario gives explicitly, so that generated objects never take one of them.
+void ReserveExplicitIds(const json& j, SimWorld& world) {
+    if (j.is_object()) {
+        for (const auto& [key, value] : j.items()) {
+            if (key == "id" && !value.is_structured()) world.ReserveId(Id(value));
+            else ReserveExplicitIds(value, world);
+        }
+    } else if (j.is_array()) {
+        for (const auto& value : j) ReserveExplicitIds(value, world);
     }
 }
 
@@ -141,6 +177,11 @@ SimCharacter ReadCharacter(const json& j, const std::string& account) {
                                 s.value("buffed", s.value("base", 100) + 40), s.value("training", 2)});
     if (j.contains("intProperties"))
         for (const auto& [key, value] : j.at("intProperties").items()) c.intProperties[Key(key)] = Number(value);
+    if (j.contains("titles"))
+        for (const auto& t : j.at("titles")) c.titles.push_back(static_cast<int32_t>(Number(t)));
+    c.currentTitle = j.value("currentTitle", c.titles.empty() ? 0 : c.titles.front());
+    if (j.contains("friends"))
+        for (const auto& f : j.at("friends")) c.friends.push_back(f.get<std::string>());
     if (j.contains("knownSpells"))
         for (const auto& s : j.at("knownSpells")) c.knownSpells.push_back(Id(s));
     if (j.contains("landcell")) c.landcell = Id(j.at("landcell"));
@@ -189,6 +230,8 @@ Scenario LoadScenario(const std::string& jsonText, SimGame& game) {
                 world.spells[info.id] = info;
                 if (s.value("unreadable", false)) world.unreadableSpells.insert(info.id);
             }
+        if (root.contains("accounts")) ReserveExplicitIds(root.at("accounts"), world);
+        if (root.contains("objects")) ReserveExplicitIds(root.at("objects"), world);
         if (root.contains("accounts"))
             for (const auto& a : root.at("accounts")) {
                 const std::string account = a.at("name").get<std::string>();
@@ -199,10 +242,9 @@ Scenario LoadScenario(const std::string& jsonText, SimGame& game) {
                         for (const auto& pj : cj.at("packs")) {
                             auto pack = ItemFactory::MakePack(pj.value("name", "Pack"));
                             if (pj.contains("id")) pack->id = Id(pj.at("id"));
-                            pack->container = c.id;
-                            pack->slot = static_cast<int>(world.Contents(c.id).size());
-                            const int32_t packId = world.AddObject(std::move(pack)).id;
-                            c.packs.push_back(packId);
+                            SimObject& placed = world.AddObject(std::move(pack));
+                            world.Place(placed, c.id, std::numeric_limits<int>::max());
+                            const int32_t packId = placed.id;
                             if (pj.contains("items")) AddContents(world, factory, pj.at("items"), packId);
                         }
                     if (cj.contains("items")) AddContents(world, factory, cj.at("items"), c.id);
@@ -223,6 +265,16 @@ Scenario LoadScenario(const std::string& jsonText, SimGame& game) {
                 const int32_t id = world.AddObject(std::move(o)).id;
                 if (oj.contains("items")) AddContents(world, factory, oj.at("items"), id);
             }
+        // The game knows every spell its items carry.
+        for (auto* o : world.AllObjects()) {
+            std::vector<int32_t> ids = o->spellIds;
+            for (uint32_t entry : o->identify.spells)
+                ids.push_back(static_cast<int32_t>(entry & ~plimo::decal::msg::identify::ActiveEnchantment));
+            for (int32_t id : ids)
+                if (world.spells.count(id) == 0)
+                    for (const auto& known : ItemFactory::Spells())
+                        if (known.id == id) world.spells[id] = known;
+        }
         const std::string slotKey = root.value("slotKey", "current");
         game.SetContainerSlotKey(slotKey == "legacy" ? k::SlotLegacy : k::Slot);
         if (root.contains("script"))
@@ -233,6 +285,7 @@ Scenario LoadScenario(const std::string& jsonText, SimGame& game) {
                 step.text = sj.value("text", "");
                 step.target = sj.value("target", sj.value("character", sj.value("item", sj.value("control", ""))));
                 step.kind = sj.value("kind", "");
+                step.other = sj.value("from", sj.value("to", ""));
                 if (sj.contains("number")) step.number = Number(sj.at("number"));
                 step.index = sj.value("index", 0);
                 scenario.script.push_back(step);
@@ -262,6 +315,7 @@ int32_t FindItem(SimGame& game, const std::string& ref) {
             if (o->name == ref) return o->id;
     for (auto* o : game.World().AllObjects())
         if (o->name == ref) return o->id;
+    if (const SimCharacter* c = game.World().Character(ref)) return c->id;
     return 0;
 }
 } // namespace
@@ -278,20 +332,19 @@ void RunStep(const ScriptStep& step, SimGame& game) {
         ItemFactory factory(static_cast<uint32_t>(game.Clock().ElapsedMs()));
         auto item = factory.Make(ItemFactory::KindFromName(step.kind.empty() ? "melee" : step.kind));
         if (!step.text.empty()) item->name = step.text;
-        game.GiveToCharacter(std::move(item));
-    } else if (a == "move") {
+        game.GiveToCharacter(std::move(item), step.other);
+    } else if (a == "move" || a == "merge" || a == "split") {
         const int32_t id = FindItem(game, step.target);
-        int32_t container = static_cast<int32_t>(step.number);
-        if (container == 0 && game.Current()) {
-            const auto& packs = game.Current()->packs;
-            container = step.index >= 1 && step.index <= static_cast<int>(packs.size())
-                            ? packs[static_cast<size_t>(step.index - 1)]
-                            : game.Current()->id;
-        }
-        game.MoveObject(id, container, 0);
-    } else if (a == "drop") game.RemoveFromCharacter(FindItem(game, step.target), 0);
+        int32_t container = game.Current() ? game.Current()->id : 0;
+        if (game.Current() && step.index >= 1 && step.index <= static_cast<int>(game.Current()->packs.size()))
+            container = game.Current()->packs[static_cast<size_t>(step.index - 1)];
+        if (a == "split") game.Split(id, step.number, container, 0);
+        else game.Move(id, container, 0, a == "merge");
+    } else if (a == "drop") game.Drop(FindItem(game, step.target));
+    else if (a == "handover") game.Give(FindItem(game, step.target), FindItem(game, step.other));
+    else if (a == "portal") game.Portal(static_cast<int32_t>(step.number), 84, 84);
     else if (a == "stack") game.SetStack(FindItem(game, step.target), step.number);
-    else if (a == "open") game.OpenContainer(FindItem(game, step.target));
+    else if (a == "use") game.Use(FindItem(game, step.target));
     else if (a == "select") game.Select(FindItem(game, step.target));
     else if (a == "click") game.ClickButton(step.target);
     else if (a == "toggle") game.ToggleCheckbox(step.target);

@@ -11,9 +11,10 @@ namespace acsim {
 
 struct ScriptStep {
     double atSeconds = 0;
-    std::string action; // login, logout, say, chat, status, give, move, drop, stack, open, click, toggle, choose,
-                        // type, key, select, wait, show
+    std::string action; // login, logout, say, chat, status, give, move, merge, split, drop, handover, stack,
+                        // use, portal, click, toggle, choose, type, key, select, wait, show
     std::string text, target, kind;
+    std::string other; // "from" of a give (who hands the item over), "to" of a handover (who receives it)
     int64_t number = 0;
     int index = 0;
 };

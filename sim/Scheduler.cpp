@@ -56,7 +56,9 @@ void Scheduler::Cancel(int id) {
 
 void Scheduler::AdvanceTo(uint64_t t) {
     if (t <= clock_.ElapsedMs()) return;
-    if (realtime_) std::this_thread::sleep_for(std::chrono::milliseconds(t - clock_.ElapsedMs()));
+    if (realtime_)
+        std::this_thread::sleep_for(std::chrono::microseconds(
+            static_cast<int64_t>(static_cast<double>(t - clock_.ElapsedMs()) * 1000.0 / speed_)));
     clock_.SetElapsed(t);
 }
 

@@ -39,8 +39,12 @@ public:
     void RunFor(uint64_t ms);
     // Runs events until cond holds or limitMs of virtual time have passed; true when cond held.
     bool RunUntil(const std::function<bool()>& cond, uint64_t limitMs);
-    // With real time on, the clock follows the wall clock (for watching a demo).
-    void SetRealtime(bool on) { realtime_ = on; }
+    // With real time on, the clock follows the wall clock (for watching a demo), speed times as fast (a
+    // companion in another process then answers within the game's time, as it would beside the game).
+    void SetRealtime(bool on, double speed = 1) {
+        realtime_ = on;
+        speed_ = speed > 0 ? speed : 1;
+    }
     VirtualClock& Clock() { return clock_; }
 
 private:
@@ -60,6 +64,7 @@ private:
     uint64_t sequence_ = 0;
     int nextId_ = 1;
     bool realtime_ = false;
+    double speed_ = 1;
 };
 
 } // namespace acsim

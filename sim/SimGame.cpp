@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <stdexcept>
 
@@ -316,34 +317,50 @@ double SimGame::Services::HooksImpl::LocationY() const { return game_.current_ ?
 
 void SimGame::Services::HooksImpl::MoveItem(int32_t objectId, int32_t containerId, int slot, bool stack) {
     Action("move", objectId, containerId, slot);
-    (void)stack;
-    game_.sched_.After(game_.timing_.move, [g = &game_, objectId, containerId, slot] { g->DoMove(objectId, containerId, slot); });
+    // The client splits the stack when the selection is this item with a split count below its size.
+    const int64_t count = game_.selection_ == objectId ? game_.selectedStack_ : 0;
+    game_.Request([g = &game_, objectId, containerId, slot, stack, count] {
+        g->ServerMove(objectId, containerId, slot, stack, count);
+    });
 }
 
 void SimGame::Services::HooksImpl::MoveItemEx(int32_t objectId, int32_t destinationId) {
     Action("moveex", objectId, destinationId);
-    game_.sched_.After(game_.timing_.move, [g = &game_, objectId, destinationId] {
-        g->DoMove(objectId, destinationId, g->NextSlot(destinationId));
+    game_.Request([g = &game_, objectId, destinationId] {
+        // A destination that is an item of a stack is merged into; a container takes the item at its end.
+        SimObject* source = g->world_.Object(objectId);
+        SimObject* target = g->world_.Object(destinationId);
+        if (source != nullptr && target != nullptr && target->objectClass != plimo::decal::object_class::Container &&
+            target->objectClass != plimo::decal::object_class::Corpse && target->Long(k::StackMax, 1) > 1) {
+            // Only a stack of the same thing takes it.
+            if (SameKind(*source, *target) && g->Reachable(*source) && g->Reachable(*target))
+                g->ServerMerge(*source, *target, 0);
+            else
+                g->Refuse(*source, "", kNoStacking);
+            return;
+        }
+        g->ServerMove(objectId, destinationId, std::numeric_limits<int>::max(), false, 0);
     });
 }
 
 void SimGame::Services::HooksImpl::UseItem(int32_t objectId, int useState) {
     Action("use", objectId, useState);
-    SimObject* o = game_.world_.Object(objectId);
-    if (o && o->objectClass == plimo::decal::object_class::Container)
-        game_.sched_.After(game_.timing_.move, [g = &game_, objectId] { g->OpenContainer(objectId); });
+    game_.Request([g = &game_, objectId] { g->ServerUse(objectId); });
 }
 
-void SimGame::Services::HooksImpl::UseItemOnItem(int32_t objectId, int32_t targetId) { Action("useon", objectId, targetId); }
+void SimGame::Services::HooksImpl::UseItemOnItem(int32_t objectId, int32_t targetId) {
+    Action("useon", objectId, targetId);
+    game_.Request([g = &game_, objectId, targetId] { g->ServerUseOn(objectId, targetId); });
+}
 
 void SimGame::Services::HooksImpl::GiveItem(int32_t objectId, int32_t targetId) {
     Action("give", objectId, targetId);
-    game_.sched_.After(game_.timing_.move, [g = &game_, objectId, targetId] { g->RemoveFromCharacter(objectId, targetId); });
+    game_.Request([g = &game_, objectId, targetId] { g->ServerGive(objectId, targetId); });
 }
 
 void SimGame::Services::HooksImpl::DropItem(int32_t objectId) {
     Action("drop", objectId);
-    game_.sched_.After(game_.timing_.move, [g = &game_, objectId] { g->RemoveFromCharacter(objectId, 0); });
+    game_.Request([g = &game_, objectId] { g->ServerDrop(objectId); });
 }
 
 void SimGame::Services::HooksImpl::CastSpell(int32_t spellId, int32_t targetId) {
@@ -588,12 +605,24 @@ void SimGame::Login(const std::string& character) {
     SimCharacter* c = world_.Character(character);
     if (c == nullptr) throw std::runtime_error("no character named " + character);
     if (plugin_ != nullptr) StopPlugin();
+    LeaveWorld();
     current_ = c;
     account_ = c->account;
     openedContainer_ = 0;
     selection_ = 0;
     combatMode_ = 1;
+    stateSequence_ = 1;
     screen_ = Screen::InGame;
+    // The character is an object of the world while it is in it.
+    auto player = std::make_unique<SimObject>();
+    player->id = c->id;
+    player->name = c->name;
+    player->objectClass = plimo::decal::object_class::Player;
+    player->landcell = c->landcell;
+    player->x = c->x;
+    player->y = c->y;
+    player->slotKey = services_->Sys().slotKey;
+    world_.AddObject(std::move(player));
     recorder_.Add({clock_.ElapsedMs(), "window", "login " + character, 0, c->id, 0, 0});
     StartPlugin();
     RunLoginSequence();
@@ -627,21 +656,61 @@ void SimGame::StopPlugin() {
 }
 
 void SimGame::RunLoginSequence() {
+    // The server's order: the character's description, its titles and friends, the character object, each
+    // entry of the main pack (a side pack followed by its contents and their objects), then what it wears.
     loginEvents_.push_back(sched_.After(timing_.loginEvent, [this] {
         statsReady_ = true;
         SendLoginCharacter();
-        for (auto* o : world_.CarriedBy(*current_)) SendCreateObject(*o);
-        for (int32_t pack : current_->packs) SendContainerContents(pack);
+        SendTitlesAndFriends();
+        if (const SimObject* player = world_.Object(current_->id)) SendCreateObject(*player);
+        for (auto* o : world_.Contents(current_->id)) {
+            SendCreateObject(*o);
+            if (o->objectClass != plimo::decal::object_class::Container) continue;
+            SendContainerContents(o->id);
+            for (auto* inside : world_.Contents(o->id)) SendCreateObject(*inside);
+        }
+        for (auto* o : world_.WornBy(*current_)) SendCreateObject(*o);
     }));
-    loginEvents_.push_back(sched_.After(timing_.loginEvent + timing_.loginPortal, [this] {
-        IMessage2 m(msg::ObjectMovement);
-        m.Set("object", current_->id);
-        m.Set("portalType", msg::LoginPortalType);
-        m.Set("loginPortals", msg::LoginPortals);
-        SendServer(m);
-    }));
+    // The client tells the server it has loaded the world; the server answers with the character's state.
+    loginEvents_.push_back(sched_.After(timing_.loginEvent + timing_.loginPortal, [this] { SendObjectState(); }));
     loginEvents_.push_back(sched_.After(timing_.loginEvent + timing_.nameReady, [this] { nameReady_ = true; }));
 }
+
+void SimGame::SendObjectState() {
+    IMessage2 m(msg::ObjectMovement);
+    m.Set("object", current_->id);
+    m.Set("state", msg::PortalState);
+    m.Set("portalType", msg::PortalState & 0xFFFF);
+    m.Set("loginPortals", ++stateSequence_);
+    SendServer(m);
+}
+
+void SimGame::Portal(int32_t landcell, double x, double y) {
+    if (current_ == nullptr || screen_ != Screen::InGame) return;
+    current_->landcell = landcell;
+    current_->x = x;
+    current_->y = y;
+    if (SimObject* player = world_.Object(current_->id)) {
+        player->landcell = landcell;
+        player->x = x;
+        player->y = y;
+    }
+    IMessage2 m(msg::Position);
+    m.Set("object", current_->id);
+    m.Set("landcell", landcell);
+    m.Set("x", x);
+    m.Set("y", y);
+    SendServer(m);
+    loginEvents_.push_back(sched_.After(timing_.portal, [this] { SendObjectState(); }));
+}
+
+namespace {
+// The container type the server gives an entry of a list: 0 an item, 1 a container, 2 a focus.
+int ContainerType(const SimObject& o) {
+    if (o.objectClass == plimo::decal::object_class::Container) return 1;
+    return o.TakesPackSlot() ? 2 : 0;
+}
+} // namespace
 
 void SimGame::SendLoginCharacter() {
     IMessage2 m = GameEvent(msg::event::LoginCharacter);
@@ -665,11 +734,12 @@ void SimGame::SendLoginCharacter() {
     props.Set("strings", std::move(strings));
     m.Set("properties", std::move(props));
 
+    // The main pack's items come first, its side packs and foci last.
     MessageMember inventory;
     for (auto* o : world_.Contents(current_->id)) {
         MessageMember e;
         e.Set("object", o->id);
-        e.Set("type", o->objectClass == plimo::decal::object_class::Container ? 1 : 0);
+        e.Set("type", ContainerType(*o));
         inventory.Append(std::move(e));
     }
     m.Set("inventoryCount", static_cast<int64_t>(inventory.Count()));
@@ -685,6 +755,34 @@ void SimGame::SendLoginCharacter() {
     m.Set("equippedCount", static_cast<int64_t>(equipped.Count()));
     m.Set("equipped", std::move(equipped));
     SendServer(m);
+}
+
+void SimGame::SendTitlesAndFriends() {
+    IMessage2 titles = GameEvent(msg::event::Titles);
+    titles.Set("current", current_->currentTitle);
+    MessageMember list;
+    for (int32_t t : current_->titles) {
+        MessageMember e;
+        e.Set("title", t);
+        list.Append(std::move(e));
+    }
+    titles.Set("count", static_cast<int64_t>(list.Count()));
+    titles.Set("titles", std::move(list));
+    SendServer(titles);
+
+    IMessage2 friends = GameEvent(msg::event::Friends);
+    MessageMember people;
+    for (const auto& name : current_->friends) {
+        MessageMember e;
+        const SimCharacter* other = world_.Character(name);
+        e.Set("id", other ? other->id : 0);
+        e.Set("online", 0);
+        e.Set("name", name);
+        people.Append(std::move(e));
+    }
+    friends.Set("count", static_cast<int64_t>(people.Count()));
+    friends.Set("friends", std::move(people));
+    SendServer(friends);
 }
 
 void SimGame::SendCreateObject(const SimObject& o) {
@@ -711,7 +809,7 @@ void SimGame::SendContainerContents(int32_t container) {
     for (auto* o : world_.Contents(container)) {
         MessageMember e;
         e.Set("item", o->id);
-        e.Set("type", o->objectClass == plimo::decal::object_class::Container ? 1 : 0);
+        e.Set("type", ContainerType(*o));
         items.Append(std::move(e));
     }
     m.Set("itemCount", static_cast<int64_t>(items.Count()));
@@ -743,26 +841,60 @@ MessageMember Block(const std::map<std::string, double>& values) {
     }
     return block;
 }
+
+// Armour and clothing always have an armour profile: their own, else one from their world values (the
+// game's factors default to 1).
+std::map<std::string, double> ArmourProfile(const SimObject& o) {
+    if (!o.identify.protection.empty()) return o.identify.protection;
+    static const std::pair<const char*, int32_t> members[] = {
+        {"protSlashing", 0xA000000}, {"protPiercing", 0xA000001}, {"protBludgeoning", 0xA000002},
+        {"protCold", 0xA000006},     {"protFire", 0xA000005},     {"protAcid", 0xA000003},
+        {"protLightning", 0xA000004}};
+    std::map<std::string, double> profile;
+    for (const auto& [name, key] : members) profile[name] = o.Double(key, 1.0);
+    return profile;
+}
 } // namespace
 
 void SimGame::SendIdentifyAnswer(int32_t id) {
     if (screen_ != Screen::InGame || current_ == nullptr) return;
-    SimObject* o = world_.Object(id);
-    // The game never answers for an object the client does not hold.
-    if (o == nullptr || !o->identifiable || !VisibleTo(world_, *o, current_)) return;
-    o->hasIdData = true;
-    const IdentifyData& d = o->identify;
+    namespace flag = msg::identify;
     IMessage2 m = GameEvent(msg::event::IdentifyAnswer);
     m.Set("object", id);
-    m.Set("flags", 0);
-    m.Set("success", 1);
+    SimObject* o = world_.Object(id);
+    // An object the client does not hold or may not see: an empty answer that failed.
+    if (o == nullptr || !VisibleTo(world_, *o, current_)) {
+        m.Set("flags", 0);
+        m.Set("success", 0);
+        SendServer(m);
+        return;
+    }
+    // A creature or player is assessed: when that fails, its weapon and armour are not shown.
+    const bool assessed = o->objectClass == plimo::decal::object_class::Monster ||
+                          o->objectClass == plimo::decal::object_class::Player;
+    const bool success = !assessed || o->identifiable;
+    if (success) o->hasIdData = true;
+    const IdentifyData& d = o->identify;
+    int64_t flags = 0;
+    if (!d.ints.empty()) flags |= flag::Ints;
+    if (!d.intFlags.empty()) flags |= flag::Bools;
+    if (!d.floats.empty()) flags |= flag::Floats;
+    if (!d.strings.empty()) flags |= flag::Strings;
+    if (!d.spells.empty()) flags |= flag::SpellBook;
+    if (!d.resources.empty()) flags |= flag::DataIds;
+    if (!d.int64s.empty()) flags |= flag::Int64s;
+    const bool armour = o->objectClass == 2 || o->objectClass == 3 || !d.protection.empty();
+    if (success && !d.weapon.empty()) flags |= flag::Weapon;
+    if (success && armour) flags |= flag::Armour;
+    m.Set("flags", flags);
+    m.Set("success", success ? 1 : 0);
     PutList(m, "intCount", "ints", d.ints);
     PutList(m, "flagCount", "intFlags", d.intFlags);
     MessageMember spells;
-    for (const auto& [spell, flags] : d.spells) {
+    for (uint32_t entry : d.spells) {
         MessageMember e;
-        e.Set("spell", spell);
-        e.Set("flags", flags);
+        e.Set("spell", static_cast<int64_t>(entry & 0xFFFFu));
+        e.Set("flags", static_cast<int64_t>(entry >> 16));
         spells.Append(std::move(e));
     }
     m.Set("spellCount", static_cast<int64_t>(spells.Count()));
@@ -771,106 +903,9 @@ void SimGame::SendIdentifyAnswer(int32_t id) {
     PutList(m, "floatCount", "floats", d.floats);
     PutList(m, "int64Count", "int64s", d.int64s);
     PutList(m, "stringCount", "strings", d.strings);
-    if (!d.weapon.empty()) m.Set("weapon", Block(d.weapon));
-    if (!d.protection.empty()) m.Set("protection", Block(d.protection));
+    if ((flags & flag::Weapon) != 0) m.Set("weapon", Block(d.weapon));
+    if ((flags & flag::Armour) != 0) m.Set("protection", Block(ArmourProfile(*o)));
     SendServer(m);
-}
-
-int SimGame::NextSlot(int32_t container) {
-    int slot = 0;
-    for (auto* o : world_.Contents(container)) slot = std::max(slot, o->slot + 1);
-    return slot;
-}
-
-void SimGame::DoMove(int32_t id, int32_t container, int slot) {
-    SimObject* o = world_.Object(id);
-    if (o == nullptr || current_ == nullptr) return;
-    const bool toCharacter = container == current_->id ||
-                             std::find(current_->packs.begin(), current_->packs.end(), container) != current_->packs.end();
-    SimObject* target = world_.Object(container);
-    if (!toCharacter && target == nullptr) return;
-    // Make room: items at or after the slot move up one, then the container's slots are renumbered.
-    const int32_t from = o->container;
-    o->wielder = 0;
-    o->equippedMask = 0;
-    o->container = container;
-    auto contents = world_.Contents(container);
-    contents.erase(std::remove(contents.begin(), contents.end(), o), contents.end());
-    const size_t at = std::min(static_cast<size_t>(std::max(slot, 0)), contents.size());
-    contents.insert(contents.begin() + static_cast<std::ptrdiff_t>(at), o);
-    for (size_t i = 0; i < contents.size(); ++i) contents[i]->slot = static_cast<int>(i);
-    if (from != container) {
-        auto old = world_.Contents(from);
-        for (size_t i = 0; i < old.size(); ++i) old[i]->slot = static_cast<int>(i);
-    }
-    IMessage2 m = GameEvent(msg::event::ObjectPlaced);
-    m.Set("item", id);
-    m.Set("container", container);
-    m.Set("slot", o->slot);
-    m.Set("type", o->objectClass == plimo::decal::object_class::Container ? 1 : 0);
-    SendServer(m);
-    services_->World().sinks.Each([&](plimo::decal::IWorldEvents& s) { s.OnChangeObject(*o, 1); });
-}
-
-void SimGame::MoveObject(int32_t id, int32_t container, int slot) { DoMove(id, container, slot); }
-
-void SimGame::RemoveFromCharacter(int32_t id, int32_t newContainer) {
-    SimObject* o = world_.Object(id);
-    if (o == nullptr) return;
-    ObjectLeft(*o, newContainer);
-}
-
-void SimGame::ObjectLeft(SimObject& o, int32_t newContainer) {
-    const int32_t from = o.container;
-    o.wielder = 0;
-    o.equippedMask = 0;
-    o.container = newContainer;
-    if (newContainer == 0 && current_ != nullptr) {
-        o.landcell = current_->landcell;
-        o.x = current_->x;
-        o.y = current_->y;
-    }
-    auto old = world_.Contents(from);
-    for (size_t i = 0; i < old.size(); ++i) old[i]->slot = static_cast<int>(i);
-    services_->World().sinks.Each([&](plimo::decal::IWorldEvents& s) { s.OnChangeObject(o, 1); });
-    // Handed to another character, it leaves the client's view.
-    if (newContainer != 0 && world_.CharacterById(newContainer) != nullptr)
-        services_->World().sinks.Each([&](plimo::decal::IWorldEvents& s) { s.OnReleaseObject(o); });
-}
-
-SimObject& SimGame::GiveToCharacter(std::unique_ptr<SimObject> item, int32_t container) {
-    if (current_ == nullptr) throw std::runtime_error("no character is logged in");
-    if (container == 0) container = current_->id;
-    item->container = container;
-    item->slot = NextSlot(container);
-    item->slotKey = services_->Sys().slotKey;
-    SimObject& o = world_.AddObject(std::move(item));
-    SendCreateObject(o);
-    IMessage2 m = GameEvent(msg::event::ObjectPlaced);
-    m.Set("item", o.id);
-    m.Set("container", container);
-    m.Set("slot", o.slot);
-    m.Set("type", 0);
-    SendServer(m);
-    services_->World().sinks.Each([&](plimo::decal::IWorldEvents& s) { s.OnChangeObject(o, 1); });
-    return o;
-}
-
-void SimGame::SetStack(int32_t id, int64_t stack) {
-    SimObject* o = world_.Object(id);
-    if (o == nullptr) return;
-    const int64_t old = o->Long(k::StackCount, 1);
-    const int64_t unitValue = old > 0 ? o->Long(k::Value) / old : o->Long(k::Value);
-    o->longs[k::StackCount] = stack;
-    o->longs[k::Value] = unitValue * stack;
-    services_->World().sinks.Each([&](plimo::decal::IWorldEvents& s) { s.OnChangeObject(*o, 0); });
-}
-
-void SimGame::OpenContainer(int32_t id) {
-    openedContainer_ = id;
-    if (SimObject* o = world_.Object(id))
-        for (auto* item : world_.Contents(o->id)) SendCreateObject(*item);
-    SendContainerContents(id);
 }
 
 void SimGame::Chat(const std::string& text, int colour, bool throughIntercept) {
@@ -886,15 +921,20 @@ void SimGame::Logout() {
     Chat("Logging off...", 0, true);
     sched_.After(timing_.logoutTerminate, [this] {
         StopPlugin();
-        current_ = nullptr;
+        LeaveWorld();
         statsReady_ = false;
         ShowSelectionScreen(account_);
     });
 }
 
+void SimGame::LeaveWorld() {
+    if (current_ != nullptr) world_.RemoveObject(current_->id);
+    current_ = nullptr;
+}
+
 void SimGame::Shutdown() {
     StopPlugin();
-    current_ = nullptr;
+    LeaveWorld();
     screen_ = Screen::Closed;
     recorder_.Add({clock_.ElapsedMs(), "window", "client closed", 0, 0, 0, 0});
 }

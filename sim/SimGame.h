@@ -42,13 +42,18 @@ private:
     void* unregister_ = nullptr;
 };
 
+// Why the server refused an inventory action: the failure event's "error" (the plugin reads only which
+// object failed).
+enum Refusal : int64_t { kNoRoom = 1, kNotThere = 2, kNoStacking = 3, kCannotWield = 4, kCannotUse = 5 };
+
 // How long the game takes for things, in virtual milliseconds.
 struct GameTiming {
     uint64_t loginEvent = 200;     // login character event after the plugin starts
     uint64_t loginPortal = 1500;   // the login portal after that
     uint64_t nameReady = 2500;     // until the character name stops reading "LoginNotComplete"
     uint64_t identify = 300;       // identify answer latency
-    uint64_t move = 150;           // a move's answer
+    uint64_t move = 150;           // a move's, give's, drop's or use's answer
+    uint64_t portal = 3000;        // from a portal until the client has loaded the new place
     uint64_t logoutTerminate = 800; // from "Logging off..." to the host's Terminate
     uint64_t cast = 1500;
 };
@@ -99,12 +104,22 @@ public:
     void ChooseChoice(const std::string& name, int index);
     void TypeInto(const std::string& name, const std::string& text);
 
-    // World changes from outside the character (another player hands something over and the like).
-    SimObject& GiveToCharacter(std::unique_ptr<SimObject> item, int32_t container = 0);
-    void MoveObject(int32_t id, int32_t container, int slot);
-    void RemoveFromCharacter(int32_t id, int32_t newContainer);
+    // The player's inventory actions; the server answers each after its latency, as it answers the
+    // plugin's. A split moves count items of the stack into a stack of their own; a move with stack set
+    // merges the item into a stack of the same name in the target container when one has room.
+    void Move(int32_t id, int32_t container, int slot, bool stack = false);
+    void Split(int32_t id, int64_t count, int32_t container, int slot);
+    void Give(int32_t id, int32_t target);
+    void Drop(int32_t id);
+    void Use(int32_t id);
+    // The character steps through a portal to another place.
+    void Portal(int32_t landcell, double x, double y);
+
+    // World changes from outside the character. A new or received item goes to slot 0 of the main pack,
+    // or of the first side pack with room when the main pack is full (giver: who handed it over); nullptr
+    // when no pack has room.
+    SimObject* GiveToCharacter(std::unique_ptr<SimObject> item, const std::string& giver = {});
     void SetStack(int32_t id, int64_t stack);
-    void OpenContainer(int32_t id);
     void SendServer(const plimo::decal::IMessage2& message);
 
     // Runs virtual time.
@@ -116,6 +131,8 @@ public:
     // The selection screen slot last clicked (1-based), 0 for none.
     int SelectedSlot() const { return selectedSlot_; }
     int32_t OpenedContainer() const { return openedContainer_; }
+    // Not 0 while the character is busy: casting, or an inventory action waits for the server's answer.
+    int BusyState() const { return busy_ != 0 || inFlight_ > 0 ? 1 : 0; }
     int CombatMode() const { return combatMode_; }
     int32_t Selection() const { return selection_; }
     bool PluginRunning() const { return plugin_ != nullptr; }
@@ -130,16 +147,37 @@ private:
     void StartPlugin();
     void StopPlugin();
     void RunLoginSequence();
+    void LeaveWorld();
     void SendLoginCharacter();
+    void SendTitlesAndFriends();
+    void SendObjectState();
     void SendContainerContents(int32_t container);
     void SendCreateObject(const SimObject& o);
     void SendIdentifyAnswer(int32_t id);
-    void DoMove(int32_t id, int32_t container, int slot);
-    void ObjectLeft(SimObject& o, int32_t newContainer);
     void HandleClick(int clientX, int clientY);
     void Chat(const std::string& text, int colour, bool throughIntercept);
-    int NextSlot(int32_t container);
     plimo::decal::IMessage2 GameEvent(int64_t event) const;
+
+    // The server's side of the inventory (SimInventory.cpp).
+    void ServerMove(int32_t id, int32_t container, int slot, bool stack, int64_t count);
+    void ServerMerge(SimObject& source, SimObject& target, int64_t count);
+    void ServerGive(int32_t id, int32_t target);
+    void ServerDrop(int32_t id);
+    void ServerUse(int32_t id);
+    void ServerWield(SimObject& o);
+    void ServerUseOn(int32_t id, int32_t targetId);
+    // An inventory action of the client: the server answers it after its latency, and the character is
+    // busy until then.
+    void Request(std::function<void()> answer);
+    // The server refuses an action on the object: its text (when it gives one) shows as a transient status
+    // line, then the failure event names the object; nothing changes.
+    void Refuse(const SimObject& o, const std::string& text, int64_t error);
+    void CloseContainer();
+    void SendPlaced(SimObject& o);
+    void SendStackSize(SimObject& o);
+    bool IsCharacterContainer(int32_t id) const;
+    bool Reachable(const SimObject& o) const;
+    int32_t RoomForNewItem();
 
     VirtualClock clock_;
     Scheduler sched_;
@@ -165,9 +203,11 @@ private:
     int32_t selection_ = 0;
     int selectedStack_ = 0;
     int combatMode_ = 1;
-    int busy_ = 0;
+    int busy_ = 0;     // casting
+    int inFlight_ = 0; // inventory actions waiting for the server's answer
     int idleTimeout_ = 0;
     uint32_t sequence_ = 1;
+    int stateSequence_ = 1; // the character's F74B state sequence
     std::unique_ptr<SimView> view_;
     std::vector<int> loginEvents_;
     int mouseX_ = 0, mouseY_ = 0;

@@ -209,7 +209,7 @@ public:
     void SetCurrentSelection(int32_t id) override { game_.selection_ = id; }
     int SelectedStackCount() const override { return game_.selectedStack_; }
     void SetSelectedStackCount(int count) override { game_.selectedStack_ = count; }
-    int BusyState() const override { return game_.busy_; }
+    int BusyState() const override { return game_.BusyState(); }
     int32_t OpenedContainer() const override { return game_.openedContainer_; }
     int CombatMode() const override { return game_.combatMode_; }
     void SetCombatMode(int mode) override;

@@ -9,7 +9,7 @@ namespace k = plimo::decal::keys;
 
 int64_t SimObject::Long(int32_t key, int64_t fallback) const {
     if (key == k::Container) return container;
-    if (key == slotKey) return slot;
+    if (key == slotKey) return wielder != 0 ? -1 : slot; // a worn item has no place in a pack
     if (key == k::EquippedSlots) return equippedMask;
     if (key == k::Landcell) return landcell;
     const auto it = longs.find(key);
@@ -34,6 +34,12 @@ std::string SimObject::String(int32_t key, const std::string& fallback) const {
 bool SimObject::Bool(int32_t key, bool fallback) const {
     const auto it = bools.find(key);
     return it == bools.end() ? fallback : it->second;
+}
+
+int32_t SimWorld::NewId() {
+    while (objects_.count(nextId_) != 0 || reserved_.count(nextId_) != 0 || CharacterById(nextId_) != nullptr)
+        ++nextId_;
+    return nextId_++;
 }
 
 SimObject& SimWorld::AddObject(std::unique_ptr<SimObject> object) {
@@ -80,6 +86,12 @@ SimCharacter* SimWorld::CharacterById(int32_t id) {
     return nullptr;
 }
 
+const SimCharacter* SimWorld::CharacterById(int32_t id) const {
+    for (const auto& c : characters_)
+        if (c->id == id) return c.get();
+    return nullptr;
+}
+
 SimAccount& SimWorld::Account(const std::string& name) {
     for (auto& a : accounts_)
         if (a.name == name) return a;
@@ -87,12 +99,82 @@ SimAccount& SimWorld::Account(const std::string& name) {
     return accounts_.back();
 }
 
-std::vector<SimObject*> SimWorld::Contents(int32_t id) {
+std::vector<SimObject*> SimWorld::SlotSpace(int32_t container, bool packSlots) {
     std::vector<SimObject*> out;
     for (auto& [oid, o] : objects_)
-        if (o->container == id && o->wielder == 0) out.push_back(o.get());
+        if (o->container == container && o->wielder == 0 && o->TakesPackSlot() == packSlots) out.push_back(o.get());
     std::stable_sort(out.begin(), out.end(), [](const SimObject* a, const SimObject* b) { return a->slot < b->slot; });
     return out;
+}
+
+std::vector<SimObject*> SimWorld::Contents(int32_t id) {
+    std::vector<SimObject*> out = SlotSpace(id, false);
+    for (auto* o : SlotSpace(id, true)) out.push_back(o);
+    return out;
+}
+
+namespace {
+void Renumber(const std::vector<SimObject*>& space) {
+    for (size_t i = 0; i < space.size(); ++i) space[i]->slot = static_cast<int>(i);
+}
+} // namespace
+
+void SimWorld::TakeOut(SimObject& o) {
+    if (o.container == 0 || o.wielder != 0) return;
+    auto space = SlotSpace(o.container, o.TakesPackSlot());
+    space.erase(std::remove(space.begin(), space.end(), &o), space.end());
+    Renumber(space);
+    if (o.objectClass == plimo::decal::object_class::Container) SyncPacks(o.container, &o);
+}
+
+void SimWorld::SyncPacks(int32_t characterId, const SimObject* leaving) {
+    SimCharacter* c = CharacterById(characterId);
+    if (c == nullptr) return;
+    c->packs.clear();
+    for (auto* o : SlotSpace(characterId, true))
+        if (o != leaving && o->objectClass == plimo::decal::object_class::Container) c->packs.push_back(o->id);
+}
+
+int SimWorld::Place(SimObject& o, int32_t container, int slot) {
+    TakeOut(o);
+    o.wielder = 0;
+    o.equippedMask = 0;
+    o.container = container;
+    auto space = SlotSpace(container, o.TakesPackSlot());
+    space.erase(std::remove(space.begin(), space.end(), &o), space.end());
+    const size_t at = std::min(static_cast<size_t>(std::max(slot, 0)), space.size());
+    space.insert(space.begin() + static_cast<std::ptrdiff_t>(at), &o);
+    Renumber(space);
+    if (o.objectClass == plimo::decal::object_class::Container) SyncPacks(container, nullptr);
+    return o.slot;
+}
+
+int SimWorld::Capacity(int32_t container) const {
+    if (CharacterById(container) != nullptr) return 102;
+    const SimObject* o = Object(container);
+    return o == nullptr ? 0 : static_cast<int>(o->Long(6));
+}
+
+bool SimWorld::HasRoom(int32_t container) {
+    const int capacity = Capacity(container);
+    return capacity == 0 || static_cast<int>(SlotSpace(container, false).size()) < capacity;
+}
+
+int SimWorld::PackCapacity(int32_t container) const {
+    if (CharacterById(container) != nullptr) return 7;
+    const SimObject* o = Object(container);
+    return o == nullptr ? 0 : static_cast<int>(o->Long(7));
+}
+
+bool SimWorld::HasPackRoom(int32_t container) {
+    return static_cast<int>(SlotSpace(container, true).size()) < PackCapacity(container);
+}
+
+int32_t SimWorld::RoomFor(const SimCharacter& c) {
+    if (HasRoom(c.id)) return c.id;
+    for (int32_t pack : c.packs)
+        if (HasRoom(pack)) return pack;
+    return 0;
 }
 
 bool SimWorld::IsCarriedBy(const SimObject& o, const SimCharacter& c) const {
@@ -114,6 +196,21 @@ std::vector<SimObject*> SimWorld::WornBy(const SimCharacter& c) {
     std::vector<SimObject*> out;
     for (auto& [id, o] : objects_)
         if (o->wielder == c.id) out.push_back(o.get());
+    return out;
+}
+
+std::vector<SimPlace> SimWorld::PlacesIn(int32_t container, int pack) {
+    std::vector<SimPlace> out;
+    const auto listing = Contents(container);
+    for (size_t i = 0; i < listing.size(); ++i) out.push_back({listing[i]->id, container, static_cast<int>(i), pack});
+    return out;
+}
+
+std::vector<SimPlace> SimWorld::PlacesOf(const SimCharacter& c) {
+    std::vector<SimPlace> out = PlacesIn(c.id, 0);
+    for (size_t p = 0; p < c.packs.size(); ++p)
+        for (const auto& place : PlacesIn(c.packs[p], static_cast<int>(p) + 1)) out.push_back(place);
+    for (auto* o : WornBy(c)) out.push_back({o->id, o->container, -1, -1});
     return out;
 }
 

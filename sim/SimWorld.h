@@ -22,7 +22,8 @@ struct IdentifyData {
     std::map<int32_t, double> floats;
     std::map<int32_t, int64_t> int64s;
     std::map<int32_t, std::string> strings;
-    std::vector<std::pair<int32_t, int64_t>> spells; // spell id, flags
+    // The spell book: spell ids; an enchantment active on the item carries the bit 0x80000000.
+    std::vector<uint32_t> spells;
     std::map<std::string, double> weapon;            // weapType, weapSpeed, ... (empty: no block)
     std::map<std::string, double> protection;        // protSlashing, ... (empty: no block)
 };
@@ -37,7 +38,11 @@ public:
     int32_t wielder = 0;      // the character wearing it, 0 when not worn
     int32_t equippedMask = 0; // slots where it is worn now
     bool hasIdData = true;
-    bool identifiable = true; // the game answers identify requests for it
+    bool identifiable = true; // a creature or player: whether the assessment of it succeeds
+    // A storage chest: locked, opened by another player (their name), or closed to this account.
+    bool locked = false;
+    std::string inUseBy;
+    bool permitted = true;
     std::map<int32_t, int64_t> longs;
     std::map<int32_t, double> doubles;
     std::map<int32_t, std::string> strings;
@@ -47,6 +52,11 @@ public:
     int32_t landcell = 0; // where an object in the world stands
     double x = 0, y = 0;
     int32_t slotKey = plimo::decal::keys::Slot; // the host's container-slot key
+
+    // Side packs and foci take the pack slots of a main pack, numbered apart from its items.
+    bool TakesPackSlot() const {
+        return objectClass == plimo::decal::object_class::Container || objectClass == plimo::decal::object_class::Foci;
+    }
 
     int32_t Id() const override { return id; }
     std::string Name() const override { return name; }
@@ -69,6 +79,11 @@ public:
         return true;
     }
 };
+
+// Two objects are the same thing, so their stacks may merge: the same name and the same type.
+inline bool SameKind(const SimObject& a, const SimObject& b) {
+    return a.name == b.name && a.Long(plimo::decal::keys::Type) == b.Long(plimo::decal::keys::Type);
+}
 
 struct SimSkill {
     int32_t id = 0;
@@ -97,7 +112,18 @@ struct SimCharacter {
     int currentTitle = 0;
     int32_t landcell = static_cast<int32_t>(0xA9B4001Fu);
     double x = 84, y = 84;
-    std::vector<int32_t> packs; // side packs in pack order
+    std::vector<int32_t> packs; // side packs in pack order (the order of their pack slots)
+    std::vector<std::string> friends;
+};
+
+// Where the game has an object, as a list of its container shows it: the slot counts the side packs after
+// the items (a worn item has slot -1); pack is the position of the container among the character's packs
+// (0 the main pack, -1 worn).
+struct SimPlace {
+    int32_t id = 0;
+    int32_t container = 0;
+    int slot = 0;
+    int pack = 0;
 };
 
 struct SimAccount {
@@ -113,35 +139,67 @@ public:
     SimObject* Object(int32_t id);
     const SimObject* Object(int32_t id) const;
     void RemoveObject(int32_t id);
-    int32_t NewId() { return nextId_++; }
+    // A fresh id: one no object or character has and none that is reserved for one yet to come.
+    int32_t NewId();
     void ReserveIds(int32_t below) {
         if (nextId_ <= below) nextId_ = below + 1;
     }
+    // Ids a scenario gives its objects explicitly, kept free for them.
+    void ReserveId(int32_t id) { reserved_.insert(id); }
 
     SimCharacter& AddCharacter(SimCharacter c);
     SimCharacter* Character(const std::string& name);
     SimCharacter* CharacterById(int32_t id);
+    const SimCharacter* CharacterById(int32_t id) const;
     SimAccount& Account(const std::string& name);
     const std::vector<SimAccount>& Accounts() const { return accounts_; }
     const std::vector<std::unique_ptr<SimCharacter>>& Characters() const { return characters_; }
 
-    // Objects whose container is id, in slot order.
+    // Objects whose container is id as the game lists them: the items in slot order, then the side packs
+    // and foci in the order of their pack slots.
     std::vector<SimObject*> Contents(int32_t id);
+    // One slot space of a container: its items, or its side packs and foci; in slot order.
+    std::vector<SimObject*> SlotSpace(int32_t container, bool packSlots);
+    // Puts the object into the container at the slot of its space (at most the end of it); the objects it
+    // leaves and the ones at or after its new slot shift so that both spaces stay numbered 0, 1, 2, ...
+    // Answers the slot it got.
+    int Place(SimObject& o, int32_t container, int slot);
+    // Takes the object out of its container's slot space; the later objects move down one. Its container
+    // value stays as it was (the caller decides where it goes).
+    void TakeOut(SimObject& o);
+    // How many items a container holds: 102 for a character's main pack, else its long value 6 (0: no
+    // limit).
+    int Capacity(int32_t container) const;
+    bool HasRoom(int32_t container);
+    // How many side packs and foci a container takes in its pack slots: 7 for a character's main pack, else
+    // its long value 7 (0: none).
+    int PackCapacity(int32_t container) const;
+    bool HasPackRoom(int32_t container);
+    // Where a new or received item of the character goes: its main pack, or the first side pack with room
+    // when the main pack is full; 0 when every pack is full.
+    int32_t RoomFor(const SimCharacter& c);
     // Everything a character carries (in any of its packs) or wears.
     std::vector<SimObject*> CarriedBy(const SimCharacter& c);
     std::vector<SimObject*> WornBy(const SimCharacter& c);
     bool IsCarriedBy(const SimObject& o, const SimCharacter& c) const;
     std::vector<SimObject*> AllObjects();
+    // The places of everything the character carries and wears, and of a container's contents.
+    std::vector<SimPlace> PlacesOf(const SimCharacter& c);
+    std::vector<SimPlace> PlacesIn(int32_t container, int pack);
 
     std::map<int32_t, plimo::decal::SpellInfo> spells;
     // Spells the table lists but whose details the client cannot read: asking for them throws.
     std::set<int32_t> unreadableSpells;
 
 private:
+    // A character's side packs follow the order of their pack slots.
+    void SyncPacks(int32_t characterId, const SimObject* leaving);
+
     std::map<int32_t, std::unique_ptr<SimObject>> objects_;
     std::vector<std::unique_ptr<SimCharacter>> characters_;
     std::vector<SimAccount> accounts_;
     int32_t nextId_ = 0x7A000001;
+    std::set<int32_t> reserved_;
 };
 
 } // namespace acsim

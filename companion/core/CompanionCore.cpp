@@ -127,8 +127,12 @@ bool TCompanionCore::Start() {
     if (!OpenJournal()) return false;
     TDMFB::Hooks hooks;
     hooks.caption = [this](const std::string& c) { SetCaption(c); };
-    hooks.confirm = [](const std::string&, const std::string&) { return false; };
+    hooks.confirm = [this](const std::string& title, const std::string& question) {
+        return prompts_ && prompts_->Confirm(title, question);
+    };
     hooks.log = [this](const std::string& l) { AddMemo(l); };
+    hooks.message = [this](const std::string& text) { Message(text); };
+    hooks.viewMode = [this] { return viewMode_; };
     dm_ = std::make_unique<TDMFB>(*settings_, hooks);
     state_ = State::Starting;
     timer_.start();
@@ -210,21 +214,29 @@ void TCompanionCore::FirstConnection() {
     timer_.start();
 }
 
+// A database server has no built-in login: when the settings and the environment hold no password the
+// window asks for one (again when the server refuses it) and the settings keep it once it connects; the
+// companion without windows says where to put it.
 bool TCompanionCore::ConnectWithLogin() {
     const std::string text = settings_->DataBaseName();
     const bool server = db::ParseConnectionText(text).remote;
     std::string problem;
     for (int attempt = 0; attempt < 3; ++attempt) {
         std::optional<db::Credentials> login;
-        if (server && (attempt > 0 || settings_->DatabaseCredentials().password.empty())) {
-            if (!loginPrompt_) {
+        const db::Credentials kept = settings_->DatabaseCredentials();
+        if (server && (attempt > 0 || kept.password.empty())) {
+            if (!prompts_) {
                 AddMemo("The database server of " + text + " needs a login: set User and Password in section "
                         "[Database] of " + settings_->IniFileName().string() +
                         ", or the environment's LODEMERE_DB_USER and LODEMERE_DB_PASSWORD.");
                 return false;
             }
-            login = loginPrompt_(text, problem);
-            if (!login) return false;
+            const auto answer = prompts_->Login(
+                "Database login", problem.empty() ? "The database server " + text + " needs a user and password."
+                                                  : "The server refused the login: " + problem,
+                kept.user);
+            if (!answer) return false;
+            login = db::Credentials{answer->user, answer->password, kept.role};
         }
         const auto r = dm_->ConnectDatabase(true, login ? &*login : nullptr);
         if (dm_->Connected()) {
@@ -364,6 +376,34 @@ bool TCompanionCore::SetDatabase(const std::string& connectionText) {
     if (!StartThreads()) return false;
     timer_.start();
     return true;
+}
+
+bool TCompanionCore::LoadStartDatabase() {
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(settings_->DefaultDatabaseFile(), ec);
+    if (exists && !(prompts_ && prompts_->Confirm("Confirmation", "You will loose all your data. Continue?")))
+        return false;
+    // The work thread holds the file open: it stores what is queued and goes first.
+    DropWorkThread();
+    dm_->Disconnect();
+    bool created = false;
+    for (const auto& line : dm_->CreateDatabaseFromTemplate(true)) {
+        AddMemo(line);
+        created = created || line == "Created database.";
+    }
+    emit DataBaseNameChanged(ToQString(settings_->DataBaseName()));
+    const auto r = dm_->ConnectDatabase();
+    if (!dm_->Connected()) {
+        if (!r.detail.empty()) AddMemo("Connect failed: " + r.detail);
+        connected_ = false;
+        state_ = State::NotConnected;
+        SetCaption("Lodemere not Connected");
+        emit ShowConfiguration();
+        return false;
+    }
+    if (!StartThreads()) return false;
+    if (!timer_.isActive()) timer_.start();
+    return created;
 }
 
 bool TCompanionCore::CloseQuery() {

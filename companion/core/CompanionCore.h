@@ -21,6 +21,7 @@
 #include "companion/core/LodemereWorkThread.h"
 #include "companion/core/ReceiveJournal.h"
 #include "companion/core/ReplySender.h"
+#include "companion/core/PromptService.h"
 #include "companion/core/WorkOptions.h"
 #include "platform/MessageTransport.h"
 
@@ -44,11 +45,6 @@ public:
     // The timer's interval while closing, so the bound on closing is kept closely.
     static constexpr int kShutdownTickMs = 100;
 
-    // Asks the user for the login of a database server (the window's dialog): the connection text and
-    // why it asks (empty the first time, else the server's refusal). Nothing when cancelled.
-    using LoginPrompt =
-        std::function<std::optional<db::Credentials>(const std::string& connectionText, const std::string& problem)>;
-
     // clock is where every time the companion shows or logs comes from.
     TCompanionCore(Options options, const platform::Clock& clock, QObject* parent = nullptr);
     ~TCompanionCore() override;
@@ -64,10 +60,9 @@ public:
     bool SetDatabase(const std::string& connectionText);
     // Lines of the work thread: status lines, log lines and item-information lines.
     void ShowActivity(const std::vector<std::string>& lines);
+    // A line for the activity log.
+    void Log(const std::string& line) { AddMemo(line); }
 
-    // Where the login of a database server comes from when the settings hold none; without it (the
-    // headless companion) the login must be in the settings or the environment.
-    void SetLoginPrompt(LoginPrompt prompt) { loginPrompt_ = std::move(prompt); }
     // True when closing could not wait for the work thread any longer: the process must end at once
     // (std::_Exit), leaving what is not stored in the receive journal.
     bool Abandoned() const { return abandoned_; }
@@ -82,11 +77,24 @@ public:
     bool TimerActive() const { return timer_.isActive(); }
 
     TCompanionSettings& Settings() { return *settings_; }
+    const platform::Clock& Clock() const { return clock_; }
     TDMFB& DataModule() { return *dm_; }
     TLodemereThread* LodemereThread() { return receiver_.get(); }
     TLodemereWorkThread* WorkThread() { return work_.get(); }
     shared::TLodemereMsgClass* MsgClass() { return receiver_ ? &receiver_->MsgClass() : nullptr; }
     platform::MessageTransport& Transport() { return *transport_; }
+
+    // Questions of the data module (version update, icons, the start database) and the login of a database
+    // server go here; without it the answer is No and a server's login must be in the settings.
+    void SetPrompts(TPromptService* prompts) { prompts_ = prompts; }
+    // Developer view mode (the window's check box): shows the developer pages and lets core views be saved.
+    bool ViewMode() const { return viewMode_; }
+    void SetViewMode(bool on) { viewMode_ = on; }
+
+    // "Load Start.fdb": replaces the home folder's database with a copy of the template after asking, with
+    // the work thread finished first (it stores what is queued), and connects to the new database. False
+    // when the user said No or it failed (the log says why).
+    bool LoadStartDatabase();
 
     void SetWorkOptions(const TWorkOptions& options);
     const TWorkOptions& WorkOptions() const { return workOptions_; }
@@ -136,12 +144,13 @@ private:
     std::uint64_t shutdownDeadline_ = 0; // clock ticks
     bool aborted_ = false;
     bool abandoned_ = false;
-    LoginPrompt loginPrompt_;
     std::string caption_;
     std::string activityStatus_;
     std::string engineVersion_;
     std::deque<std::string> memo_;
     TWorkOptions workOptions_;
+    TPromptService* prompts_ = nullptr;
+    bool viewMode_ = false;
 };
 
 // Windows-1252 bytes as a QString and back, at the edge of Qt.

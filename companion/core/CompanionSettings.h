@@ -47,6 +47,9 @@ public:
     void SetShowIcon(bool on) { Set("User", "ShowIcon", on ? "1" : "0"); }
     bool ShowIDInfoRequests() const { return Bool("User", "ShowIDInfoRequests", true); }
     void SetShowIDInfoRequests(bool on) { Set("User", "ShowIDInfoRequests", on ? "1" : "0"); }
+    // The developer switch ("Developer=1" in section User): the view-mode check box is offered, and checked
+    // at start.
+    bool Developer() const { return Bool("User", "Developer", false); }
 
     // How long closing waits for what is queued to be stored before it leaves the rest in the receive
     // journal (section Companion, ShutdownSeconds; 10).

@@ -14,6 +14,7 @@
 #include "companion/core/db/FbServices.h"
 #include "companion/core/db/FbStatement.h"
 #include "companion/core/db/FbTransaction.h"
+#include "platform/BuildInfo.h"
 
 namespace lodemere {
 
@@ -64,6 +65,12 @@ void TDMFB::Log(const std::string& text) const {
 bool TDMFB::Confirm(const std::string& title, const std::string& question) const {
     return hooks_.confirm ? hooks_.confirm(title, question) : false;
 }
+void TDMFB::Message(const std::string& text) const {
+    if (hooks_.message) hooks_.message(text);
+    else Log(text);
+}
+
+std::string TDMFB::ProgramVersion() { return platform::BuildVersionText(); }
 
 std::string TDMFB::LivePath() const { return cnAsheron_.Target().path; }
 
@@ -92,6 +99,7 @@ TDMFB::ConnectResult TDMFB::ConnectDatabase(bool runTableCheck, const db::Creden
         }
         Caption("Lodemere");
         result.connected = true;
+        VersionUpdateAtConnect();
     } catch (const std::exception& e) {
         cnAsheron_.Close();
         result.message = kUnableToConnect;
@@ -128,6 +136,48 @@ void TDMFB::WriteStoredVersion(const std::string& application, const std::string
     } catch (const std::exception& e) {
         Log(std::string("WriteStoredVersion: ") + e.what());
     }
+}
+
+void TDMFB::VersionUpdateAtConnect() {
+    const std::string version = ProgramVersion();
+    if (!NeedsVersionUpdate(kApplication, version)) return;
+    Message("Need To do Updates. This can take awhile. 5 to 30 minutes depending on work needed.");
+    const bool viewMode = hooks_.viewMode && hooks_.viewMode();
+    if (viewMode && !Confirm("Confirmation", "New Version.\r\n\r\nDo you wish to update?")) {
+        WriteStoredVersion(kApplication, version);
+        return;
+    }
+    EnsureCurrentTemplate();
+    ApplyVersionUpdate(kApplication, version);
+    Caption("Lodemere");
+}
+
+void TDMFB::EnsureCurrentTemplate() {
+    const auto& t = cnAsheron_.Target();
+    if (t.remote) return; // a server's template is the server's business
+    const std::string path = WithFileName(t.path, "Start.FDB");
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) {
+        try {
+            FbConnection start;
+            start.Open(path, cnAsheron_.GetCredentials());
+            FbTransaction tx(start, TxMode::ReadOnly);
+            FbStatement st(tx, "Select Version from Versions where Application=:Application");
+            st.SetText("Application", kApplication);
+            FbCursor cur = st.Open();
+            const std::string built = cur.Next() ? cur.Text("Version") : std::string();
+            // A template this program did not build (no version) is the user's and stays as it is.
+            if (built.empty() || CompareVersionTexts(built, ProgramVersion()) >= 0) return;
+        } catch (const std::exception& e) {
+            Log(std::string("Template not readable, left as it is: ") + e.what());
+            return;
+        }
+    }
+    std::string error;
+    if (BuildTemplateDatabase(path, cnAsheron_.GetCredentials(), &error))
+        Log("Built Start.FDB for version " + ProgramVersion() + ".");
+    else
+        Log("Failed to build Start.FDB: " + error);
 }
 
 bool TDMFB::NeedsVersionUpdate(const std::string& application, const std::string& programVersion) {
@@ -321,6 +371,10 @@ bool TDMFB::BuildTemplateDatabase(const std::string& path, const db::Credentials
                 view.SetBlob("Comments", v.comments);
                 view.Execute();
             }
+            FbStatement version(tx, "INSERT INTO Versions(Application,Version) Values (:Application,:Version)");
+            version.SetText("Application", kApplication);
+            version.SetText("Version", ProgramVersion());
+            version.Execute();
             tx.Commit();
             c.Close();
         }
@@ -333,13 +387,13 @@ bool TDMFB::BuildTemplateDatabase(const std::string& path, const db::Credentials
     }
 }
 
-std::vector<std::string> TDMFB::CreateDatabaseFromTemplate() {
+std::vector<std::string> TDMFB::CreateDatabaseFromTemplate(bool confirmed) {
     std::vector<std::string> log;
     const std::filesystem::path home = settings_.Home();
     const std::filesystem::path live = settings_.DefaultDatabaseFile();
     std::error_code ec;
     if (std::filesystem::exists(live, ec)) {
-        if (!Confirm("Confirmation", "You will loose all your data. Continue?")) return log;
+        if (!confirmed && !Confirm("Confirmation", "You will loose all your data. Continue?")) return log;
         log.push_back("Deleting.");
         Disconnect();
         if (!std::filesystem::remove(live, ec) || ec) {
@@ -374,13 +428,21 @@ std::vector<std::string> TDMFB::CreateDatabaseFromTemplate() {
     return log;
 }
 
-TDMFB::CompressResult TDMFB::CompressDatabase() {
-    CompressResult r;
+TDMFB::CompressResult TDMFB::CompressDatabase(const std::function<void(const std::string&)>& progress) {
     if (!Connected()) {
+        CompressResult r;
         r.message = "failed";
         return r;
     }
-    const db::ConnectionTarget target = cnAsheron_.Target();
+    auto r = CompressDatabaseFiles(cnAsheron_.Target(), cnAsheron_.GetCredentials(), progress);
+    Caption("Lodemere");
+    return r;
+}
+
+TDMFB::CompressResult TDMFB::CompressDatabaseFiles(const db::ConnectionTarget& target,
+                                                   const db::Credentials& credentials,
+                                                   const std::function<void(const std::string&)>& progress) {
+    CompressResult r;
     const std::string backup = WithExtension(target.path, ".fbk");
     const std::string restore = WithExtension(target.path, ".SNP");
     std::error_code ec;
@@ -389,7 +451,8 @@ TDMFB::CompressResult TDMFB::CompressDatabase() {
         std::filesystem::remove(restore, ec);
     }
     try {
-        db::FbServices services(target, cnAsheron_.GetCredentials());
+        db::FbServices services(target, credentials);
+        services.SetLineCallback(progress);
         r.lines = services.Backup(target.path, backup);
         auto more = services.Restore(backup, restore, target.remote);
         r.lines.insert(r.lines.end(), more.begin(), more.end());
@@ -406,7 +469,6 @@ TDMFB::CompressResult TDMFB::CompressDatabase() {
         }
         r.message = "failed";
     }
-    Caption("Lodemere");
     return r;
 }
 

@@ -33,8 +33,8 @@ std::string Hex(int64_t value, int digits) {
 }
 } // namespace
 
-std::vector<std::string> ItemInformationLines(const shared::InventoryInfo& a, const std::string& comment,
-                                              const plimo::TVerbageClass& verbage) {
+std::vector<std::string> ItemInformationSections(const shared::InventoryInfo& a, const std::string& comment,
+                                                 const plimo::TVerbageClass& verbage) {
     std::vector<std::string> out;
     try {
         out.push_back("   " + a.InvToonName);
@@ -100,8 +100,13 @@ std::vector<std::string> ItemInformationLines(const shared::InventoryInfo& a, co
     } catch (const std::exception&) {
         // The list stops where building it failed.
     }
+    return out;
+}
+
+std::vector<std::string> ItemInformationLines(const shared::InventoryInfo& a, const std::string& comment,
+                                              const plimo::TVerbageClass& verbage) {
     std::vector<std::string> wrapped;
-    for (auto line : out) {
+    for (auto line : ItemInformationSections(a, comment, verbage)) {
         std::replace(line.begin(), line.end(), '\x92', '\'');
         for (auto& piece : shared::SplitLines(shared::WrapLines(line, 50, true))) wrapped.push_back(piece);
     }

@@ -13,7 +13,10 @@ namespace lodemere {
 // "##.0" ("0" for negatives and ".0"); "Tilt" + the value when it is not a number.
 std::string ModifierText(const std::string& value);
 
-// The lines shown for an item in the plugin's panel, word-wrapped at 50 columns.
+// The lines of an item's information: section heads start with ">", values with blanks.
+std::vector<std::string> ItemInformationSections(const shared::InventoryInfo& item, const std::string& comment,
+                                                 const plimo::TVerbageClass& verbage);
+// The same lines as the plugin's panel shows them, word-wrapped at 50 columns.
 std::vector<std::string> ItemInformationLines(const shared::InventoryInfo& item, const std::string& comment,
                                               const plimo::TVerbageClass& verbage);
 

@@ -1,78 +1,77 @@
 #pragma once
-// The companion's main window: caption, status labels, the activity log and the pages. The core does the
-// work; the window shows what it signals and hands it the user's choices. Pages other than
-// "Configurations" are filled by their own features.
-#include <QCheckBox>
+// The companion's main window: the server drop-down, the pages of the page list (MainPages), the inventory
+// grid with its item view below the pages that show inventory rows, and the status labels. The core does the
+// work; the window shows what it signals and hands it the user's choices. Questions go through the prompt
+// service (dialogs, or a test's script).
 #include <QLabel>
-#include <QLineEdit>
 #include <QMainWindow>
-#include <QPlainTextEdit>
-#include <QPushButton>
+#include <QSplitter>
 #include <QStringList>
 #include <QTabWidget>
+#include <QTimer>
 
-#include <functional>
+#include <map>
+#include <memory>
 
 #include "companion/core/CompanionCore.h"
+#include "companion/core/PageContext.h"
+#include "companion/core/PromptService.h"
+#include "companion/ui/DropDown.h"
 
 namespace lodemere {
+
+class TInventoryGridView;
 
 class TfrmLodemere : public QMainWindow {
     Q_OBJECT
 public:
-    static constexpr int kConfigurationsPage = 4;
-    static constexpr int kServerSetupPage = 1;
-    static constexpr const char* kFirewallText =
-        "Lodemere opens no firewall port itself. To share the database with other machines, start a Firebird "
-        "server and allow TCP port 3050 to it in this machine's firewall, for example:\n"
-        "    ufw allow 3050/tcp    or    firewall-cmd --add-port=3050/tcp --permanent\n"
-        "The embedded database (a plain file path) needs no port at all.";
+    // The core must have started (Start answered true). prompts: null for the window's own dialogs.
+    explicit TfrmLodemere(TCompanionCore& core, TPromptService* prompts = nullptr, QWidget* parent = nullptr);
+    ~TfrmLodemere() override;
 
-    explicit TfrmLodemere(TCompanionCore& core, QWidget* parent = nullptr);
-
-    // Message boxes go through this hook, so tests can answer them; by default a modal box.
-    std::function<void(const QString&)> ShowMessageTopMost;
     // Messages the core raised before the window was shown.
     void ShowPendingMessages();
 
+    TPageContext& Context() { return *context_; }
     QTabWidget* PageControl1() const { return pageControl1_; }
-    QTabWidget* PageControlConfig() const { return sPageControl1_; }
-    QPlainTextEdit* Memo1() const { return memo1_; }
-    QLineEdit* EditDataBaseName() const { return editDataBaseName_; }
-    QPushButton* ButtonSet() const { return button6_; }
-    QPushButton* ButtonFireWall() const { return buttonFireWall_; }
-    QLabel* LabelActivity() const { return sLabelFXActivity_; }
-    QLabel* LabelActivity2() const { return sLabelFXActivity2_; }
-    QCheckBox* CheckBoxAutoFullScan() const { return sCheckBoxAutoFullScan_; }
+    // A page (or sub-page) by its object name, and showing it.
+    QWidget* Page(const QString& objectName) const;
+    void ShowPage(const QString& objectName);
+    TInventoryGridView* GridView() const { return gridView_; }
+    TDropDown* ServerBox() const { return comboBoxPickAServer_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void Button6Click();
-    void OptionsChanged();
+    void BuildPages();
+    void ApplyViewMode();
+    void PageChanged();
+    void FitSplitter();
+    void LoadConfiguration();
+    void SavePlacement();
     void Message(const QString& text);
 
     TCompanionCore& core_;
+    std::unique_ptr<TPromptService> ownPrompts_;
+    TPromptService* prompts_;
+    std::unique_ptr<TPageContext> context_;
+    TDropDown* comboBoxPickAServer_ = nullptr;
     QTabWidget* pageControl1_ = nullptr;
-    QTabWidget* sPageControl1_ = nullptr;
-    QPlainTextEdit* memo1_ = nullptr;
-    QPlainTextEdit* richEditItemInfo_ = nullptr;
-    QLineEdit* editDataBaseName_ = nullptr;
-    QPushButton* button6_ = nullptr;
-    QPushButton* buttonFireWall_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    std::map<QString, QWidget*> pages_;      // by object name
+    std::map<QString, QTabWidget*> holders_; // pages that hold sub-pages
+    TInventoryGridView* gridView_ = nullptr;
     QLabel* sLabelFXActivity_ = nullptr;
     QLabel* sLabelFXActivity2_ = nullptr;
     QLabel* sLabelFXVersion_ = nullptr;
+    QLabel* sLabelFXVersionPlimo_ = nullptr;
     QLabel* sLabelFXVersionFirebird_ = nullptr;
-    QCheckBox* sCheckBoxAutoFullScan_ = nullptr;
-    QCheckBox* sCheckBoxAutoToonSwitching_ = nullptr;
-    QCheckBox* sCheckBoxAutoMule_ = nullptr;
-    QCheckBox* sCheckBoxPaperDollGiver_ = nullptr;
-    QLineEdit* sEditToonToGiveoverChest_ = nullptr;
-    QLineEdit* sEditPaperDollGiveToToonName_ = nullptr;
+    QTimer placementTimer_;
+    bool placementLoaded_ = false;
     QStringList pending_;
-    bool shown_ = false;
 };
 
 } // namespace lodemere

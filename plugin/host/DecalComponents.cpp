@@ -8,6 +8,7 @@
 
 #include "platform/Processes.h"
 #include "plugin/PluginEntry.h"
+#include "plugin/automation/PacksModule.h"
 #include "plugin/host/ChatCommands.h"
 #include "plugin/host/ChatText.h"
 #include "plugin/host/ConfigControls.h"
@@ -49,6 +50,7 @@ TDecalComponents::TDecalComponents(platform::MessageTransport& transport, const 
     context_.Panel = &panelHandlers_;
     context_.Subsystems = &subsystems_;
     context_.OnTimerEnabled = [this](bool on) { SetTimerEnabled(on); };
+    context_.OnTimerInterval = [this](int ms) { SetTimerInterval(ms); };
     context_.OnLoadStats = [this] { LoadStats(); };
     context_.OnItemInformationRequest = [this](int32_t id) { ItemInformationRequest(id); };
     context_.OnItemContext = [this] { return InventoryContext(); };
@@ -83,6 +85,7 @@ void TDecalComponents::FindRoutedSubsystems() {
     inventory_ = InventoryClass();
     idRequestor_ = ClassIDRequestor();
     classVerbage_ = ClassVerbage();
+    packs_ = Owned(subsystems_, &TPacksModule::Packs);
 }
 
 void TDecalComponents::SetReceiveWindow(TfrmPlimoSQL* window) {
@@ -115,8 +118,6 @@ void TDecalComponents::StartComponents(decal::IPluginSite2* site) {
 
     // The hub's own objects in their places among the subsystems; the subsystems themselves are made once
     // the services are connected, so each starts with what the host gives.
-    sortMoveList_ = std::make_unique<shared::TPWStringListData>(); // 11
-    sortMoveIndex_ = 0;
     classMsg_ = std::make_unique<shared::TLodemereMsgClass>(transport_, context_.Clock()); // 16
     classMsg_->SetEnabled(true);
     context_.ClassMsg = classMsg_.get();
@@ -233,7 +234,7 @@ void TDecalComponents::SetTimerEnabled(bool enabled) {
     decal::IHostSystem* sys = System();
     if (enabled) {
         if (timer1_ != 0 || sys == nullptr || shuttingDown_) return;
-        timer1_ = sys->SetTimer(1000, [this] {
+        timer1_ = sys->SetTimer(timerInterval_, [this] {
             try {
                 Timer1Timer();
             } catch (const std::exception& e) {
@@ -247,6 +248,12 @@ void TDecalComponents::SetTimerEnabled(bool enabled) {
         timer1_ = 0;
         if (sys != nullptr) sys->KillTimer(id);
     }
+}
+
+void TDecalComponents::SetTimerInterval(int ms) {
+    if (ms <= 0 || ms == timerInterval_) return;
+    timerInterval_ = ms;
+    if (auto* sys = System(); sys != nullptr && timer1_ != 0) sys->SetTimerInterval(timer1_, ms);
 }
 
 // ---------------------------------------------------------------- the main timer
@@ -296,6 +303,7 @@ void TDecalComponents::Timer1Timer() {
     const uint64_t now = Now();
     secondDue_ = now >= nextSecond_;
     minuteDue_ = now >= nextMinute_;
+    context_.StackedThisTick = false;
     for (const TTimerRow& row : TimerSteps()) {
         if (shuttingDown_) return;
         if ((row.Every == TEvery::Second && !secondDue_) || (row.Every == TEvery::Minute && !minuteDue_))
@@ -799,15 +807,15 @@ void TDecalComponents::InitUI() {
 // ---------------------------------------------------------------- shutdown
 
 void TDecalComponents::FreeSubsystems() {
-    // The shutdown list: the move queue, ToonIdsOnServer, then the subsystems in their stop order. The
-    // message channel and the internal lists go after every subsystem has stopped, so a stopping one may
-    // still send.
-    sortMoveList_.reset();
+    // The shutdown list: ToonIdsOnServer, then the subsystems in their stop order (the move queue of
+    // stacking first). The message channel and the internal lists go after every subsystem has stopped, so a
+    // stopping one may still send.
     toonIdsOnServer_.reset();
     subsystems_.Stop(context_);
     inventory_ = nullptr;
     idRequestor_ = nullptr;
     classVerbage_ = nullptr;
+    packs_ = nullptr;
     // The channel leaves the receive window before it goes, so no message reaches it afterwards.
     if (receiveWindow_ != nullptr) receiveWindow_->SetChannel(nullptr);
     context_.ClassMsg = nullptr;

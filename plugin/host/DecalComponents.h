@@ -19,7 +19,6 @@
 #include "shared/CharacterInfo.h"
 #include "shared/LodemereMsgClass.h"
 #include "shared/PWStringList.h"
-#include "shared/PWStringListData.h"
 
 namespace platform {
 class MessageTransport;
@@ -33,6 +32,7 @@ class TVerbageClass;
 class TMaxStatsClass;
 class TUberGradeClass;
 class TIDRequestor;
+class TPackClass;
 class TfrmPlimoSQL;
 
 // What the companion said about the automatic jobs of this character (messages 31, 32, 33, 38, 46). The
@@ -67,6 +67,9 @@ public:
     // Timer1: 1000 ms on the host's timer.
     void SetTimerEnabled(bool enabled);
     bool TimerEnabled() const { return timer1_ != 0; }
+    // Timer1's interval in ms: 1000, and 100 while the move queue of stacking and sorting is worked off.
+    void SetTimerInterval(int ms);
+    int TimerInterval() const { return timerInterval_; }
     void Timer1Timer();
     // The receiving window whose caption this hub keeps and whose messages go to its channel.
     void SetReceiveWindow(TfrmPlimoSQL* window);
@@ -90,8 +93,6 @@ public:
     bool LoginPortalSeen() const { return loginPortalSeen_; }
     std::string ToonSwitch;
     int AllegianceSize = 0;
-    shared::TPWStringListData* SortMoveList() { return sortMoveList_.get(); }
-    bool SortMoveListAllowStacking = false;
     shared::TPWStringList* ToonIdsOnServer() { return toonIdsOnServer_.get(); }
     bool PlaySound() const { return playSound_; }
     void SetPlaySound(bool on);
@@ -123,9 +124,6 @@ public:
     // -1 when the world does not know the object; else its container, or that container's own container
     // when the world knows one (an item in a side pack belongs to the character).
     int32_t ObjectOwner(int32_t id);
-    // The character's packs in pack order: the character itself (the main pack), then its side packs.
-    std::vector<int32_t> PackList();
-    bool IsCharacterPack(int32_t id);
     // In one of the character's packs, or worn.
     bool IsOnCharacter(const decal::IWorldObject& object);
     // The first carried object of that name (stars in the name match any text), else the first one in
@@ -216,6 +214,9 @@ private:
     void OnGameAction(const decal::IMessage2& message);
     void OnObjectPlaced(const decal::IMessage2& message);
     void OnTitles(const decal::IMessage2& message);
+    void OnObjectWielded(const decal::IMessage2& message);
+    // One of the character's packs (the pack list of TPackClass); false while there is none.
+    bool IsCharacterPack(int32_t id);
     void OnIdentifyAnswer(const decal::IMessage2& message);
     // Grading of an identified item: the grade into its record and the chat lines of the "Ubers" page.
     void GradeIdentified(shared::InventoryInfo& item, const decal::IWorldObject& object, bool queued);
@@ -266,6 +267,7 @@ private:
     bool inTimer_ = false;
     bool playSound_ = false;
     int timer1_ = 0;
+    int timerInterval_ = 1000;
     uint64_t loginCheckAt_ = 0;
     uint64_t statsDue_ = 0;
     bool statsPending_ = false;
@@ -287,9 +289,6 @@ private:
     int64_t masteryMelee_ = 0, masteryRange_ = 0;
 
     // The hub's own objects, created at start-up around the subsystems.
-    std::unique_ptr<shared::TPWStringListData> sortMoveList_;
-    int sortMoveIndex_ = 0;
-    bool sortMoveWaiting_ = false;
     std::unique_ptr<shared::TLodemereMsgClass> classMsg_;
     std::unique_ptr<shared::TPWStringList> toonIdsOnServer_;
     std::unique_ptr<TAppConfig> appConfig_;
@@ -301,6 +300,7 @@ private:
     TInventory* inventory_ = nullptr;
     TIDRequestor* idRequestor_ = nullptr;
     TVerbageClass* classVerbage_ = nullptr;
+    TPackClass* packs_ = nullptr;
 };
 
 } // namespace plimo

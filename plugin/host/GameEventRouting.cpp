@@ -6,8 +6,10 @@
 
 #include "plugin/host/DecalComponents.h"
 
+#include "plugin/automation/PackClass.h"
 #include "plugin/host/ChatCommands.h"
 #include "plugin/host/FrmPlimoSQL.h"
+#include "plugin/host/ObjectRoutines.h"
 #include "plugin/host/decal/GameMessages.h"
 #include "plugin/items/IDRequestor.h"
 #include "plugin/items/Inventory.h"
@@ -32,15 +34,6 @@ std::string Hex(int64_t value, int digits) {
 
 int32_t Id32(int64_t value) {
     return static_cast<int32_t>(value);
-}
-
-// A name matches a pattern exactly, or, when the pattern holds stars, when it contains the pattern
-// without them.
-bool NameMatches(const std::string& name, const std::string& pattern) {
-    if (pattern.find('*') == std::string::npos) return name == pattern;
-    std::string rest = pattern;
-    rest.erase(std::remove(rest.begin(), rest.end(), '*'), rest.end());
-    return name.find(rest) != std::string::npos;
 }
 
 } // namespace
@@ -70,36 +63,8 @@ int32_t TDecalComponents::ObjectOwner(int32_t id) {
     }
 }
 
-std::vector<int32_t> TDecalComponents::PackList() {
-    // The main pack is the character; the side packs follow in the order of their container slots. The
-    // pack class of the packs subsystem takes this list over once it exists.
-    std::vector<int32_t> packs;
-    if (ToonNameIDNum == 0) return packs;
-    packs.push_back(ToonNameIDNum);
-    if (WorldFilter == nullptr) return packs;
-    try {
-        const int32_t slotKey = System() ? System()->ContainerSlotKey() : k::Slot;
-        std::vector<std::pair<std::string, int32_t>> side;
-        for (auto* o : WorldFilter->Inventory()) {
-            if (o->ObjectClass() != decal::object_class::Container || ObjectOwner(o->Id()) != ToonNameIDNum)
-                continue;
-            const int64_t slot = o->Long(slotKey);
-            side.emplace_back(slot == -2 ? "0" : std::to_string(slot), o->Id());
-        }
-        std::stable_sort(side.begin(), side.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& entry : side)
-            packs.push_back(entry.second);
-    } catch (const std::exception&) {
-        // The main pack alone: what could be read.
-    }
-    return packs;
-}
-
 bool TDecalComponents::IsCharacterPack(int32_t id) {
-    if (id == 0) return false;
-    const auto packs = PackList();
-    return std::find(packs.begin(), packs.end(), id) != packs.end();
+    return packs_ != nullptr && packs_->IsCharacterPack(id);
 }
 
 bool TDecalComponents::IsOnCharacter(const decal::IWorldObject& object) {
@@ -107,15 +72,7 @@ bool TDecalComponents::IsOnCharacter(const decal::IWorldObject& object) {
 }
 
 int32_t TDecalComponents::FindObjectByName(const std::string& name) {
-    try {
-        if (WorldFilter == nullptr) return 0;
-        for (auto* o : WorldFilter->Inventory())
-            if (NameMatches(o->Name(), name)) return o->Id();
-        for (auto* o : WorldFilter->All())
-            if (NameMatches(o->Name(), name)) return o->Id();
-    } catch (...) {
-    }
-    return 0;
+    return TObjectRoutines(context_).FindObjectByName(name);
 }
 
 ItemContext TDecalComponents::InventoryContext() {
@@ -123,7 +80,10 @@ ItemContext TDecalComponents::InventoryContext() {
     ctx.server = ToonServer;
     ctx.toon = ToonName;
     ctx.characterId = ToonNameIDNum;
-    ctx.packs = PackList();
+    if (packs_ != nullptr)
+        ctx.packs = packs_->PackList();
+    else if (ToonNameIDNum != 0)
+        ctx.packs = {ToonNameIDNum};
     ctx.clock = &context_.Clock();
     if (auto* sys = System()) ctx.slotKey = sys->ContainerSlotKey();
     ctx.world = WorldFilter;
@@ -144,17 +104,13 @@ bool TDecalComponents::Ticked(const char* role) const {
 void TDecalComponents::SendSlotListOf(int32_t container) {
     if (WorldFilter == nullptr || container == 0) return;
     const int32_t slotKey = System() ? System()->ContainerSlotKey() : k::Slot;
-    auto bySlot = [slotKey](const decal::IWorldObject* a, const decal::IWorldObject* b) {
-        return a->Long(slotKey) < b->Long(slotKey);
-    };
     shared::TSlotList list;
     list.Server = CharFilter ? CharFilter->Server() : ToonServer;
     list.OwnerId = ToonNameID;
     list.Container = std::to_string(container);
-    auto contents = WorldFilter->ByContainer(container);
-    std::stable_sort(contents.begin(), contents.end(), bySlot);
-    for (const auto* o : contents)
-        if (o->Container() == container) list.Items.push_back(std::to_string(o->Id()));
+    // In the game's order: the items, then the side packs (they have slots of their own).
+    for (const auto* o : ContainerListing(*WorldFilter, container, slotKey))
+        list.Items.push_back(std::to_string(o->Id()));
     if (container == ToonNameIDNum) {
         // The character's own inventory also names what it wears, after the "*" line, so the companion
         // keeps those items.
@@ -173,17 +129,20 @@ void TDecalComponents::OnCreateObject(decal::IWorldObject&) {
 }
 
 void TDecalComponents::OnChangeObject(decal::IWorldObject& object, int changeKind) {
-    if (shuttingDown_ || !inventory_ || !idRequestor_) return;
+    if (shuttingDown_) return;
+    // 1. Crafting's product check: added with crafting.
+    // 2. A move that a subsystem awaited (the move queue, a stack merge) has its answer: the next step runs
+    //    at once.
+    bool tickNow = false;
+    subsystems_.ForEach(context_, "ObjectChanged",
+                        [&](TSubsystem& s) { tickNow = s.ObjectChanged(object, changeKind) || tickNow; });
+    if (tickNow) {
+        Timer1Timer();
+        if (shuttingDown_) return;
+    }
+    if (!inventory_ || !idRequestor_) return;
     inventory_->ErrorMessage.clear();
     try {
-        // 1. Crafting's product check: added with crafting.
-        // 2. A move of the move queue has its answer: the next step runs at once. The stack-onto wait of
-        //    stacking joins here with stacking.
-        if (sortMoveWaiting_) {
-            sortMoveWaiting_ = false;
-            Timer1Timer();
-            if (shuttingDown_) return;
-        }
         const int32_t id = object.Id();
         const bool onCharacter = IsOnCharacter(object);
         const bool known = inventory_->Knows(id);
@@ -218,7 +177,9 @@ void TDecalComponents::OnChangeObject(decal::IWorldObject& object, int changeKin
 }
 
 void TDecalComponents::OnReleaseObject(decal::IWorldObject& object) {
-    if (shuttingDown_ || !inventory_) return;
+    if (shuttingDown_) return;
+    subsystems_.ForEach(context_, "ObjectReleased", [&object](TSubsystem& s) { s.ObjectReleased(object); });
+    if (!inventory_) return;
     try {
         const int32_t id = object.Id();
         if (IsCharacterPack(object.Container())) inventory_->ItemGone(id);
@@ -340,6 +301,9 @@ void TDecalComponents::OnGameEvent(const decal::IMessage2& message) {
         break;
     case msg::event::ObjectPlaced:
         OnObjectPlaced(message);
+        break;
+    case msg::event::ObjectWielded:
+        OnObjectWielded(message);
         break;
     case msg::event::Titles:
         OnTitles(message);
@@ -480,6 +444,22 @@ void TDecalComponents::OnObjectPlaced(const decal::IMessage2& message) {
         }
     } catch (const std::exception& e) {
         WTC(std::string("Exception in $0022 ") + e.what());
+    }
+}
+
+void TDecalComponents::OnObjectWielded(const decal::IMessage2& message) {
+    if (!inventory_ || !idRequestor_) return;
+    try {
+        // The item left its pack for the character's body: the companion gets the packs' slots anew (the
+        // main pack's list names what is worn) and the item's record with its worn place.
+        const int32_t item = Id32(message.Long("object"));
+        if (!inventory_->Knows(item)) return;
+        idRequestor_->Request(item);
+        if (packs_ != nullptr)
+            for (const int32_t pack : packs_->PackList())
+                SendSlotListOf(pack);
+    } catch (const std::exception& e) {
+        WTC(std::string("Exception in $0023 ") + e.what());
     }
 }
 

@@ -13,6 +13,8 @@
 //   17 TClassToonSwitch, 18 TAllegianceInfo, 19 TMuleClass, 20 TPaperDollClass, 21 TClassBuffing,
 //   22 TCycleItemsWearingClass, 23 TSpellCastClass, 24 TRiruveRavClass, 25 the internal lists,
 //   26 THudService, 27 TD3DClass.
+#include "plugin/automation/PacksModule.h"
+#include "plugin/host/StackingModule.h"
 #include "plugin/host/Subsystem.h"
 #include "plugin/items/IDRequestorModule.h"
 #include "plugin/items/InventoryModule.h"
@@ -28,9 +30,15 @@ template <class T> std::unique_ptr<TSubsystem> Make() {
 
 const TSubsystemTable& PlimoSubsystems() {
     static const TSubsystemTable table = {
-        {sub::Inventory, 4, Make<TInventoryModule>},     {sub::Verbage, 14, Make<TVerbageModule>},
-        {sub::MaxStats, 15, Make<TMaxStatsModule>},      {sub::UberGrade, 13, Make<TUberGradeModule>},
+        {sub::Inventory, 4, Make<TInventoryModule>},
+        {sub::Verbage, 14, Make<TVerbageModule>},
+        {sub::MaxStats, 15, Make<TMaxStatsModule>},
+        {sub::UberGrade, 13, Make<TUberGradeModule>},
+        {sub::Packs, 7, Make<TPacksModule>},
+        {sub::Stacking, 1, Make<TStackingModule>},
+        {sub::SetPackContents, 8, Make<TSetPackContentsModule>},
         {sub::IDRequestor, 9, Make<TIDRequestorModule>},
+        {sub::CycleItems, 22, Make<TCycleItemsModule>},
     };
     return table;
 }

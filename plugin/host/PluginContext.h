@@ -90,6 +90,8 @@ public:
     bool ShuttingDown = false;
     // The vitals recovery reported busy on the last tick.
     bool Bzy = false;
+    // Stacking handled a stack in this tick (its step 16); the vitals recovery and the crafter then wait.
+    bool StackedThisTick = false;
     // The last stance of an animation of the character.
     int ActionStance = 0;
     // Run-to points may be set from chat text.
@@ -114,12 +116,17 @@ public:
 
     // ---- the hub's own work a subsystem may ask for (the hub sets these; unset ones do nothing)
     std::function<void(bool)> OnTimerEnabled;
+    std::function<void(int)> OnTimerInterval;
     std::function<void()> OnLoadStats;
     std::function<void(int32_t)> OnItemInformationRequest;
     std::function<ItemContext()> OnItemContext;
     // Timer1 on or off.
     void SetTimerEnabled(bool on) const {
         if (OnTimerEnabled) OnTimerEnabled(on);
+    }
+    // Timer1's interval: 1000 ms, 100 ms while the move queue of stacking and sorting is worked off.
+    void SetTimerInterval(int ms) const {
+        if (OnTimerInterval) OnTimerInterval(ms);
     }
     // The character record to the companion (message 29), then the spell export.
     void LoadStats() const {

@@ -18,6 +18,7 @@
 
 #include "plugin/host/PluginContext.h"
 #include "plugin/host/decal/Message.h"
+#include "plugin/host/decal/World.h"
 
 namespace plimo {
 
@@ -77,6 +78,14 @@ public:
         (void)tick;
         return false;
     }
+    // A world object changed (kind 1: its container or slot, 0: its size or stack), before the hub's own
+    // handling; true asks for a tick of the timer at once (a move the subsystem awaited has its answer).
+    virtual bool ObjectChanged(const decal::IWorldObject& object, int changeKind) {
+        (void)object, (void)changeKind;
+        return false;
+    }
+    // The client lets go of a world object, before the hub's own handling.
+    virtual void ObjectReleased(const decal::IWorldObject& object) { (void)object; }
     // Every message of the server (echo filter), after the hub's own handling of it.
     virtual void ServerMessage(const decal::IMessage2& message) { (void)message; }
     // Chat and status lines of the game; setting eat keeps the line from the chat window.

@@ -20,16 +20,22 @@ TInventory::TInventory(Sender send, std::function<ItemContext()> context)
 void TInventory::Forget(int32_t id) {
     const int i = ids_.IndexOf(std::to_string(id));
     if (i >= 0) ids_.Delete(i);
+    unplaced_.erase(id);
 }
 
 void TInventory::AddKnownId(int32_t id, bool requestIdentify) {
     if (Knows(id)) return;
     ids_.Add(std::to_string(id));
-    if (requestIdentify) Request(id);
+    if (!requestIdentify) return;
+    Request(id);
+    // Seen after the login (an item the game has just made or handed over): the companion has no row for
+    // it until its placing tells it.
+    unplaced_.insert(id);
 }
 
 void TInventory::SendItem(const shared::InventoryInfo& item) {
     if (shared::Trim(item.ItemClass) == "27") return;
+    unplaced_.erase(static_cast<int32_t>(shared::IntOrDefault(item.GUID, 0)));
     const bool scan = InventoryScan && ids_.IndexOf(item.GUID) >= 0;
     DebugLine((scan ? "FS Inventory " : "no FS Inventory ") + item.GUID);
     Send(scan ? shared::BuildScanItem(item) : shared::BuildItemSeen(item));
@@ -45,12 +51,19 @@ shared::InventoryInfo TInventory::PartialRecord(int32_t id, int32_t container, i
     item.Server = ctx.server;
     item.Toon = ctx.toon;
     if (ctx.world)
-        if (const auto* o = ctx.world->Object(id)) item.EquippedSlots = std::to_string(o->Long(k::EquippedSlots));
+        if (const auto* o = ctx.world->Object(id)) {
+            item.EquippedSlots = std::to_string(o->Long(k::EquippedSlots));
+            // A side pack's slot counts after the items of its main pack, as the companion keeps it.
+            if (TakesPackSlot(*o) && o->Container() == container)
+                item.ContainerSlot = std::to_string(ListingSlot(*o, ctx));
+        }
     return item;
 }
 
 void TInventory::ItemInserted(int32_t id, int32_t container, int32_t slot) {
-    const bool known = Knows(id);
+    // An item whose row the companion does not have yet is inserted there at its slot, even when it is
+    // listed already (the game announced it before placing it).
+    const bool known = Knows(id) && unplaced_.erase(id) == 0;
     try {
         const ItemContext ctx = context_();
         const shared::InventoryInfo item = PartialRecord(id, container, slot, ctx);
@@ -60,7 +73,7 @@ void TInventory::ItemInserted(int32_t id, int32_t container, int32_t slot) {
         const std::string where = name + " " + std::to_string(id) + " container=" + std::to_string(container) +
                                   " slot=" + std::to_string(slot);
         if (!known) {
-            ids_.Add(std::to_string(id));
+            if (!Knows(id)) ids_.Add(std::to_string(id));
             Request(id);
             Send(shared::BuildItemSeen(item));
             DebugLine("ACEventInsertInventory Insert " + where);
@@ -80,6 +93,7 @@ void TInventory::ItemGone(int32_t id) {
     ids_.Delete(i);
     const ItemContext ctx = context_();
     owed_.erase(id);
+    unplaced_.erase(id);
     Send(shared::BuildItemGone({ServerToon(ctx), std::to_string(id)}));
 }
 
@@ -91,11 +105,17 @@ void TInventory::StackChanged(int32_t id, int64_t stack, int64_t value) {
 
 bool TInventory::IdentifyAnswered(const decal::IWorldObject& object, const decal::IMessage2& answer,
                                   const std::function<void(shared::InventoryInfo&)>& grade) {
+    // A failed answer (empty for an object out of sight, without weapon and armour for an assessment that
+    // failed) tells nothing that could stand in for what the companion holds.
+    if (answer.Long("success") == 0) return false;
     ItemContext ctx = context_();
     if (ctx.server.empty() || ctx.toon.empty() || ctx.characterId == 0) {
         Chat("Please relog in. Did not obtain key toon information from server/decal.");
         return false;
     }
+    // The character itself is no item of its inventory (its record is the character, message 29); the
+    // companion asks for it when it lists the main pack.
+    if (object.Id() == ctx.characterId) return false;
     ctx.step = &ErrorMessage;
     shared::InventoryInfo item = BuildFromIdentify(object, answer, ctx);
     if (grade) grade(item);
@@ -122,6 +142,7 @@ int TInventory::FullScan() {
         stepLabel = "5";
         ids_.Clear();
         owed_.clear();
+        unplaced_.clear();
         if (ctx.world)
             for (auto* o : ctx.world->Inventory()) {
                 ids_.Add(std::to_string(o->Id()));
@@ -151,7 +172,12 @@ bool TInventory::ProgressTick() {
             const ItemContext ctx = context_();
             for (const int32_t id : owed_) {
                 if (!Knows(id) || ctx.world == nullptr) continue;
-                if (const auto* o = ctx.world->Object(id)) SendItem(BuildFromWorld(*o, ctx));
+                if (const auto* o = ctx.world->Object(id)) {
+                    // Its pack position as an answer would give it, so the companion files it in its pack.
+                    shared::InventoryInfo item = BuildFromWorld(*o, ctx);
+                    item.Pack = std::to_string(PackPosition(o->Container(), ctx));
+                    SendItem(item);
+                }
             }
         }
         Chat("Inventory Scan done.", 10);
@@ -191,7 +217,7 @@ void TInventory::SendSlotSync() {
         const auto id = static_cast<int32_t>(shared::IntOrDefault(ids_.Get(i), 0));
         const decal::IWorldObject* o = ctx.world ? ctx.world->Object(id) : nullptr;
         if (o == nullptr) continue;
-        m.Items.push_back({ids_.Get(i), std::to_string(o->Long(ctx.slotKey)), std::to_string(o->Container()),
+        m.Items.push_back({ids_.Get(i), std::to_string(ListingSlot(*o, ctx)), std::to_string(o->Container()),
                            std::to_string(PackPosition(o->Container(), ctx))});
     }
     if (OnDebugLog) OnDebugLog("Inventory Count=" + std::to_string(m.Items.size()));

@@ -48,7 +48,7 @@ public:
     void StackChanged(int32_t id, int64_t stack, int64_t value);
 
     // The identify answer for an object: the full record, graded by grade (when given), then sent.
-    // False when the character is not known yet (the record is not sent).
+    // False when the answer failed or the character is not known yet (the record is not sent).
     bool IdentifyAnswered(const decal::IWorldObject& object, const decal::IMessage2& answer,
                           const std::function<void(shared::InventoryInfo&)>& grade = {});
 
@@ -95,6 +95,8 @@ private:
     // message 28 names ids it lacks). An identify answer pays the debt; what is still owed when the
     // identify queue runs empty goes with its world record.
     std::set<int32_t> owed_;
+    // Ids that came to the list after the login and whose place the companion has not been told yet.
+    std::set<int32_t> unplaced_;
 };
 
 } // namespace plimo

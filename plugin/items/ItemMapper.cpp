@@ -1,10 +1,12 @@
 #include "plugin/items/ItemMapper.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <stdexcept>
 
 #include "plugin/host/Coordinates.h"
+#include "plugin/host/decal/GameMessages.h"
 #include "shared/NumberFormat.h"
 #include "shared/TextHelpers.h"
 
@@ -196,6 +198,36 @@ int PackPosition(int32_t container, const ItemContext& ctx) {
     return -1;
 }
 
+bool TakesPackSlot(const decal::IWorldObject& o) {
+    return o.ObjectClass() == decal::object_class::Container || o.ObjectClass() == decal::object_class::Foci;
+}
+
+std::vector<const decal::IWorldObject*> ContainerListing(decal::IWorld& world, int32_t container,
+                                                         int32_t slotKey) {
+    std::vector<const decal::IWorldObject*> items, packs;
+    for (const auto* o : world.ByContainer(container)) {
+        if (o->Container() != container || o->Long(slotKey) < 0) continue;
+        (TakesPackSlot(*o) ? packs : items).push_back(o);
+    }
+    auto bySlot = [slotKey](const decal::IWorldObject* a, const decal::IWorldObject* b) {
+        return a->Long(slotKey) < b->Long(slotKey);
+    };
+    std::stable_sort(items.begin(), items.end(), bySlot);
+    std::stable_sort(packs.begin(), packs.end(), bySlot);
+    items.insert(items.end(), packs.begin(), packs.end());
+    return items;
+}
+
+int64_t ListingSlot(const decal::IWorldObject& o, const ItemContext& ctx) {
+    const int64_t slot = o.Long(ctx.slotKey);
+    if (slot < 0 || o.Container() == 0 || !TakesPackSlot(o) || ctx.world == nullptr) return slot;
+    int64_t items = 0;
+    for (const auto* other : ctx.world->ByContainer(o.Container()))
+        if (other->Container() == o.Container() && !TakesPackSlot(*other) && other->Long(ctx.slotKey) >= 0)
+            ++items;
+    return items + slot;
+}
+
 InventoryInfo BuildFromWorld(const decal::IWorldObject& o, const ItemContext& ctx) {
     InventoryInfo item;
     for (const auto& f : kWorldFields) {
@@ -211,7 +243,7 @@ InventoryInfo BuildFromWorld(const decal::IWorldObject& o, const ItemContext& ct
     Step(ctx, "Container");
     item.Container = shared::Trim(std::to_string(o.Container()));
     Step(ctx, "ContainerSlot");
-    item.ContainerSlot = Long(o, ctx.slotKey);
+    item.ContainerSlot = o.HasLong(ctx.slotKey) ? std::to_string(ListingSlot(o, ctx)) : NM;
     Step(ctx, "Description");
     item.Description = o.HasString(k::Description) ? shared::RemoveLineBreaks(o.String(k::Description)) : NM;
     item.GUID = std::to_string(o.Id());
@@ -245,6 +277,8 @@ InventoryInfo BuildFromIdentify(const decal::IWorldObject& o, const decal::IMess
     item.OwnerID = std::to_string(ctx.characterId);
     item.Pack = std::to_string(PackPosition(o.Container(), ctx));
 
+    // The game sends times tinkered only once an item was tinkered.
+    item.TinkerCount = "0";
     Step(ctx, "ints");
     EachEntry(answer["ints"], [&](const decal::MessageMember& e) {
         const auto key = static_cast<int32_t>(e.Long("key"));
@@ -332,8 +366,11 @@ InventoryInfo BuildFromIdentify(const decal::IWorldObject& o, const decal::IMess
     });
     item.SpellNames = names;
 
+    // The weapon and armour blocks are read when the answer's flags say it carries them; without them the
+    // world's values stand.
+    const int64_t tables = answer.Long("flags");
     Step(ctx, "weapon");
-    if (answer.Has("weapon")) {
+    if ((tables & decal::msg::identify::Weapon) != 0) {
         const auto& w = answer["weapon"];
         item.Range = w["weapPower"].AsText();
         item.WeaponAttackMod = shared::FormatFloat(w["weapAttack"].AsDouble(), "000.000");
@@ -344,7 +381,7 @@ InventoryInfo BuildFromIdentify(const decal::IWorldObject& o, const decal::IMess
         item.WeaponSpeed = w["weapSpeed"].AsText();
     }
     Step(ctx, "protection");
-    if (answer.Has("protection")) {
+    if ((tables & decal::msg::identify::Armour) != 0) {
         const auto& p = answer["protection"];
         for (const auto& [name, field] : kProtections) item.*field = shared::FormatFloat(p[name].AsDouble(), "000.000");
     }

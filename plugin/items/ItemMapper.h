@@ -44,4 +44,15 @@ shared::InventoryInfo BuildFromIdentify(const decal::IWorldObject& object, const
 // Pack position of a container: its index in the pack list, or -1.
 int PackPosition(int32_t container, const ItemContext& ctx);
 
+// Side packs and foci take the pack slots of a main pack, which the game numbers apart from its items.
+bool TakesPackSlot(const decal::IWorldObject& object);
+// A container's objects as the game lists them: its items in slot order, then its side packs and foci in
+// the order of their pack slots. Worn items (negative slots) are not listed.
+std::vector<const decal::IWorldObject*> ContainerListing(decal::IWorld& world, int32_t container,
+                                                         int32_t slotKey);
+// The object's place in that listing, the slot the companion keeps for it: an item's container slot; for
+// a side pack or focus the number of items of its container plus its pack slot. A worn item's negative
+// slot as it is.
+int64_t ListingSlot(const decal::IWorldObject& object, const ItemContext& ctx);
+
 } // namespace plimo

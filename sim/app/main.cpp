@@ -1,10 +1,16 @@
 // acsim: plays a scenario's world and script with a plugin loaded, on virtual time, and prints the chat.
-//   acsim --scenario FILE --plugin PATH [--plugin-folder DIR] [--realtime] [--until SECONDS] [--quiet]
+//   acsim --scenario FILE --plugin PATH [--plugin-folder DIR] [--realtime | --speed N] [--until SECONDS]
+//         [--quiet] [--places FILE]
+// --speed runs game time N times as fast as the wall clock (--realtime: once).
+// --places writes where the world has every object at the end, one line each, tab-separated: owner (a
+// character's name, or "Chest" for what a container on the floor holds), id, container, slot as the
+// container lists it (side packs after the items, -1 worn) and pack position (-10 in a chest).
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -14,14 +20,28 @@
 namespace {
 void Usage() {
     std::fprintf(stderr,
-                 "usage: acsim --scenario FILE --plugin PATH [--plugin-folder DIR] [--realtime] [--until SECONDS] "
-                 "[--quiet]\n");
+                 "usage: acsim --scenario FILE --plugin PATH [--plugin-folder DIR] [--realtime | --speed N] "
+                 "[--until SECONDS] [--quiet] [--places FILE]\n");
+}
+void WritePlaces(acsim::SimWorld& world, const std::string& file) {
+    std::ofstream out(file + ".tmp", std::ios::binary);
+    auto line = [&](const std::string& owner, const acsim::SimPlace& p) {
+        out << owner << '\t' << p.id << '\t' << p.container << '\t' << p.slot << '\t' << p.pack << '\n';
+    };
+    for (const auto& c : world.Characters())
+        for (const auto& p : world.PlacesOf(*c)) line(c->name, p);
+    for (auto* o : world.AllObjects())
+        if (o->container == 0 && o->wielder == 0 && o->objectClass == plimo::decal::object_class::Container)
+            for (const auto& p : world.PlacesIn(o->id, -10)) line("Chest", p);
+    out.close();
+    std::filesystem::rename(file + ".tmp", file);
 }
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string scenarioFile, pluginPath, pluginFolder = "acsim-plugin";
+    std::string scenarioFile, pluginPath, pluginFolder = "acsim-plugin", placesFile;
     double until = -1;
+    double speed = 1;
     bool realtime = false, quiet = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -32,12 +52,26 @@ int main(int argc, char** argv) {
             }
             return argv[++i];
         };
+        auto number = [&]() -> double {
+            const std::string text = value();
+            try {
+                return std::stod(text);
+            } catch (const std::exception&) {
+                std::fprintf(stderr, "acsim: %s needs a number, not \"%s\"\n", a.c_str(), text.c_str());
+                std::exit(2);
+            }
+        };
         if (a == "--scenario") scenarioFile = value();
         else if (a == "--plugin") pluginPath = value();
         else if (a == "--plugin-folder") pluginFolder = value();
-        else if (a == "--until") until = std::stod(value());
+        else if (a == "--until") until = number();
         else if (a == "--realtime") realtime = true;
+        else if (a == "--speed") {
+            speed = number();
+            realtime = true;
+        }
         else if (a == "--quiet") quiet = true;
+        else if (a == "--places") placesFile = value();
         else {
             Usage();
             return 2;
@@ -59,13 +93,14 @@ int main(int argc, char** argv) {
         };
         const acsim::Scenario scenario = acsim::LoadScenarioFile(scenarioFile, game);
         game.UsePlugin(std::filesystem::absolute(pluginPath).string(), pluginFolder);
-        game.Sched().SetRealtime(realtime);
+        game.Sched().SetRealtime(realtime, speed);
         acsim::ScheduleScript(scenario, game);
         double last = 0;
         for (const auto& s : scenario.script) last = std::max(last, s.atSeconds);
         if (until < 0) until = last + 10;
         game.Run(static_cast<uint64_t>(until * 1000));
         game.Shutdown();
+        if (!placesFile.empty()) WritePlaces(game.World(), placesFile);
         const auto actions = game.Rec().OfKind("action");
         std::printf("acsim: %s ran %.1f s of game time; %zu chat lines, %zu game actions\n", scenario.name.c_str(), until,
                     game.Rec().OfKind("chat").size(), actions.size());

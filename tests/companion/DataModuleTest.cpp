@@ -42,7 +42,7 @@ struct Companion {
     TCompanionSettings settings{dir.Path() / "home"};
     std::vector<std::string> log;
     TDMFB dm{settings, {{}, [](const std::string&, const std::string&) { return true; },
-                        [this](const std::string& l) { log.push_back(l); }}};
+                        [this](const std::string& l) { log.push_back(l); }, {}, {}}};
     Companion() {
         settings.SetDatabaseCredentials(dbtest::EmbeddedCredentials());
         const auto r = dm.ConnectDatabase();
@@ -257,7 +257,7 @@ TEST(DataModule, CreateFromTemplateAsksBeforeReplacing) {
     TDMFB asking(c.settings, {{}, [&](const std::string&, const std::string& q) {
                                   EXPECT_EQ(q, "You will loose all your data. Continue?");
                                   return answer;
-                              }, {}});
+                              }, {}, {}, {}});
     EXPECT_TRUE(asking.CreateDatabaseFromTemplate().empty());  // "No": nothing changes
     EXPECT_EQ(Count(c.dm.Connection(), "SELECT COUNT(*) FROM TOONS"), 1);
     c.dm.Disconnect();
@@ -287,4 +287,43 @@ TEST(SqlTableModel, RowsColumnsAndWindows1252Text) {
     EXPECT_FALSE(model.SetQuery(db.Connection(), "SELECT * FROM MISSING", {}, &error));
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_FALSE(error.empty());
+}
+
+TEST(SqlTableModel, RowsComeInBatchesAsTheViewAsksAndAClosingConnectionKeepsThem) {
+    dbtest::TempDatabase db;
+    auto& c = db.Connection();
+    c.ExecuteImmediate("CREATE TABLE T (N INTEGER, NAME VARCHAR(20))");
+    {
+        FbTransaction tx(c);
+        FbStatement st(tx, "INSERT INTO T VALUES (:N, :NAME)");
+        for (int i = 0; i < 1000; ++i) {
+            st.SetInt64("N", i);
+            st.SetText("NAME", i % 2 ? "odd" : "even");
+            st.Execute();
+        }
+        tx.Commit();
+    }
+    SqlTableModel model;
+    ASSERT_TRUE(model.SetQuery(c, "SELECT N, NAME FROM T ORDER BY N"));
+    EXPECT_EQ(model.rowCount(), SqlTableModel::kBatch);
+    EXPECT_TRUE(model.canFetchMore(QModelIndex()));
+    model.fetchMore(QModelIndex());
+    EXPECT_EQ(model.rowCount(), 2 * SqlTableModel::kBatch);
+    // A filter narrows the statement's rows; the statement stays.
+    ASSERT_TRUE(model.SetFilter("NAME = 'odd' AND N < 10"));
+    EXPECT_EQ(model.rowCount(), 5);
+    EXPECT_FALSE(model.canFetchMore(QModelIndex()));
+    EXPECT_EQ(model.Sql(), "SELECT N, NAME FROM T ORDER BY N");
+    ASSERT_TRUE(model.SetFilter(""));
+    model.FetchAll();
+    EXPECT_EQ(model.rowCount(), 1000);
+    EXPECT_EQ(model.data(model.index(999, 0)).toLongLong(), 999);
+    // The connection goes while rows are still to be read: the model lets go of its cursor first.
+    ASSERT_TRUE(model.Refresh());
+    EXPECT_TRUE(model.canFetchMore(QModelIndex()));
+    c.Close();
+    EXPECT_FALSE(c.IsOpen());
+    EXPECT_FALSE(model.canFetchMore(QModelIndex()));
+    EXPECT_EQ(model.rowCount(), SqlTableModel::kBatch);
+    EXPECT_EQ(model.Text(1, 1), "odd");
 }

@@ -20,10 +20,10 @@ const char* kWorld = R"({"server": "Frostfell", "seed": 9,
   "accounts": [{"name": "a", "characters": [{"name": "Keeper", "id": 1342177301,
     "packs": [{"name": "Pack", "id": 2000000050, "items": [{"name": "Salvaged Steel", "kind": "salvage", "id": 2000000051}]}],
     "items": [
-      {"name": "Steel Sword", "kind": "melee", "id": 2000000001, "spellIds": [2096],
-       "identify": {"ints": {"179": 2147483649, "353": 1, "265": 0}, "spells": [[2096, 0], [4395, 1]], "int64s": {"4": 3000000000},
+      {"name": "Steel Sword", "kind": "melee", "id": 2000000001, "spellIds": [2096], "tinkers": 0,
+       "identify": {"ints": {"179": 2147483649, "353": 1, "265": 0}, "spells": [2096], "enchantments": [4395], "int64s": {"4": 3000000000},
                     "strings": {"7": "For\r\nKeeper", "15": "Sharp."}}},
-      {"name": "Ruby Orb", "kind": "caster", "id": 2000000002},
+      {"name": "Ruby Orb", "kind": "caster", "id": 2000000002, "tinkers": 3},
       {"name": "Iron Helm", "kind": "armour", "id": 2000000003}]}]}],
   "objects": [{"type": "storage", "name": "Storage", "id": 2100000001, "landcell": "0xA9B40101", "x": 84, "y": 84,
                "items": [{"name": "Chest Key", "kind": "key", "id": 2100000002}]},
@@ -104,6 +104,7 @@ TEST(ItemMapper, IdentifyPassFillsFromTheAnswer) {
     EXPECT_EQ(sword.ItemXP, "3000000000");
     EXPECT_EQ(sword.ItemLevel, "2");
     EXPECT_EQ(sword.ItemXPMax, "0");
+    EXPECT_EQ(sword.TinkerCount, "0"); // never tinkered: the answer has no times-tinkered value
     EXPECT_EQ(sword.SpellNames, "Infected Caress");
     EXPECT_EQ(sword.SpellDescriptions, ",Incantation of Blood Drinker");
     EXPECT_EQ(sword.Inscription, "ForKeeper");
@@ -121,6 +122,8 @@ TEST(ItemMapper, IdentifyPassFillsFromTheAnswer) {
     const InventoryInfo orb = f.Identify(2000000002);
     EXPECT_EQ(orb.ManaCMod, shared::FormatFloat(f.Sim(2000000002).identify.floats.at(144), "0.####"));
     EXPECT_EQ(orb.Range, "NM"); // no weapon block
+    EXPECT_EQ(orb.TinkerCount, "3");
+    EXPECT_EQ(orb.LastTinkerer, "Smith Bertan");
 
     const InventoryInfo helm = f.Identify(2000000003);
     EXPECT_EQ(helm.ArmourLevel, std::to_string(f.Sim(2000000003).identify.ints.at(28)));
@@ -133,7 +136,8 @@ TEST(ItemMapper, IdentifyPassFillsFromTheAnswer) {
 
 TEST(ItemMapper, ChestAndHookItemsBelongToTheServersChest) {
     Fixture f;
-    f.game.OpenContainer(2100000001);
+    f.game.Use(2100000001);
+    f.game.Run(500);
     const InventoryInfo key = f.Identify(2100000002);
     EXPECT_EQ(key.Pack, "-10");
     EXPECT_EQ(key.Chest, "42.400N 33.600E"); // the chest's own position: landblock A9B4, offsets (84, 84)

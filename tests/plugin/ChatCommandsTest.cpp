@@ -79,6 +79,12 @@ TEST(ChatCommands, TypedTextsTheirRepliesEffectsAndWhetherTheGameSeesThem) {
         // A command whose subsystem is not built yet says so in one line.
         {"/lifestone Town", {"/lifestone: not built yet (ties)."}, true, {}},
         {"/mule", {"/Mule: not built yet (mule)."}, true, {}},
+        // The identify switches, both on at first; "/cram" toggles cramming like "/Cram".
+        {"/IDCHEST", {"Will not ID Chest and Corpses."}, true, {}},
+        {"/idchest", {"Will ID Chest and Corpses."}, true, {}},
+        {"/IDSTORAGE", {"Will not ID Storage."}, true, {}},
+        {"/cram", {"Cramming stuff to side packs."}, true, {}},
+        {"/Cram", {"Cramming off."}, true, {}},
         {"//WTCTest", {"WTCTest is True"}, true, [&] { EXPECT_TRUE(hub.Context().WTCTestActive); }},
         {"//wtctest", {"WTCTest is False"}, true, [&] { EXPECT_FALSE(hub.Context().WTCTestActive); }},
         {"/RunTo 12.3N, 45.6E",

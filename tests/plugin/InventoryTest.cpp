@@ -29,7 +29,8 @@ constexpr int32_t kAlpha = 1342177281, kBeta = 1342177282;
 constexpr int32_t kPack = 2000000050, kSack = 2000000060;
 constexpr int32_t kSword = 2000000001, kOrb = 2000000002, kHelm = 2000000003, kArrows = 2000000004,
                   kSalvage = 2000000051, kKey = 2000000061, kWorn = 2000000070;
-constexpr int32_t kStorage = 2100000001, kChestKey = 2100000002, kHook = 2100000003, kHookedAxe = 2100000004;
+constexpr int32_t kStorage = 2100000001, kChestKey = 2100000002, kHook = 2100000003, kHookedAxe = 2100000004,
+                  kDrudge = 2100000005;
 
 // Alpha carries a weapon, a caster, an armour piece, arrows, a salvage bag in a side pack and a key in
 // another, and wears a helm; a storage chest and a wall hook stand in the house.
@@ -50,7 +51,8 @@ const char* kInventoryWorld = R"({
   "objects": [{"type": "storage", "name": "Storage", "id": 2100000001, "landcell": "0xA9B40101", "x": 84, "y": 84,
                "items": [{"name": "Chest Key", "kind": "key", "id": 2100000002}]},
               {"type": "hook", "name": "Wall Hook", "id": 2100000003, "landcell": "0xA9B40101", "x": 96, "y": 120,
-               "items": [{"name": "Hooked Axe", "kind": "melee", "id": 2100000004}]}]
+               "items": [{"name": "Hooked Axe", "kind": "melee", "id": 2100000004}]},
+              {"name": "Drudge", "class": 5, "id": 2100000005, "identify": {"ints": {"25": 12}}}]
 })";
 
 // Everything the game answered to identify requests, by object id.
@@ -203,6 +205,7 @@ TEST(InventoryScan, EveryCarriedItemReachesTheCompanionAtTheRequestorsPace) {
     EXPECT_EQ(arrows.Stack, "50");
     EXPECT_EQ(arrows.InvToonName, "Frostfell-Alpha");
     EXPECT_EQ(arrows.IDTime, ""); // the world pass only
+    EXPECT_EQ(arrows.Pack, "0");  // in the main pack, as an answer would have said
 
     // A later answer of an item outside a scan goes as 17.
     const size_t later = f.companion->Received().size();
@@ -216,7 +219,7 @@ TEST(InventoryScan, CompanionRequestsAreIdentifiedAndFiledUnderTheirHolder) {
     InventoryFixture f;
     // Opening the chest after the portal sends its contents as storage (39).
     const size_t before = f.companion->Received().size();
-    f.game.OpenContainer(kStorage);
+    f.game.Use(kStorage);
     f.game.Run(1000);
     const size_t storage = f.IndexOf(C::StorageSlots, before);
     ASSERT_NE(storage, SIZE_MAX);
@@ -260,7 +263,7 @@ TEST(InventoryChanges, MovesGivesDropsAndStacksReachTheCompanion) {
 
     // A move into a side pack: the item's new place (35), then that pack in slot order (20).
     size_t from = f.companion->Received().size();
-    f.game.MoveObject(kSword, kSack, 0);
+    f.game.Move(kSword, kSack, 0);
     f.game.Run(500);
     const size_t moved = f.IndexOf(C::ItemMoved, from);
     ASSERT_NE(moved, SIZE_MAX);
@@ -282,7 +285,7 @@ TEST(InventoryChanges, MovesGivesDropsAndStacksReachTheCompanion) {
 
     // Back into the main pack: the character's own list also names what it wears.
     from = f.companion->Received().size();
-    f.game.MoveObject(kSword, kAlpha, 0);
+    f.game.Move(kSword, kAlpha, 0);
     f.game.Run(500);
     const size_t own = f.IndexOf(C::ContainerSlots, f.IndexOf(C::ItemMoved, from));
     ASSERT_NE(own, SIZE_MAX);
@@ -301,11 +304,16 @@ TEST(InventoryChanges, MovesGivesDropsAndStacksReachTheCompanion) {
         shared::ParseStackChange(f.companion->Received()[stack].Text),
         (shared::TStackChange{me, std::to_string(kArrows), "20", std::to_string(f.Sim(kArrows).Long(19))}));
 
-    // Given to another character, dropped to the ground: both gone (19), and no longer carried.
+    // Given to another character (the game places it in the recipient: the move off the character), dropped
+    // to the ground (it leaves the character's containers): both gone (19), and no longer carried.
+    f.Tracker().Debug = true;
     for (const auto& [id, to] : {std::pair{kOrb, kBeta}, std::pair{kHelm, 0}}) {
         from = f.companion->Received().size();
-        f.game.RemoveFromCharacter(id, to);
-        f.game.Run(100);
+        if (to != 0)
+            f.game.Give(id, to);
+        else
+            f.game.Drop(id);
+        f.game.Run(500);
         const size_t gone = f.IndexOf(C::ItemGone, from);
         ASSERT_NE(gone, SIZE_MAX) << id;
         EXPECT_EQ(shared::ParseItemGone(f.companion->Received()[gone].Text),
@@ -314,6 +322,8 @@ TEST(InventoryChanges, MovesGivesDropsAndStacksReachTheCompanion) {
             << id; // once, though the world reports it twice
         EXPECT_FALSE(f.Tracker().Knows(id)) << id;
     }
+    EXPECT_EQ(f.ChatCount("$0022 move off toon"), 1u);
+    f.Tracker().Debug = false;
     // The dropped helm lies on the ground: its changes are no longer the character's.
     from = f.companion->Received().size();
     f.game.SetStack(kHelm, 2);
@@ -323,8 +333,11 @@ TEST(InventoryChanges, MovesGivesDropsAndStacksReachTheCompanion) {
     // An item the plugin has not seen placed into a pack: a partial 17 with the owner key at once, the full
     // record once the game has identified it.
     from = f.companion->Received().size();
-    f.game.MoveObject(kChestKey, kPack, 0);
-    f.game.Run(100);
+    f.game.Use(kStorage);
+    f.game.Run(500);
+    from = f.companion->Received().size();
+    f.game.Move(kChestKey, kPack, 0);
+    f.game.Run(300);
     const auto partial = f.Records(C::ItemSeen, from);
     ASSERT_EQ(partial.count(kChestKey), 1u);
     EXPECT_EQ(partial.at(kChestKey).InvToonName, me);
@@ -364,6 +377,40 @@ TEST(InventoryChanges, AGiftIsIdentifiedAndAReleasedObjectForgotten) {
     EXPECT_NE(f.IndexOf(C::ItemGone, release), SIZE_MAX);
 }
 
+TEST(InventoryChanges, AFailedAnswerNeverReplacesWhatTheCompanionHolds) {
+    InventoryFixture f;
+    auto* hooks = f.game.Host().Site2().Hooks();
+    // The drudge assessed: its record goes; assessed again without success: nothing goes (its tables would
+    // be missing); neither does the empty answer for an object out of sight.
+    size_t from = f.companion->Received().size();
+    hooks->RequestIdentify(kDrudge);
+    f.game.Run(1000);
+    ASSERT_EQ(f.Records(C::ItemSeen, from).count(kDrudge), 1u);
+    f.Sim(kDrudge).identifiable = false;
+    from = f.companion->Received().size();
+    hooks->RequestIdentify(kDrudge);
+    hooks->RequestIdentify(123);
+    f.game.Run(1000);
+    EXPECT_TRUE(f.Records(C::ItemSeen, from).empty());
+    EXPECT_EQ(f.log.answers[kDrudge].Long("success"), 0);
+}
+
+TEST(InventoryChanges, AnOpenChestsStackChangesReachTheCompanionUntilItCloses) {
+    InventoryFixture f;
+    f.game.Use(kStorage);
+    f.game.Run(500);
+    size_t from = f.companion->Received().size();
+    f.game.SetStack(kChestKey, 2);
+    EXPECT_NE(f.IndexOf(C::StackChange, from), SIZE_MAX);
+    // Used again, the chest closes (the game says so) and its objects are no longer the character's concern.
+    f.game.Use(kStorage);
+    f.game.Run(500);
+    EXPECT_EQ(f.game.Host().Site2().Hooks()->OpenedContainer(), 0);
+    from = f.companion->Received().size();
+    f.game.SetStack(kChestKey, 3);
+    EXPECT_EQ(f.IndexOf(C::StackChange, from), SIZE_MAX);
+}
+
 namespace {
 // A heavy sword whose every value the test chooses; two of them are identical but for their id.
 std::unique_ptr<acsim::SimObject> Blade(int32_t id) {
@@ -375,8 +422,8 @@ std::unique_ptr<acsim::SimObject> Blade(int32_t id) {
     o->longs[105] = 5;
     o->longs[0xD000020] = 44;
     o->longs[19] = 9000;
-    o->longs[171] = 0; // never tinkered
-    o->identify.ints = {{105, 5}, {19, 9000}, {353, 1}, {160, 300}, {158, 2}, {171, 0}};
+    // Never tinkered: the game sends no times-tinkered value then.
+    o->identify.ints = {{105, 5}, {19, 9000}, {353, 1}, {160, 300}, {158, 2}};
     o->identify.floats = {{29, 1.2}, {150, 1.15}, {149, 1.1}};
     o->identify.weapon = {{"weapType", 1},       {"weapSpeed", 30}, {"weapSkill", 44},  {"weapDamage", 60},
                           {"weapModifier", 1.3}, {"weapPower", 0},  {"weapAttack", 1.1}};

@@ -1,11 +1,12 @@
 #pragma once
 // The real plugin object run by the simulated client in this process, with a stand-in companion on an
-// in-process transport.
+// in-process transport (or the socket transport, where a test needs the real one).
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/InProcessTransport.h"
+#include "platform/SocketTransport.h"
 #include "plugin/PluginEntry.h"
 #include "plugin/host/DecalComponents.h"
 #include "plugin/host/PlimoProcess.h"
@@ -71,10 +72,12 @@ public:
     std::vector<shared::TMsgInfo> received;
 };
 
+// How the plugin reaches the companion: in this process, or through the sockets of the test's runtime folder.
+enum class Transport { InProcess, Socket };
+
 struct PluginFixture {
     testsupport::TempDir dir;
-    std::shared_ptr<platform::InProcessTransport> transport =
-        std::make_shared<platform::InProcessTransport>();
+    std::shared_ptr<platform::MessageTransport> transport;
     std::unique_ptr<StandInCompanion> companion;
     acsim::SimGame game;
     plimo::TVordaPlimo3* plugin = nullptr;
@@ -82,7 +85,10 @@ struct PluginFixture {
     // The subsystems each login's hub creates.
     plimo::TSubsystemTable subsystems = plimo::PlimoSubsystems();
 
-    explicit PluginFixture(const char* world = kSmallWorld) {
+    explicit PluginFixture(const char* world = kSmallWorld, Transport kind = Transport::InProcess)
+        : transport(kind == Transport::Socket ? std::shared_ptr<platform::MessageTransport>(
+                                                    std::make_shared<platform::SocketTransport>())
+                                              : std::make_shared<platform::InProcessTransport>()) {
         plimo::TPlimoProcess::Instance().Reset();
         acsim::LoadScenario(world, game);
         folder = dir.File("plugin");

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include "shared/DailyLog.h"
 #include "shared/NumberFormat.h"
+#include "shared/ReplacingFile.h"
 #include "shared/TextHelpers.h"
 #include "tests/support/TestSupport.h"
 
@@ -136,6 +137,29 @@ TEST(Files, AtomicWriteReadAndMask) {
     EXPECT_EQ(ListFilesByMask(dir.Path().string(), "*.txt"), (Parts{file, dir.File("b.TXT")}));
     const std::string version = FileVersionText("");
     EXPECT_EQ(std::count(version.begin(), version.end(), '.'), 3);
+}
+
+TEST(Files, AFileWrittenInPiecesReplacesItsTargetOnlyOnCommit) {
+    testsupport::TempDir dir;
+    const std::string file = dir.File("export.csv");
+    ASSERT_TRUE(WriteTextToFile(file, "old"));
+    std::string whole;
+    {
+        TReplacingFile out(file);
+        for (int i = 0; i < 5000; ++i) { // more than one flush of its buffer
+            const std::string line = "row " + std::to_string(i) + ",\"text\"\r\n";
+            ASSERT_TRUE(out.Write(line));
+            whole += line;
+        }
+        EXPECT_EQ(ReadFileToText(file), "old"); // not yet
+    } // dropped without Commit
+    EXPECT_EQ(ReadFileToText(file), "old");
+    EXPECT_EQ(ListFilesByMask(dir.Path().string(), "*.tmp*"), Parts{});
+    TReplacingFile out(file);
+    ASSERT_TRUE(out.Write(whole));
+    ASSERT_TRUE(out.Commit());
+    EXPECT_EQ(ReadFileToText(file), whole);
+    EXPECT_FALSE(TReplacingFile(dir.File("no/such/folder/f")).Commit());
 }
 
 TEST(Colours, MakeColorOrder) {

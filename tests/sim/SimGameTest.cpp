@@ -12,35 +12,101 @@ using namespace acsim;
 namespace msg = plimo::decal::msg;
 
 namespace {
+// Alpha carries a sword, two armour pieces and a stack of potions in the main pack and a side pack with two
+// salvage bags and another stack of potions; she wears a helm. The house holds a storage chest, a locked
+// chest, one in use, one of another account, and a drudge that cannot be assessed.
 const char* kSmallWorld = R"({
   "name": "small", "server": "Frostfell", "seed": 3,
   "spells": [{"id": 2096, "name": "Infected Caress"}],
   "accounts": [{"name": "acct", "characters": [
-    {"name": "Alpha", "id": 1342177281, "packs": [{"name": "Pack", "items": [{"kind": "salvage", "count": 2}]}],
-     "items": [{"name": "Iron Sword", "kind": "melee", "id": 2000000001}, {"kind": "armour", "count": 2}],
+    {"name": "Alpha", "id": 1342177281, "titles": [1, 2], "friends": ["Beta"],
+     "packs": [{"name": "Pack", "id": 2000000050,
+                "items": [{"kind": "salvage", "count": 2},
+                          {"name": "Mana Potion", "kind": "food", "id": 2000000011, "longs": {"0xD000006": 3}}]}],
+     "items": [{"name": "Iron Sword", "kind": "melee", "id": 2000000001, "tinkers": 0},
+               {"kind": "armour", "count": 2},
+               {"name": "Mana Potion", "kind": "food", "id": 2000000010, "longs": {"0xD000006": 5}},
+               {"name": "Red Cloak", "kind": "cloak", "id": 2000000012,
+                "identify": {"spells": [2104], "enchantments": [2096]}}],
      "equipped": [{"name": "Worn Helm", "kind": "armour", "slot": 1}]},
     {"name": "Beta", "id": 1342177282, "items": [{"kind": "caster"}]}]}],
-  "objects": [{"type": "storage", "name": "Storage", "id": 2100000001, "items": [{"kind": "key"}]},
-              {"name": "Drudge", "class": 5, "id": 2100000002, "identifiable": false}]
+  "objects": [{"type": "storage", "name": "Storage", "id": 2100000001, "items": [{"kind": "key"}, {"kind": "gem"}]},
+              {"name": "Drudge", "class": 5, "id": 2100000002, "identifiable": false,
+               "identify": {"ints": {"25": 12}}},
+              {"type": "storage", "name": "Old Chest", "id": 2100000003, "items": [{"kind": "key"}]},
+              {"type": "storage", "name": "Locked Chest", "id": 2100000004, "locked": true},
+              {"type": "storage", "name": "Busy Chest", "id": 2100000005, "inUseBy": "Mira Sund"},
+              {"type": "storage", "name": "Storage", "id": 2100000006, "permitted": false}]
 })";
+constexpr int32_t kAlpha = 1342177281, kBeta = 1342177282, kPack = 2000000050, kSword = 2000000001,
+                  kPotion = 2000000010, kPackPotion = 2000000011, kCloak = 2000000012, kStorage = 2100000001,
+                  kDrudge = 2100000002, kOldChest = 2100000003;
 
-// Records what the plugin side would see: every echo message and world event in order.
-class Listener : public plimo::decal::IEchoEvents, public plimo::decal::IWorldEvents {
+// Records what the plugin side sees, in order: every server message (with what identifies it), every world
+// event and every chat and status line.
+class Listener : public plimo::decal::IEchoEvents,
+                 public plimo::decal::IWorldEvents,
+                 public plimo::decal::IHooksEvents {
 public:
+    explicit Listener(SimGame& game) : game_(game) {}
     std::vector<std::string> seen;
+    std::map<int64_t, plimo::decal::IMessage2> lastEvent; // by game event
+    plimo::decal::IMessage2 last;
+
     void OnEchoServer(const plimo::decal::IMessage2& m) override {
-        char buf[64];
-        if (m.Type() == msg::GameEvent) std::snprintf(buf, sizeof buf, "event %llX", static_cast<unsigned long long>(m.Long("event")));
-        else std::snprintf(buf, sizeof buf, "message %X", m.Type());
-        seen.push_back(buf);
         last = m;
+        char head[32];
+        if (m.Type() != msg::GameEvent) {
+            std::snprintf(head, sizeof head, "%04X", m.Type());
+            std::string line = head;
+            if (m.Type() == msg::ObjectCreated)
+                line += " " + m["game"].Text("name");
+            else if (m.Type() == msg::ObjectMovement)
+                line += " " + m.Text("loginPortals");
+            else
+                line += " " + Name(m.Long("object"));
+            if (m.Type() == msg::StackSize) line += " " + m.Text("count");
+            seen.push_back(line);
+            return;
+        }
+        const int64_t event = m.Long("event");
+        lastEvent[event] = m;
+        std::snprintf(head, sizeof head, "event %llX", static_cast<unsigned long long>(event));
+        std::string line = head;
+        if (event == msg::event::ObjectPlaced)
+            line += " " + Name(m.Long("item")) + " in " + Name(m.Long("container")) + " at " + m.Text("slot");
+        else if (event == msg::event::ContainerContents || event == msg::event::ContainerClosed)
+            line += " " + Name(m.Long("container"));
+        else if (event == msg::event::ObjectDropped || event == msg::event::IdentifyAnswer ||
+                 event == msg::event::InventoryFailed || event == msg::event::ObjectWielded)
+            line += " " + Name(m.Long("object"));
+        seen.push_back(line);
     }
     void OnCreateObject(plimo::decal::IWorldObject& o) override { seen.push_back("create " + o.Name()); }
     void OnChangeObject(plimo::decal::IWorldObject& o, int kind) override {
         seen.push_back("change " + o.Name() + " " + std::to_string(kind));
     }
+    void OnMoveObject(plimo::decal::IWorldObject& o) override { seen.push_back("move " + o.Name()); }
     void OnReleaseObject(plimo::decal::IWorldObject& o) override { seen.push_back("release " + o.Name()); }
-    plimo::decal::IMessage2 last;
+    void OnChatTextIntercept(const std::string& text, int, int, bool&) override {
+        seen.push_back("chat " + text);
+    }
+    void OnStatusTextIntercept(const std::string& text, bool&) override { seen.push_back("status " + text); }
+
+    // What was seen since the last call.
+    std::vector<std::string> Take() {
+        std::vector<std::string> out;
+        out.swap(seen);
+        return out;
+    }
+
+private:
+    std::string Name(int64_t id) {
+        if (const SimObject* o = game_.World().Object(static_cast<int32_t>(id))) return o->name;
+        if (const SimCharacter* c = game_.World().CharacterById(static_cast<int32_t>(id))) return c->name;
+        return std::to_string(id);
+    }
+    SimGame& game_;
 };
 
 // A plugin that only listens, so tests see the game's messages through the real sinks.
@@ -51,11 +117,13 @@ public:
         site_ = site;
         site->Echo()->Advise(&l_);
         site->World()->Advise(&l_);
+        site->Hooks()->Advise(&l_);
         return 0;
     }
     int Terminate() override {
         site_->Echo()->Unadvise(&l_);
         site_->World()->Unadvise(&l_);
+        site_->Hooks()->Unadvise(&l_);
         return 0;
     }
     plimo::decal::IPluginSite2* site_ = nullptr;
@@ -67,10 +135,10 @@ private:
 struct Fixture {
     testsupport::TempDir dir;
     SimGame game;
-    Listener listener;
+    Listener listener{game};
     ListeningPlugin* plugin = nullptr;
-    Fixture() {
-        LoadScenario(kSmallWorld, game);
+    explicit Fixture(const char* world = kSmallWorld) {
+        LoadScenario(world, game);
         game.UsePluginFactory(
             [this] {
                 auto p = std::make_unique<ListeningPlugin>(listener);
@@ -80,122 +148,426 @@ struct Fixture {
             dir.File("plugin"));
     }
     plimo::decal::IPluginSite2& Site() { return game.Host().Site2(); }
+    void LoginAndSettle() {
+        game.Login("Alpha");
+        game.Run(5000);
+        listener.Take();
+    }
+    SimObject& Sim(int32_t id) { return *game.World().Object(id); }
+    // Names in the order the game lists the container.
+    std::vector<std::string> Listing(int32_t container) {
+        std::vector<std::string> out;
+        for (auto* o : game.World().Contents(container))
+            out.push_back(o->name + "@" + std::to_string(o->slot));
+        return out;
+    }
 };
 
-size_t IndexOf(const std::vector<std::string>& v, const std::string& s) {
-    return static_cast<size_t>(std::find(v.begin(), v.end(), s) - v.begin());
+// Only the server's messages of a record, without the world filter's events.
+std::vector<std::string> Messages(const std::vector<std::string>& seen) {
+    std::vector<std::string> out;
+    for (const auto& s : seen)
+        if (s.rfind("create ", 0) != 0 && s.rfind("change ", 0) != 0 && s.rfind("release ", 0) != 0 &&
+            s.rfind("move ", 0) != 0)
+            out.push_back(s);
+    return out;
 }
+
+using Lines = std::vector<std::string>;
 } // namespace
 
-TEST(SimGame, LoginSequenceComesInTheGamesOrder) {
+TEST(SimGame, LoginSendsTheCharacterThenEachMainPackEntryWithItsContentsThenWhatItWears) {
     Fixture f;
     f.game.Login("Alpha");
     auto* stats = f.Site().CharacterStats();
     EXPECT_EQ(stats->CharacterId(), 0); // nothing known before the login event
     f.game.Run(250);
-    EXPECT_EQ(stats->CharacterId(), 1342177281);
+    EXPECT_EQ(stats->CharacterId(), kAlpha);
     EXPECT_EQ(stats->Name(), "LoginNotComplete");
-    const auto& seen = f.listener.seen;
-    ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.front(), "event 13");
-    EXPECT_LT(IndexOf(seen, "event 13"), IndexOf(seen, "create Iron Sword"));
-    EXPECT_LT(IndexOf(seen, "create Iron Sword"), IndexOf(seen, "event 196"));
-    EXPECT_EQ(IndexOf(seen, "message F74B"), seen.size()); // the portal comes later
+    std::vector<std::string> armour;
+    for (auto* o : f.game.World().Contents(kAlpha))
+        if (o->objectClass == 2) armour.push_back("F745 " + o->name);
+    ASSERT_EQ(armour.size(), 2u);
+    const auto salvage = f.game.World().SlotSpace(kPack, false);
+    ASSERT_EQ(salvage.size(), 3u);
+    // Items first, the side pack last; the pack is followed by its contents and their objects.
+    EXPECT_EQ(Messages(f.listener.Take()),
+              (Lines{"event 13", "event 29", "event 21", "F745 Alpha", "F745 Iron Sword", armour[0],
+                     armour[1], "F745 Mana Potion", "F745 Red Cloak", "F745 Pack", "event 196 Pack",
+                     "F745 " + salvage[0]->name, "F745 " + salvage[1]->name, "F745 Mana Potion",
+                     "F745 Worn Helm"}));
+    const auto& login = f.listener.lastEvent[msg::event::LoginCharacter];
+    EXPECT_EQ(login["properties"]["strings"].At(0).Text("value"), "Alpha");
+    ASSERT_EQ(login.Long("inventoryCount"), 6);
+    EXPECT_EQ(login["inventory"].At(0).Long("object"), kSword);
+    EXPECT_EQ(login["inventory"].At(5).Long("object"), kPack);
+    EXPECT_EQ(login["inventory"].At(5).Long("type"), 1);
+    EXPECT_EQ(login.Long("equippedCount"), 1);
+    EXPECT_EQ(f.listener.lastEvent[msg::event::Titles].Long("count"), 2);
+    EXPECT_EQ(f.listener.lastEvent[msg::event::Friends]["friends"].At(0).Text("name"), "Beta");
+    EXPECT_EQ(f.listener.lastEvent[msg::event::ContainerContents].Long("itemCount"), 3);
+
+    // The state that ends the login follows the client's login-complete, and comes again after a portal.
     f.game.Run(1500);
-    EXPECT_LT(IndexOf(seen, "message F74B"), seen.size());
+    EXPECT_EQ(f.listener.Take(), Lines{"F74B 2"});
+    EXPECT_EQ(f.listener.last.Long("portalType"), msg::LoginPortalType);
+    EXPECT_EQ(f.listener.last.Long("state"), 0x400408);
     EXPECT_EQ(stats->Name(), "LoginNotComplete");
     f.game.Run(1100);
     EXPECT_EQ(stats->Name(), "Alpha");
     EXPECT_EQ(stats->AccountCharacters(), (std::vector<std::string>{"Alpha", "Beta"}));
+    f.game.Portal(static_cast<int32_t>(0xC6A90009u), 12, 44);
+    EXPECT_EQ(f.listener.Take(), Lines{"F748 Alpha"});
+    f.game.Run(3000);
+    EXPECT_EQ(f.listener.Take(), Lines{"F74B 3"});
+    EXPECT_EQ(f.Site().Hooks()->Landcell(), static_cast<int32_t>(0xC6A90009u));
 }
 
-TEST(SimGame, LoginEventListsInventoryAndEquippedAndContentsFollow) {
+TEST(SimGame, SidePacksHaveSlotsOfTheirOwnAndMovesShiftOnlyTheirSpace) {
     Fixture f;
-    f.game.Login("Alpha");
-    plimo::decal::IMessage2 login, contents;
-    struct Grab : plimo::decal::IEchoEvents {
-        plimo::decal::IMessage2 *login, *contents;
-        void OnEchoServer(const plimo::decal::IMessage2& m) override {
-            if (m.Type() != msg::GameEvent) return;
-            if (m.Long("event") == msg::event::LoginCharacter) *login = m;
-            if (m.Long("event") == msg::event::ContainerContents) *contents = m;
-        }
-    } grab;
-    grab.login = &login;
-    grab.contents = &contents;
-    f.Site().Echo()->Advise(&grab);
-    f.game.Run(300);
-    EXPECT_EQ(login["properties"].Text("stringCount"), "1");
-    EXPECT_EQ(login["properties"]["strings"].At(0).Text("value"), "Alpha");
-    EXPECT_EQ(login.Long("inventoryCount"), 4); // the pack, the sword, two armour pieces
-    EXPECT_EQ(login.Long("equippedCount"), 1);
-    EXPECT_EQ(login["inventory"].At(1).Long("object"), 2000000001);
-    EXPECT_EQ(contents.Long("itemCount"), 2);
-    EXPECT_EQ(contents.Long("container"), f.game.World().Character("Alpha")->packs[0]);
-    f.Site().Echo()->Unadvise(&grab);
+    f.LoginAndSettle();
+    const int32_t slotKey = f.Site().System().ContainerSlotKey();
+    auto* world = f.Site().World();
+    EXPECT_EQ(world->Object(kSword)->Long(slotKey), 0);
+    EXPECT_EQ(world->Object(kPack)->Long(slotKey), 0); // the first pack slot, apart from the items
+    EXPECT_EQ(f.Sim(kPotion).slot, 3);
+
+    // A bag moves to the front of the main pack: one message for it; the items behind it move up, the pack
+    // keeps its slot and the bag left behind in the pack moves down.
+    const auto bags = f.game.World().SlotSpace(kPack, false);
+    SimObject& bag = *bags[0];
+    f.game.Move(bag.id, kAlpha, 0);
+    f.game.Run(149);
+    EXPECT_TRUE(f.listener.seen.empty());
+    f.game.Run(1);
+    EXPECT_EQ(f.listener.Take(),
+              (Lines{"event 22 " + bag.name + " in Alpha at 0", "change " + bag.name + " 1"}));
+    EXPECT_EQ(world->Object(kSword)->Long(slotKey), 1);
+    EXPECT_EQ(world->Object(kPack)->Long(slotKey), 0);
+    EXPECT_EQ(bags[1]->slot, 0);
+    EXPECT_EQ(f.Listing(kAlpha).back(), "Pack@0");
+
+    // A pack never goes into another pack: refused with the game's text, and nothing moves; a worn item
+    // reads slot -1.
+    f.game.Move(kPack, kPack, 0);
+    f.game.Run(500);
+    EXPECT_EQ(f.listener.Take(), (Lines{"status Unable to put Pack into container", "event A0 Pack"}));
+    EXPECT_EQ(f.Sim(kPack).container, kAlpha);
+    EXPECT_EQ(f.game.World().WornBy(*f.game.Current()).front()->Long(slotKey), -1);
 }
 
-TEST(SimGame, IdentifyIsAnsweredAfterItsLatencyAndNeverForInvalidObjects) {
+TEST(SimGame, MergesSplitsGivesDropsAndStackChangesSendTheGamesMessages) {
     Fixture f;
-    f.game.Login("Alpha");
-    f.game.Run(5000);
+    f.LoginAndSettle();
+    // The main pack's potions merge into the pack's: the source leaves the inventory, the target grows.
+    f.game.Move(kPotion, kPack, 0, true);
+    f.game.Run(200);
+    EXPECT_EQ(f.listener.Take(), (Lines{"0024 Mana Potion", "release Mana Potion", "0197 Mana Potion 8",
+                                        "change Mana Potion 0"}));
+    EXPECT_EQ(f.game.World().Object(kPotion), nullptr);
+    EXPECT_EQ(f.Sim(kCloak).slot, 3); // moved down into the potions' slot
+
+    // Three split off into the main pack's front: a new object, placed, and the rest's new size.
+    f.game.Split(kPackPotion, 3, kAlpha, 0);
+    f.game.Run(200);
+    EXPECT_EQ(f.listener.Take(),
+              (Lines{"create Mana Potion", "F745 Mana Potion", "event 22 Mana Potion in Alpha at 0",
+                     "change Mana Potion 1", "0197 Mana Potion 5", "change Mana Potion 0"}));
+    const SimObject& part = *f.game.World().Contents(kAlpha).front();
+    EXPECT_NE(part.id, kPackPotion);
+    EXPECT_EQ(part.Long(plimo::decal::keys::StackCount), 3);
+    EXPECT_EQ(part.Long(plimo::decal::keys::Value) * 5,
+              f.Sim(kPackPotion).Long(plimo::decal::keys::Value) * 3);
+    // The plugin's way: the selection's split count.
+    f.Site().Hooks()->SetCurrentSelection(kPackPotion);
+    f.Site().Hooks()->SetSelectedStackCount(2);
+    f.Site().Hooks()->MoveItem(kPackPotion, kAlpha, 1, false);
+    f.game.Run(200);
+    EXPECT_EQ(Messages(f.listener.Take()),
+              (Lines{"F745 Mana Potion", "event 22 Mana Potion in Alpha at 1", "0197 Mana Potion 3"}));
+
+    // Given to Beta: placed into Beta, told, deleted; it lands at the front of Beta's main pack.
+    f.game.Give(kSword, kBeta);
+    f.game.Run(200);
+    EXPECT_EQ(f.listener.Take(),
+              (Lines{"event 22 Iron Sword in Beta at 0", "change Iron Sword 1",
+                     "chat You give Beta Iron Sword.", "F747 Iron Sword", "release Iron Sword"}));
+    EXPECT_EQ(f.Site().World()->Object(kSword), nullptr);
+    EXPECT_EQ(f.game.World().Contents(kBeta).front()->id, kSword);
+
+    // Dropped: out of the inventory onto the ground where Alpha stands.
+    f.game.Drop(kCloak);
+    f.game.Run(200);
+    EXPECT_EQ(f.listener.Take(),
+              (Lines{"event 19A Red Cloak", "change Red Cloak 1", "F748 Red Cloak", "move Red Cloak"}));
+    int32_t cell = 0;
+    double x = 0, y = 0;
+    ASSERT_TRUE(f.Sim(kCloak).Location(cell, x, y));
+    EXPECT_EQ(cell, f.game.Current()->landcell);
+    EXPECT_EQ(f.Sim(kCloak).Container(), 0);
+
+    // The server changes a stack by itself (used up, say).
+    f.game.SetStack(kPackPotion, 1);
+    EXPECT_EQ(f.listener.Take(), (Lines{"0197 Mana Potion 1", "change Mana Potion 0"}));
+}
+
+TEST(SimGame, ReceivedItemsGoToTheFrontAndSpillIntoTheFirstSidePackWithRoom) {
+    const char* crowded = R"({"seed": 5, "accounts": [{"name": "acct", "characters": [
+      {"name": "Alpha", "id": 1342177281,
+       "packs": [{"name": "Full Pack", "id": 2000000050, "items": [{"kind": "key", "count": 24}]},
+                 {"name": "Sack", "id": 2000000060, "items": [{"kind": "gem"}]}],
+       "items": [{"kind": "key", "count": 101}]}]}]})";
+    Fixture f(crowded);
+    f.LoginAndSettle();
+    auto gift = [] {
+        auto o = std::make_unique<SimObject>();
+        o->name = "Gift Gem";
+        o->objectClass = 11;
+        return o;
+    };
+    SimObject* first = f.game.GiveToCharacter(gift(), "Beta");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(f.listener.Take(), (Lines{"create Gift Gem", "F745 Gift Gem", "event 22 Gift Gem in Alpha at 0",
+                                        "change Gift Gem 1", "chat Beta gives you Gift Gem."}));
+    EXPECT_EQ(f.game.World().SlotSpace(kAlpha, false).size(), 102u);
+    EXPECT_EQ(f.game.World().SlotSpace(kAlpha, false)[1]->slot, 1);
+    // The main pack is full and so is the first pack: the next goes to the front of the sack.
+    SimObject* second = f.game.GiveToCharacter(gift());
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->container, 2000000060);
+    EXPECT_EQ(f.Listing(2000000060).front(), "Gift Gem@0");
+    EXPECT_EQ(f.game.World().SlotSpace(2000000060, false).back()->slot, 1);
+}
+
+TEST(SimGame, ChestsOpenWithTheirContentsCloseWhenUsedAgainAndRefuseWithTheGamesTexts) {
+    Fixture f;
+    f.LoginAndSettle();
     auto* hooks = f.Site().Hooks();
-    EXPECT_TRUE(hooks->IsValidObject(2000000001));
+    std::vector<std::string> inside;
+    for (auto* o : f.game.World().Contents(kStorage))
+        inside.push_back("F745 " + o->name);
+    hooks->UseItem(kStorage, 0);
+    f.game.Run(200);
+    EXPECT_EQ(Messages(f.listener.Take()), (Lines{"event 196 Storage", inside[0], inside[1]}));
+    EXPECT_EQ(hooks->OpenedContainer(), kStorage);
+
+    // Another chest: the first closes first.
+    hooks->UseItem(kOldChest, 0);
+    f.game.Run(200);
+    EXPECT_EQ(Messages(f.listener.Take()).front(), "event 52 Storage");
+    EXPECT_EQ(hooks->OpenedContainer(), kOldChest);
+    // The same again: closed.
+    hooks->UseItem(kOldChest, 0);
+    f.game.Run(200);
+    EXPECT_EQ(f.listener.Take(), Lines{"event 52 Old Chest"});
+    EXPECT_EQ(hooks->OpenedContainer(), 0);
+
+    // Refusals, and the character's own side pack, which is open in the inventory already.
+    for (const int32_t id : {2100000004, 2100000005, 2100000006, kPack})
+        hooks->UseItem(id, 0);
+    f.game.Run(200);
+    EXPECT_EQ(f.listener.Take(), (Lines{"status The Locked Chest is locked",
+                                        "status The Busy Chest is already in use by Mira Sund!",
+                                        "status You do not have permission to access Storage"}));
+    EXPECT_EQ(hooks->OpenedContainer(), 0);
+
+    // Out of a chest only while it is open.
+    const int32_t key = f.game.World().Contents(kStorage).front()->id;
+    f.game.Move(key, kAlpha, 0);
+    f.game.Run(200);
+    EXPECT_EQ(f.listener.Take(), Lines{"event A0 " + f.Sim(key).name});
+    f.game.Use(kStorage);
+    f.game.Run(200);
+    f.listener.Take();
+    f.game.Move(key, kAlpha, 0);
+    f.game.Run(200);
+    EXPECT_EQ(Messages(f.listener.Take()), Lines{"event 22 " + f.Sim(key).name + " in Alpha at 0"});
+}
+
+TEST(SimGame, FullContainersRefuseWithTheGamesTextsAndTheCharacterIsBusyWhileAMoveIsInFlight) {
+    // Alpha's main pack holds 102 items and its seven pack slots are taken; her first pack is full, the
+    // second has room. Beta has no room at all. The chest holds one pack and has room for more.
+    const char* crowded = R"({"seed": 9, "accounts": [{"name": "acct", "characters": [
+      {"name": "Alpha", "id": 1342177281,
+       "packs": [{"name": "Full Pack", "id": 2000000050, "items": [{"kind": "gem", "count": 24}]},
+                 {"name": "Sack", "id": 2000000060, "items": [{"kind": "gem"}]},
+                 {"name": "Bag"}, {"name": "Bag"}, {"name": "Bag"}, {"name": "Bag"}, {"name": "Bag"}],
+       "items": [{"name": "Ruby", "kind": "gem", "id": 2000000001}, {"kind": "gem", "count": 101}]},
+      {"name": "Beta", "id": 1342177282, "items": [{"kind": "gem", "count": 102}]}]}],
+      "objects": [{"type": "storage", "name": "Storage", "id": 2100000001,
+                   "items": [{"type": "pack", "name": "Spare Pack", "id": 2100000002}]}]})";
+    Fixture f(crowded);
+    f.LoginAndSettle();
+    auto& world = f.game.World();
+    EXPECT_EQ(world.Capacity(kAlpha), 102);
+    EXPECT_EQ(world.PackCapacity(kAlpha), 7);
+    EXPECT_EQ(world.Capacity(2000000050), 24);
+    EXPECT_EQ(world.PackCapacity(2000000050), 0);
+    EXPECT_EQ(world.Capacity(kStorage), 120);
+    EXPECT_EQ(world.PackCapacity(kStorage), 10);
+
+    // Into the full pack: the game's transient text and the failure event, and nothing moves. The
+    // character is busy until the server has answered.
+    auto* hooks = f.Site().Hooks();
+    EXPECT_EQ(hooks->BusyState(), 0);
+    hooks->MoveItem(2000000001, 2000000050, 0, false);
+    EXPECT_EQ(hooks->BusyState(), 1);
+    f.game.Run(150);
+    EXPECT_EQ(hooks->BusyState(), 0);
+    EXPECT_EQ(f.listener.Take(), (Lines{"status Unable to put Ruby into container", "event A0 Ruby"}));
+    EXPECT_EQ(f.listener.lastEvent[msg::event::InventoryFailed].Long("error"), kNoRoom);
+    EXPECT_EQ(f.Sim(2000000001).container, kAlpha);
+    EXPECT_EQ(world.SlotSpace(2000000050, false).size(), 24u);
+    // The sack has room.
+    hooks->MoveItem(2000000001, 2000000060, 0, false);
+    f.game.Run(150);
+    EXPECT_EQ(Messages(f.listener.Take()), Lines{"event 22 Ruby in Sack at 0"});
+
+    // An eighth pack finds no pack slot in the main pack; a side pack takes no pack at all.
+    f.game.Use(kStorage);
+    f.game.Run(200);
+    f.listener.Take();
+    for (const int32_t into : {kAlpha, 2000000060}) {
+        f.game.Move(2100000002, into, 0);
+        f.game.Run(200);
+        EXPECT_EQ(f.listener.Take(), (Lines{"status Unable to put Spare Pack into container", "event A0 Spare Pack"}));
+    }
+    EXPECT_EQ(f.Sim(2100000002).container, kStorage);
+
+    // A gift to someone with no room is refused; the item stays.
+    f.game.Give(2000000001, kBeta);
+    f.game.Run(200);
+    EXPECT_EQ(f.listener.Take(), (Lines{"status Beta cannot carry anymore.", "event A0 Ruby"}));
+    EXPECT_EQ(f.Sim(2000000001).container, 2000000060);
+}
+
+TEST(SimGame, WornItemsComeOffIntoAPackAndGoBackOnWhenUsed) {
+    const char* dressed = R"({"seed": 4, "accounts": [{"name": "acct", "characters": [
+      {"name": "Alpha", "id": 1342177281,
+       "items": [{"name": "Iron Sword", "kind": "melee", "id": 2000000001},
+                 {"name": "Spare Helm", "kind": "armour", "id": 2000000002, "longs": {"0xD00000E": 1}}],
+       "equipped": [{"name": "Worn Helm", "kind": "armour", "id": 2000000070, "slot": 1, "longs": {"0xD00000E": 1}},
+                    {"name": "Worn Boots", "kind": "armour", "id": 2000000071, "slot": 65536,
+                     "longs": {"0xD00000E": 65536}}]}]}]})";
+    Fixture f(dressed);
+    f.LoginAndSettle();
+    auto* hooks = f.Site().Hooks();
+    const int32_t slotKey = f.Site().System().ContainerSlotKey();
+    // Taken off into the front of the main pack.
+    hooks->MoveItem(2000000070, kAlpha, 0, false);
+    f.game.Run(150);
+    EXPECT_EQ(f.listener.Take(), (Lines{"event 22 Worn Helm in Alpha at 0", "change Worn Helm 1"}));
+    EXPECT_EQ(f.Site().World()->Object(2000000070)->Long(plimo::decal::keys::EquippedSlots), 0);
+    EXPECT_EQ(f.Sim(kSword).slot, 1);
+    // The spare helm cannot go on while the other is worn... once that is off, it can.
+    hooks->UseItem(2000000002, 0);
+    f.game.Run(150);
+    EXPECT_EQ(Messages(f.listener.Take()), Lines{"event 23 Spare Helm"});
+    hooks->UseItem(2000000070, 0);
+    f.game.Run(150);
+    EXPECT_EQ(f.listener.Take(), Lines{"event A0 Worn Helm"});
+    hooks->MoveItem(2000000002, kAlpha, 5, false);
+    f.game.Run(150);
+    f.listener.Take();
+    // Used again: worn in its place, out of the pack, whose items move up.
+    hooks->UseItem(2000000070, 0);
+    f.game.Run(150);
+    EXPECT_EQ(f.listener.Take(), (Lines{"event 23 Worn Helm", "change Worn Helm 1"}));
+    EXPECT_EQ(f.listener.lastEvent[msg::event::ObjectWielded].Long("slot"), 1);
+    const auto* helm = f.Site().World()->Object(2000000070);
+    EXPECT_EQ(helm->Long(plimo::decal::keys::EquippedSlots), 1);
+    EXPECT_EQ(helm->Long(slotKey), -1);
+    EXPECT_EQ(helm->Container(), 0);
+    EXPECT_EQ(f.Sim(kSword).slot, 0);
+}
+
+TEST(SimGame, KeyringsTakeKeysOfTheirKindAndTornPiecesStackOnlyWithTheirOwnPiece) {
+    const char* keys = R"({"seed": 4, "accounts": [{"name": "acct", "characters": [
+      {"name": "Alpha", "id": 1342177281,
+       "items": [{"name": "Black Coral Keyring", "kind": "keyring", "id": 2000000001, "longs": {"193": 3, "92": 3}},
+                 {"name": "Mana Forge Key", "kind": "key", "id": 2000000002},
+                 {"name": "Legendary Key", "kind": "key", "id": 2000000003},
+                 {"kind": "torn", "piece": 3, "id": 2000000010, "longs": {"0xD000006": 2}},
+                 {"kind": "torn", "piece": 3, "id": 2000000011},
+                 {"kind": "torn", "piece": 4, "id": 2000000012}]}]}]})";
+    Fixture f(keys);
+    f.LoginAndSettle();
+    auto* hooks = f.Site().Hooks();
+    // A mana forge key rides on a black coral ring; it leaves the inventory.
+    hooks->UseItemOnItem(2000000001, 2000000002);
+    f.game.Run(150);
+    EXPECT_EQ(f.listener.Take(), (Lines{"0024 Mana Forge Key", "release Mana Forge Key"}));
+    EXPECT_EQ(f.Sim(2000000001).Long(193), 4);
+    EXPECT_EQ(f.Sim(2000000001).identify.ints.at(193), 4);
+    EXPECT_EQ(f.game.World().Object(2000000002), nullptr);
+    // A key of another kind does not fit.
+    hooks->UseItemOnItem(2000000001, 2000000003);
+    f.game.Run(150);
+    EXPECT_EQ(f.listener.Take(), Lines{"event A0 Black Coral Keyring"});
+
+    // Torn pieces share a name; only pieces of one kind merge.
+    const auto* piece4 = f.Site().World()->Object(2000000012);
+    EXPECT_EQ(piece4->Long(plimo::decal::keys::Icon), 26195);
+    EXPECT_NE(piece4->Long(plimo::decal::keys::Type), f.Sim(2000000010).Long(plimo::decal::keys::Type));
+    hooks->MoveItemEx(2000000012, 2000000010);
+    f.game.Run(150);
+    EXPECT_EQ(f.listener.Take(), Lines{"event A0 Torn Cloth Scrap"});
+    hooks->MoveItem(2000000011, kAlpha, 0, true);
+    f.game.Run(150);
+    EXPECT_EQ(Messages(f.listener.Take()), (Lines{"0024 Torn Cloth Scrap", "0197 Torn Cloth Scrap 3"}));
+    EXPECT_EQ(f.Sim(2000000010).Long(plimo::decal::keys::StackCount), 3);
+}
+
+TEST(SimGame, IdentifyIsAlwaysAnsweredAndItsFlagsNameTheTablesItCarries) {
+    Fixture f;
+    f.LoginAndSettle();
+    auto* hooks = f.Site().Hooks();
+    EXPECT_TRUE(hooks->IsValidObject(kSword));
     EXPECT_FALSE(hooks->IsValidObject(123)); // no such object
     const int32_t betasCaster = f.game.World().CarriedBy(*f.game.World().Character("Beta"))[0]->id;
     EXPECT_FALSE(hooks->IsValidObject(betasCaster)); // carried by another character: out of view
-    f.listener.seen.clear();
-    hooks->RequestIdentify(2000000001);
-    hooks->RequestIdentify(betasCaster);
-    hooks->RequestIdentify(2100000002); // the game never answers for this creature
-    f.game.Run(299);
-    EXPECT_TRUE(f.listener.seen.empty());
-    f.game.Run(2000);
-    ASSERT_EQ(f.listener.seen, (std::vector<std::string>{"event C9"}));
-    const auto& answer = f.listener.last;
-    EXPECT_EQ(answer.Long("object"), 2000000001);
-    EXPECT_GT(answer.Long("intCount"), 0);
-    EXPECT_GT(answer["weapon"].Long("weapSkill"), 0);
-    bool hasValue = false;
-    for (size_t i = 0; i < answer["ints"].Count(); ++i) hasValue |= answer["ints"].At(i).Long("key") == 19;
-    EXPECT_TRUE(hasValue);
-    EXPECT_TRUE(f.Site().World()->Object(2000000001)->HasIdData());
-}
 
-TEST(SimGame, MovesGivesDropsAndStacksRaiseTheirEventsInOrder) {
-    Fixture f;
-    f.game.Login("Alpha");
-    f.game.Run(5000);
-    auto* hooks = f.Site().Hooks();
-    const int32_t pack = f.game.World().Character("Alpha")->packs[0];
-    f.listener.seen.clear();
-    hooks->MoveItem(2000000001, pack, 0, false);
-    f.game.Run(200);
-    EXPECT_EQ(f.listener.seen, (std::vector<std::string>{"event 22", "change Iron Sword 1"}));
-    EXPECT_EQ(f.listener.last.Long("container"), pack);
-    auto* sword = f.Site().World()->Object(2000000001);
-    EXPECT_EQ(sword->Container(), pack);
-    EXPECT_EQ(sword->Long(f.Site().System().ContainerSlotKey()), 0);
-    EXPECT_EQ(f.game.World().Contents(pack).size(), 3u);
-
-    f.listener.seen.clear();
-    hooks->GiveItem(2000000001, 1342177282);
-    f.game.Run(200);
-    EXPECT_EQ(f.listener.seen, (std::vector<std::string>{"change Iron Sword 1", "release Iron Sword"}));
-    EXPECT_EQ(f.Site().World()->Object(2000000001), nullptr); // now Beta's
-
-    const int32_t armour = f.game.World().Contents(1342177281)[1]->id;
-    f.listener.seen.clear();
-    hooks->DropItem(armour);
-    f.game.Run(200);
-    ASSERT_EQ(f.listener.seen.size(), 1u);
-    EXPECT_EQ(f.Site().World()->Object(armour)->Container(), 0);
-
-    const int32_t salvage = f.game.World().Contents(pack)[0]->id;
-    f.listener.seen.clear();
-    f.game.SetStack(salvage, 7);
-    EXPECT_EQ(f.listener.seen.size(), 1u);
-    EXPECT_EQ(f.Site().World()->Object(salvage)->Long(plimo::decal::keys::StackCount), 7);
+    std::map<int32_t, plimo::decal::IMessage2> answers;
+    for (const int32_t id : {kSword, 123, betasCaster, kDrudge, kCloak}) {
+        hooks->RequestIdentify(id);
+        f.game.Run(299);
+        EXPECT_TRUE(f.listener.seen.empty()) << id;
+        f.game.Run(1);
+        ASSERT_EQ(f.listener.Take().size(), 1u) << id;
+        answers[id] = f.listener.last;
+    }
+    namespace flag = msg::identify;
+    // Unknown and unseen objects: an empty answer that failed.
+    for (const int32_t id : {123, betasCaster}) {
+        EXPECT_EQ(answers[id].Long("success"), 0) << id;
+        EXPECT_EQ(answers[id].Long("flags"), 0) << id;
+        EXPECT_EQ(answers[id].Long("intCount"), 0) << id;
+    }
+    // The sword: its tables, an untinkered sword has no times-tinkered value.
+    const auto& sword = answers[kSword];
+    const SimObject& s = f.Sim(kSword);
+    EXPECT_EQ(sword.Long("success"), 1);
+    int64_t want = flag::Ints | flag::Floats | flag::Strings | flag::Weapon;
+    if (!s.identify.spells.empty()) want |= flag::SpellBook;
+    EXPECT_EQ(sword.Long("flags"), want);
+    EXPECT_GT(sword["weapon"].Long("weapSkill"), 0);
+    EXPECT_FALSE(sword.Has("protection"));
+    for (size_t i = 0; i < sword["ints"].Count(); ++i)
+        EXPECT_NE(sword["ints"].At(i).Long("key"), 171);
+    EXPECT_TRUE(f.Site().World()->Object(kSword)->HasIdData());
+    // The drudge fails its assessment: no profiles, the rest as it is.
+    EXPECT_EQ(answers[kDrudge].Long("success"), 0);
+    EXPECT_EQ(answers[kDrudge].Long("flags"), flag::Ints);
+    EXPECT_EQ(answers[kDrudge]["ints"].At(0).Long("value"), 12);
+    // Clothing has an armour profile; an enchantment on an item is marked in its spell book.
+    const auto& cloak = answers[kCloak];
+    EXPECT_NE(cloak.Long("flags") & flag::Armour, 0);
+    EXPECT_GT(cloak["protection"].Double("protSlashing"), 0);
+    ASSERT_EQ(cloak.Long("spellCount"), 2);
+    EXPECT_EQ(cloak["spells"].At(0).Long("spell"), 2104);
+    EXPECT_EQ(cloak["spells"].At(0).Long("flags"), 0);
+    EXPECT_EQ(cloak["spells"].At(1).Long("spell"), 2096);
+    EXPECT_EQ(cloak["spells"].At(1).Long("flags"), 0x8000);
 }
 
 TEST(SimGame, SelectionScreenIsRecognisedAndAClickedSlotLogsThatCharacterIn) {
@@ -299,11 +671,11 @@ TEST(SimGame, TestPluginLibraryRunsTheContractEndToEnd) {
     const auto chat = game.Rec().Texts("chat");
     ASSERT_GE(chat.size(), 2u);
     EXPECT_EQ(chat[0], "[Test] started");
-    EXPECT_EQ(game.Rec().Count("chat", "[Test] logged in as Alpha on Frostfell, 7 items known"), 1u);
-    EXPECT_GE(game.Rec().OfKind("action").size(), 7u); // the identify requests
+    EXPECT_EQ(game.Rec().Count("chat", "[Test] logged in as Alpha on Frostfell, 10 items known"), 1u);
+    EXPECT_GE(game.Rec().OfKind("action").size(), 10u); // the identify requests
     size_t identified = 0;
     for (const auto& line : chat) identified += line.rfind("[Test] identified ", 0) == 0;
-    EXPECT_EQ(identified, 7u);
+    EXPECT_EQ(identified, 10u);
 
     game.Say("/ping");
     EXPECT_TRUE(game.Rec().HasText("chat", "[Test] pong"));

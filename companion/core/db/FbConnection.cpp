@@ -2,6 +2,8 @@
 
 #include <ibase.h>
 
+#include <vector>
+
 #include "companion/core/db/FbApi.h"
 #include "companion/core/db/FbCursor.h"
 #include "companion/core/db/FbStatement.h"
@@ -69,8 +71,28 @@ void FbConnection::Create(const std::string& connectionText, const Credentials& 
     Attach(connectionText, credentials, true, pageSize);
 }
 
+int FbConnection::AddClosingListener(std::function<void()> listener) {
+    closing_.emplace(++nextListener_, std::move(listener));
+    return nextListener_;
+}
+
+void FbConnection::RemoveClosingListener(int id) { closing_.erase(id); }
+
+void FbConnection::NotifyClosing() {
+    // A listener may remove itself (or others) while it runs.
+    std::vector<int> ids;
+    for (const auto& [id, f] : closing_) ids.push_back(id);
+    for (int id : ids) {
+        const auto it = closing_.find(id);
+        if (it == closing_.end()) continue;
+        auto listener = it->second;
+        listener();
+    }
+}
+
 void FbConnection::Close() {
     if (!attachment_) return;
+    NotifyClosing();
     try {
         std::lock_guard lock(cancelMutex_);
         FbStatus status;
@@ -82,10 +104,14 @@ void FbConnection::Close() {
 }
 
 void FbConnection::ForceClose() {
-    std::lock_guard lock(cancelMutex_);
-    if (!attachment_) return;
-    attachment_->release();
-    attachment_ = nullptr;
+    {
+        std::lock_guard lock(cancelMutex_);
+        if (!attachment_) return;
+        attachment_->release();
+        attachment_ = nullptr;
+    }
+    // The link is gone: the listeners release what they hold without talking to the server.
+    NotifyClosing();
 }
 
 void FbConnection::NoteError(const std::exception& error) {

@@ -1,6 +1,8 @@
 #pragma once
 // One attachment to a Firebird database. A connection text that is a plain file path opens the file with
 // the embedded engine inside this process; "host:path" and "host/port:path" reach a server over TCP.
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -64,6 +66,10 @@ public:
     // On the attachment's own thread after a cancel: drops one that arrived after its statement had ended,
     // so it never hits the next statement.
     void ClearCancel();
+    // Called before the attachment goes away (Close, ForceClose, a lost link), so that holders of open
+    // cursors and transactions let them go first. Answers an id for RemoveClosingListener.
+    int AddClosingListener(std::function<void()> listener);
+    void RemoveClosingListener(int id);
 
     void SetLog(DbLog log) { log_ = std::move(log); }
     void WriteLog(const std::string& line) const {
@@ -77,6 +83,7 @@ public:
 
 private:
     void Attach(const std::string& text, const Credentials& credentials, bool create, int pageSize);
+    void NotifyClosing();
 
     Firebird::IAttachment* attachment_ = nullptr;
     // Held while attachment_ changes and while another thread cancels on it, so a cancel never reaches a
@@ -86,6 +93,8 @@ private:
     ConnectionTarget target_;
     Credentials credentials_;
     DbLog log_;
+    std::map<int, std::function<void()>> closing_;
+    int nextListener_ = 0;
 };
 
 } // namespace lodemere::db

@@ -60,6 +60,7 @@ std::vector<std::string> FbServices::Run(const unsigned char* spb, unsigned leng
                 break;  // an empty line: the service has finished
             }
             lines.emplace_back(reinterpret_cast<const char*>(p), static_cast<size_t>(n));
+            if (onLine_) onLine_(lines.back());
         }
     } catch (...) {
         Detach();

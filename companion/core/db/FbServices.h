@@ -29,6 +29,9 @@ public:
                                      bool replace = false);
     std::vector<std::string> SetDialect(const std::string& databasePath, int dialect);
 
+    // Each output line as the service writes it (progress of a long backup or restore).
+    void SetLineCallback(std::function<void(const std::string&)> callback) { onLine_ = std::move(callback); }
+
 private:
     void Attach();
     void Detach();
@@ -37,6 +40,7 @@ private:
     ConnectionTarget target_;
     Credentials credentials_;
     Firebird::IService* service_ = nullptr;
+    std::function<void(const std::string&)> onLine_;
 };
 
 } // namespace lodemere::db

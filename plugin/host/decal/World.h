@@ -8,6 +8,7 @@ namespace plimo::decal {
 
 // Well-known value keys of world objects.
 namespace keys {
+constexpr int32_t Type = 0xD000000; // what kind of thing the object is; stacks merge only within one type
 constexpr int32_t Icon = 0xD000001;
 constexpr int32_t Container = 0xD000002;
 constexpr int32_t StackCount = 0xD000006;
@@ -28,9 +29,18 @@ constexpr int32_t EquippedSlots = 10;
 namespace object_class {
 constexpr int Monster = 5;
 constexpr int Container = 10;
+constexpr int Key = 13;
 constexpr int Player = 24;
 constexpr int Corpse = 27;
+constexpr int Foci = 38;
+constexpr int Salvage = 39;
 } // namespace object_class
+
+// The icons of the eighteen pieces of "Torn Cloth Scrap", pieces 1 to 18 in order: the game tells the pieces
+// apart by them.
+inline constexpr int32_t kTornPieceIcons[18] = {26183, 26193, 26194, 26195, 26196, 26197,
+                                                26198, 26199, 26200, 26184, 26185, 26186,
+                                                26187, 26188, 26189, 26190, 26191, 26192};
 
 class IWorldObject {
 public:

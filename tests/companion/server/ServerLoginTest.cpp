@@ -12,6 +12,7 @@
 
 #include "companion/core/CompanionCore.h"
 #include "companion/core/DatabaseSchema.h"
+#include "companion/core/PromptService.h"
 #include "platform/InProcessTransport.h"
 #include "tests/support/TestSupport.h"
 
@@ -64,24 +65,22 @@ TEST(ServerLogin, TheFirstConnectionAsksForTheLoginAndKeepsItAndHeadlessSaysWher
     {
         const fs::path home = dir.Path() / "window";
         auto core = makeCore(home);
-        std::vector<std::string> problems;
-        core->SetLoginPrompt([&](const std::string& target, const std::string& problem) -> std::optional<db::Credentials> {
-            EXPECT_EQ(target, text);
-            problems.push_back(problem);
-            return db::Credentials{"SYSDBA", problems.size() == 1 ? "not-it" : login.password, ""};
-        });
+        TScriptedPrompts prompts;
+        prompts.logins = {TLogin{"SYSDBA", "not-it"}, TLogin{"SYSDBA", login.password}};
+        core->SetPrompts(&prompts);
         ASSERT_TRUE(core->Start());
         core->Tick();
         EXPECT_TRUE(core->Connected());
-        ASSERT_EQ(problems.size(), 2u);
-        EXPECT_TRUE(problems[0].empty());
-        EXPECT_FALSE(problems[1].empty());
+        ASSERT_EQ(prompts.questions.size(), 2u);
+        EXPECT_EQ(prompts.questions[0], "Database login: The database server " + text + " needs a user and password.");
+        EXPECT_EQ(prompts.questions[1].rfind("Database login: The server refused the login: ", 0), 0u);
         EXPECT_EQ(TCompanionSettings(home).DatabaseCredentials().password, login.password);
         struct stat st {};
         ASSERT_EQ(::stat((home / "Lodemere.ini").c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
         while (!core->CloseQuery()) {
         }
+        core->SetPrompts(nullptr);
     }
     // Headless: no dialog and no login anywhere: not connected, and told where the login goes.
     {

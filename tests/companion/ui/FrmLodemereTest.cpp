@@ -1,11 +1,43 @@
+// The main window on the offscreen platform, over the small fixture inventory: each page is clicked through
+// and does what its buttons say; each test ends with a picture of its page in the build folder
+// (screenshots/), filled from the fixture.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <QTextBrowser>
+#include <QToolButton>
 
+#include "companion/core/ItemQueries.h"
+#include "companion/ui/DropDown.h"
+#include "companion/ui/FrmInventoryViewer.h"
 #include "companion/ui/FrmLodemere.h"
+#include "companion/ui/FrmLodemereItemInfo.h"
+#include "companion/ui/IconComposer.h"
+#include "companion/ui/InventoryGridView.h"
+#include "companion/ui/MainPages.h"
+#include "companion/ui/MuleTab.h"
+#include "plugin/items/MaxStatsClass.h"
+#include "tests/companion/support/PageFixture.h"
 #include "tests/companion/support/WorkSupport.h"
 
 using namespace lodemere;
+using pagetest::kServer;
 
 namespace {
 
@@ -20,6 +52,68 @@ public:
 };
 [[maybe_unused]] auto* const registered = ::testing::AddGlobalTestEnvironment(new WidgetApplication);
 
+void Shot(QWidget& widget, const QString& name) {
+    QDir().mkpath(PLM_SCREENSHOT_DIR);
+    QApplication::processEvents();
+    ASSERT_TRUE(widget.grab().save(QString(PLM_SCREENSHOT_DIR) + "/" + name + ".png")) << name.toStdString();
+}
+
+// The fixture session with the main window on it.
+struct Window {
+    pagetest::Session session;
+    std::unique_ptr<TfrmLodemere> window;
+
+    Window() {
+        window = std::make_unique<TfrmLodemere>(session.Core(), &session.Prompts());
+        window->resize(1200, 820);
+        window->show();
+        QApplication::processEvents();
+    }
+    ~Window() { window.reset(); }
+
+    template <class T> T* Find(const char* name) {
+        T* w = window->findChild<T*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    void Click(const char* name) {
+        auto* b = Find<QAbstractButton>(name);
+        ASSERT_NE(b, nullptr);
+        ASSERT_TRUE(b->isVisible()) << name;
+        // Radio buttons and check boxes take clicks on their box and text, which start at the left.
+        const bool box = qobject_cast<QRadioButton*>(b) || qobject_cast<QCheckBox*>(b);
+        QTest::mouseClick(b, Qt::LeftButton, {}, box ? QPoint(6, b->height() / 2) : b->rect().center());
+    }
+    bool Choose(const char* box, const char* text) {
+        return Find<TDropDown>(box)->Choose(QString::fromLatin1(text));
+    }
+    db::SqlTableModel& Grid() { return window->Context().Grid(); }
+    int Rows() {
+        Grid().FetchAll();
+        return Grid().rowCount();
+    }
+    std::string Cell(int row, const char* column) { return Grid().Text(row, Grid().ColumnIndex(column)); }
+    TScriptedPrompts& Prompts() { return session.Prompts(); }
+    void Show(const char* page) {
+        window->ShowPage(page);
+        QApplication::processEvents();
+    }
+};
+
+// Icons in the fixture: a coloured picture per icon number the items use.
+void StoreFixtureIcons(db::FbConnection& c) {
+    pagetest::StoreIcons(c, {{100, pagetest::IconBitmap(0x808080)},
+                             {101, pagetest::IconBitmap(0xE0C040)},
+                             {102, pagetest::IconBitmap(0x4060E0)},
+                             {103, pagetest::IconBitmap(0xC08030)},
+                             {104, pagetest::IconBitmap(0xB0B0C0, 0xFDFDFD, 8)},
+                             {110, pagetest::IconBitmap(0x40A040, 0xFFFFFF, 10)}});
+    c.ExecuteImmediate("UPDATE INVENTORY SET IconOutline = 8, IconOverLay = 110 WHERE GUID = '3'");
+    c.ExecuteImmediate("UPDATE INVENTORY SET IconOutline = 256 WHERE GUID = '6'");
+}
+
+} // namespace
+
 TEST(FrmLodemere, NoServerShowsServerSetupThenSetConnectsAndFireWallOnlyExplains) {
     testsupport::TempDir dir;
     platform::InProcessTransport transport;
@@ -30,35 +124,43 @@ TEST(FrmLodemere, NoServerShowsServerSetupThenSetConnectsAndFireWallOnlyExplains
         settings.SetDataBaseName("127.0.0.1/1:/nowhere/AsheronCall.FDB");
     }
     TCompanionCore core({home, &transport}, platform::RealClock::Instance());
-    TfrmLodemere window(core);
-    QStringList messages;
-    window.ShowMessageTopMost = [&](const QString& m) { messages.append(m); };
+    TScriptedPrompts prompts;
     ASSERT_TRUE(core.Start());
+    TfrmLodemere window(core, &prompts);
     window.show();
     core.Tick();
     EXPECT_EQ(window.windowTitle(), "Lodemere not Connected");
-    EXPECT_EQ(window.PageControl1()->currentIndex(), TfrmLodemere::kConfigurationsPage);
-    EXPECT_EQ(window.PageControl1()->tabText(TfrmLodemere::kConfigurationsPage), "Configurations");
-    EXPECT_EQ(window.PageControlConfig()->tabText(window.PageControlConfig()->currentIndex()), "Server setup");
-    EXPECT_EQ(window.EditDataBaseName()->text(), "127.0.0.1/1:/nowhere/AsheronCall.FDB");
-    ASSERT_FALSE(messages.isEmpty());
-    EXPECT_EQ(messages.last(), TDMFB::kUnableToConnect);
+    EXPECT_EQ(window.PageControl1()->tabText(window.PageControl1()->currentIndex()), "Configurations");
+    auto* config = window.findChild<QTabWidget*>("sPageControl1");
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(config->tabText(config->currentIndex()), "Server setup");
+    auto* edit = window.findChild<QLineEdit*>("EditDataBaseName");
+    EXPECT_EQ(edit->text(), "127.0.0.1/1:/nowhere/AsheronCall.FDB");
+    EXPECT_EQ(prompts.LastMessage(), TDMFB::kUnableToConnect);
+    EXPECT_FALSE(window.GridView()->isVisible()); // the configuration page shows no inventory rows
 
-    window.ButtonFireWall()->click();
-    EXPECT_TRUE(messages.last().contains("opens no firewall port"));
+    QTest::mouseClick(window.findChild<QPushButton*>("ButtonFireWall"), Qt::LeftButton);
+    EXPECT_NE(prompts.LastMessage().find("opens no firewall port"), std::string::npos);
 
     const std::string db = dir.File("AsheronCall.FDB");
     worktest::MakeCompanionDatabase(db);
-    window.EditDataBaseName()->setText(QString::fromStdString(db));
-    window.ButtonSet()->click();
-    EXPECT_EQ(messages.last(), "You are now connected.");
+    edit->setText(QString::fromStdString(db));
+    QTest::mouseClick(window.findChild<QPushButton*>("Button6"), Qt::LeftButton);
+    EXPECT_EQ(prompts.LastMessage(), "You are now connected.");
     EXPECT_EQ(window.windowTitle(), "Lodemere");
     EXPECT_TRUE(transport.WindowExists(shared::kCompanionWindowTitle));
     // Options reach the work thread's copy.
-    window.CheckBoxAutoFullScan()->setChecked(true);
+    window.findChild<QCheckBox*>("sCheckBoxAutoFullScan")->setChecked(true);
     EXPECT_TRUE(core.WorkThread()->WorkOptions().AutoFullScan);
+    // The window's placement is kept in the settings once the timer runs.
+    window.move(40, 50);
+    window.resize(900, 700);
+    EXPECT_TRUE(testsupport::WaitFor([&] {
+        QApplication::processEvents();
+        return core.Settings().WindowPlacement().width == 900;
+    }));
 
-    window.close();  // first phase: shutting down, the window stays
+    window.close(); // first phase: shutting down, the window stays
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(window.windowTitle().startsWith("Lodemere    Shutting down. Please standby."));
     EXPECT_TRUE(testsupport::WaitFor([&] {
@@ -68,4 +170,365 @@ TEST(FrmLodemere, NoServerShowsServerSetupThenSetConnectsAndFireWallOnlyExplains
     EXPECT_FALSE(transport.WindowExists(shared::kCompanionWindowTitle));
 }
 
-} // namespace
+TEST(FrmLodemere, ThePagesOfThePageListInOrderWithDeveloperPagesInViewModeOnly) {
+    Window w;
+    QStringList captions;
+    for (int i = 0; i < w.window->PageControl1()->count(); ++i)
+        captions << w.window->PageControl1()->tabText(i);
+    EXPECT_EQ(captions, (QStringList{"Inventory", "General", "Views", "Character Information",
+                                     "Configurations", "Quick", "Mule", "junk", "Reference"}));
+    auto* tabs = w.window->PageControl1();
+    const int junk = tabs->indexOf(w.window->Page("TabSheetJunk"));
+    EXPECT_FALSE(tabs->isTabVisible(junk));
+    w.window->Context().SetViewMode(true);
+    EXPECT_TRUE(tabs->isTabVisible(junk));
+    auto* reference = qobject_cast<QTabWidget*>(w.window->Page("TabSheetReference"));
+    ASSERT_NE(reference, nullptr);
+    EXPECT_EQ(reference->tabText(0), "Titles");
+    EXPECT_EQ(reference->tabText(1), "Max Stats");
+    // The version labels.
+    EXPECT_TRUE(w.Find<QLabel>("sLabelFXVersion")->text().startsWith("Version: "));
+    EXPECT_TRUE(w.Find<QLabel>("sLabelFXVersionPlimo")->text().startsWith("Plimo: "));
+    // The server drop-down lists the servers; choosing one is remembered.
+    EXPECT_TRUE(w.Choose("ComboBoxPickAServer", "Other"));
+    EXPECT_EQ(w.session.Core().Settings().ServerSelected(), "Other");
+    EXPECT_EQ(w.Find<TDropDown>("sComboBoxGeneralPickAServer")->currentText(), "Other");
+}
+
+TEST(FrmLodemere, InventoryPageSearchesViewsClassesAndTheItemView) {
+    Window w;
+    w.Show("TabSheetInventory");
+    EXPECT_TRUE(w.window->GridView()->isVisible());
+    // Search toggle: on shows the found items, off gives the grid back.
+    QTest::keyClicks(w.Find<QLineEdit>("EditSearchName"), "sword");
+    QTest::keyClick(w.Find<QLineEdit>("EditSearchName"), Qt::Key_Return);
+    EXPECT_TRUE(w.Find<QToolButton>("sSpeedButtonInventorySearchFilter")->isChecked());
+    ASSERT_EQ(w.Rows(), 1);
+    EXPECT_EQ(w.Cell(0, "ItemName"), "Long Sword \"Biter\"");
+    w.Click("sSpeedButtonInventorySearchFilter");
+    EXPECT_FALSE(w.Find<QToolButton>("sSpeedButtonInventorySearchFilter")->isChecked());
+    // by Class.
+    ASSERT_TRUE(w.Choose("ComboBoxSelectClass", "Gem"));
+    ASSERT_EQ(w.Rows(), 1);
+    EXPECT_EQ(w.Cell(0, "ItemName"), "Gem of O'Brien");
+    ASSERT_TRUE(w.Choose("ComboBoxSelectClass", "All"));
+    ASSERT_TRUE(w.Choose("ComboBoxPickAToon", "Bob"));
+    EXPECT_EQ(w.Rows(), 3);
+    // By View: a core view of the template.
+    ASSERT_TRUE(w.Choose("ComboBoxMainView", "+Salvage"));
+    ASSERT_EQ(w.Rows(), 2);
+    EXPECT_EQ(w.Cell(0, "MaterialName"), "Iron");
+    // The item view of a row, its comment edited in place.
+    auto* grid = w.window->GridView()->Grid();
+    grid->selectRow(0);
+    EXPECT_EQ(w.Find<QLabel>("LabelItemName")->text(), "Iron Salvage (100)");
+    EXPECT_TRUE(w.Find<QTextBrowser>("RichEditItemInfo")->toPlainText().contains("Required"));
+    auto* comment = w.Find<QPlainTextEdit>("EditItemComment");
+    comment->setPlainText("keep for Bob's armour");
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(comment, &out);
+    EXPECT_EQ(ReadItemComment(w.session.Connection(), kServer, "7"), "keep for Bob's armour");
+    // "Delete Toon" asks; No keeps everything.
+    w.Click("ButtonDeleteToon");
+    EXPECT_EQ(w.Prompts().questions.back(), "Confirmation: Delete all 9 items of Dark'Tide-O'Brien?");
+    EXPECT_EQ(w.Rows(), 2);
+    // "All": the items with comments.
+    w.Click("ButtonAllComments");
+    EXPECT_EQ(w.Rows(), 3);
+    grid->selectRow(0);
+    Shot(*w.window, "inventory");
+    // "Delete GUID" removes the shown item.
+    w.Click("ButtonDeleteGuid");
+    EXPECT_EQ(w.Rows(), 2);
+}
+
+TEST(FrmLodemere, GeneralPageRunsEveryReportAndExports) {
+    Window w;
+    w.Show("TabSheetGeneral");
+    for (int i = 0; i < 13; ++i) {
+        const std::string name = "ButtonReport" + std::to_string(i);
+        w.Click(name.c_str());
+        EXPECT_GT(w.Rows(), 0) << name;
+    }
+    EXPECT_TRUE(w.Prompts().messages.empty()) << w.Prompts().LastMessage();
+    const auto file = w.session.Home() / "Exports" / "trade.txt";
+    w.Prompts().files.push_back(file);
+    w.Click("ButtonExportTradeList");
+    EXPECT_EQ(w.Prompts().LastMessage(), "Saved to " + file.string());
+    EXPECT_EQ(w.window->windowTitle(), "Lodemere"); // the caption is given back after the progress
+    w.Prompts().files.push_back(w.session.Home() / "Exports" / "all.csv");
+    w.Click("ButtonExportInventory");
+    EXPECT_TRUE(std::filesystem::exists(w.session.Home() / "Exports" / "all.csv"));
+    w.Click("ButtonReport2"); // Items per toon
+    Shot(*w.window, "general");
+}
+
+TEST(FrmLodemere, ViewsPageEditsSavesShowsExportsAndImports) {
+    Window w;
+    w.Show("TabSheetViews");
+    w.Prompts().inputs.push_back(std::string("Bob's Gear"));
+    w.Click("ButtonNewView");
+    EXPECT_EQ(w.Find<TDropDown>("ComboBoxViews")->currentText(), "Bob's Gear");
+    // Display lines from the field list.
+    w.Find<QComboBox>("ComboBoxViewInfo")->setCurrentIndex(2);
+    auto* fields = w.Find<QListWidget>("ListBoxFieldList");
+    for (const char* f : {"ItemName", "Burden"})
+        fields->findItems(f, Qt::MatchExactly).first()->setSelected(true);
+    w.Click("ButtonAddField");
+    auto* lines = w.Find<QListWidget>("ListBoxFilterList");
+    ASSERT_EQ(lines->count(), 2);
+    EXPECT_FALSE(w.Find<QPushButton>("ButtonAddStatement")->isVisible()); // "+" belongs to the filter only
+    // A simple condition, written with the line editors.
+    w.Find<QComboBox>("ComboBoxViewInfo")->setCurrentIndex(0);
+    fields->clearSelection();
+    fields->findItems("Toon", Qt::MatchExactly).first()->setSelected(true);
+    w.Click("ButtonAddField");
+    lines->setCurrentRow(0);
+    QTest::mouseClick(lines->viewport(), Qt::LeftButton, {}, lines->visualItemRect(lines->item(0)).center());
+    auto* condition = w.Find<QComboBox>("ComboBoxFilterCondition");
+    ASSERT_TRUE(condition->isVisible());
+    condition->setCurrentText("=");
+    QTest::keyClicks(w.Find<QLineEdit>("EditFilterValue"), "Bob");
+    EXPECT_EQ(lines->item(0)->text(), "Toon = Bob");
+    w.Click("ButtonSaveView");
+    w.Click("ButtonShowView");
+    ASSERT_EQ(w.Rows(), 3);
+    EXPECT_EQ(w.Grid().ColumnName(0), "BURDEN"); // the fields in the field list's order
+    EXPECT_TRUE(w.Find<QPlainTextEdit>("Memo2")->toPlainText().contains("ItemName"));
+    // Export to the clipboard, import under another name.
+    w.Click("ButtonExportView");
+    EXPECT_EQ(w.Prompts().LastMessage(), "View named Bob's Gear has been copied into your clipboard.");
+    QString text = QApplication::clipboard()->text();
+    EXPECT_TRUE(text.contains("<ViewName>Bob's Gear</ViewName>"));
+    w.Prompts().inputs.push_back(FromQString(text.replace("Bob's Gear", "Copy")));
+    w.Click("ButtonImportView");
+    EXPECT_EQ(w.Find<TDropDown>("ComboBoxViews")->currentText(), "Copy");
+    const auto names = w.window->Context().Views().ListViewNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "Copy"), names.end());
+    // "Update Views" asks, then says it is done.
+    w.Click("ButtonUpdateViews");
+    EXPECT_EQ(w.Prompts().LastMessage(), "Done.");
+    w.Click("ButtonDeleteView");
+    const auto after = w.window->Context().Views().ListViewNames();
+    EXPECT_EQ(std::find(after.begin(), after.end(), "Copy"), after.end());
+    ASSERT_TRUE(w.Choose("ComboBoxViews", "Bob's Gear"));
+    w.Click("ButtonShowView");
+    Shot(*w.window, "views");
+}
+
+TEST(FrmLodemere, CharacterPageShowsTheSheetAndItsLists) {
+    Window w;
+    w.Show("TabSheetCharacter");
+    EXPECT_FALSE(w.window->GridView()->isVisible());
+    ASSERT_TRUE(w.Choose("ComboBoxCharacter", "O'Brien"));
+    EXPECT_GT(w.Find<QTableWidget>("IB_GridToonInfo")->rowCount(), 10);
+    auto* list = w.Find<QTableWidget>("GridToonList");
+    ASSERT_EQ(list->rowCount(), 4);
+    EXPECT_EQ(list->item(0, 0)->text(), "+Bow");
+    w.Click("RadioButtonTitles");
+    ASSERT_EQ(list->rowCount(), 2);
+    EXPECT_EQ(list->item(1, 1)->text(), "Archer");
+    w.Click("RadioButtonSkills");
+    Shot(*w.window, "character");
+}
+
+TEST(FrmLodemere, ConfigurationsPageMaintenance) {
+    Window w;
+    w.Show("TabSheetConfigurations");
+    w.session.Connection().ExecuteImmediate(
+        "INSERT INTO ITEMCOMMENTS (Server, GUID, Comments) VALUES ('Dark''Tide', '999', 'lost')");
+    w.Prompts().confirms.push_back(true);
+    w.Click("ButtonOrphanComments");
+    EXPECT_EQ(w.Prompts().LastMessage(), "Done.");
+    EXPECT_EQ(pagetest::Rows(w.session.Connection(), "SELECT COUNT(*) FROM ITEMCOMMENTS WHERE GUID='999'"),
+              std::vector<std::string>{"0"});
+    // Compressing runs beside the window; its result names the file to swap in.
+    w.Click("ButtonCompress");
+    EXPECT_NE(w.Prompts().LastMessage().find("rename AsheronCall.SNP to AsheronCall.FDB"), std::string::npos)
+        << w.Prompts().LastMessage();
+    EXPECT_TRUE(std::filesystem::exists(w.session.Home() / "AsheronCall.SNP"));
+    EXPECT_FALSE(w.Find<QPushButton>("ButtonChangeDialect")->isVisible());
+    w.window->Context().SetViewMode(true);
+    w.Click("ButtonChangeDialect");
+    EXPECT_EQ(w.Prompts().LastMessage(), "Dialect 3");
+    Shot(*w.window, "configurations");
+}
+
+TEST(FrmLodemere, QuickPageFiltersByKindCoverageAndSpells) {
+    Window w;
+    w.Show("TabSheetQuick");
+    ASSERT_TRUE(w.Choose("ComboBoxQuickToon", "Alice"));
+    EXPECT_EQ(w.Rows(), 8);
+    auto* coverage = w.Find<QGroupBox>("GroupCoverage");
+    EXPECT_FALSE(coverage->isVisible());
+    w.Click("RadioKindArmour");
+    EXPECT_TRUE(coverage->isVisible());
+    EXPECT_TRUE(w.Find<QGroupBox>("GroupColours")->isVisible());
+    ASSERT_EQ(w.Rows(), 1);
+    EXPECT_EQ(w.Cell(0, "ItemName"), "Plate Hauberk");
+    w.Click("CheckBoxUnderWear");
+    w.Click("CheckBoxChest");
+    EXPECT_EQ(w.Rows(), 0); // the plate is outer wear
+    w.Click("CheckBoxOuterWear");
+    EXPECT_EQ(w.Rows(), 1);
+    EXPECT_EQ(w.Find<QPlainTextEdit>("Memo2Quick")->toPlainText(),
+              "ItemClass=2 and BIN_AND(Coverage,1032)>0 and  Chest=''  ");
+    w.Click("RadioKindRing");
+    EXPECT_FALSE(coverage->isVisible());
+    ASSERT_EQ(w.Rows(), 1);
+    EXPECT_EQ(w.Cell(0, "ItemName"), "Ring");
+    w.Click("RadioKindAll");
+    w.Click("CheckBoxLegendary");
+    EXPECT_EQ(w.Rows(), 1);
+    w.Click("CheckBoxLegendary");
+    w.Click("RadioKindArmour");
+    Shot(*w.window, "quick");
+}
+
+TEST(FrmLodemere, MulePageOpensInventoryViewersWithComposedIcons) {
+    Window w;
+    StoreFixtureIcons(w.session.Connection());
+    w.Show("TabSheetMule");
+    ASSERT_TRUE(w.Choose("sComboBoxPickAMule", "O'Brien"));
+    EXPECT_EQ(w.Find<QLabel>("sLabelFreeSpace")->text(), "FreeSpace= 119");
+    Shot(*w.window, "mule");
+    auto* mule = qobject_cast<TMuleTab*>(w.window->Page("TabSheetMule"));
+    ASSERT_NE(mule, nullptr);
+    auto* viewer = mule->ViewPacks();
+    ASSERT_NE(viewer, nullptr);
+    auto* second = mule->ViewPacks(); // several at once
+    ASSERT_NE(second, nullptr);
+    second->close();
+    EXPECT_EQ(viewer->windowTitle(), "O'Brien");
+    EXPECT_TRUE(viewer->Viewer().Wearing());
+    EXPECT_EQ(viewer->findChild<QLabel*>("LabelFreeSpace")->text(), "FreeSpace= 119");
+    // A left click on the first item cell selects it; a right click shows its description.
+    QTest::mouseClick(viewer->Grid(), Qt::LeftButton, {}, QPoint(TFrmInventoryViewer::kCell + 10, 10));
+    EXPECT_EQ(viewer->findChild<QLineEdit*>("EditItemName")->text(), "Long Sword \"Biter\"");
+    EXPECT_EQ(viewer->findChild<QPlainTextEdit*>("MemoComment")->toPlainText(), "my \"best\" blade");
+    QTest::mouseClick(viewer->Grid(), Qt::RightButton, {}, QPoint(TFrmInventoryViewer::kCell + 10, 10));
+    ASSERT_NE(viewer->ItemInfo(), nullptr);
+    EXPECT_TRUE(viewer->ItemInfo()->isVisible());
+    EXPECT_TRUE(viewer->ItemInfo()->Description()->toPlainText().contains("Long Sword \"Biter\""));
+    Shot(*viewer->ItemInfo(), "iteminfo");
+    // The main pack, and a comment changed then saved when the window closes.
+    QTest::mouseClick(viewer->findChild<QRadioButton*>("RadioPack0"), Qt::LeftButton, {}, QPoint(6, 8));
+    EXPECT_EQ(viewer->Viewer().Entries().size(), 6u);
+    QTest::mouseClick(viewer->Grid(), Qt::LeftButton, {}, QPoint(2 * TFrmInventoryViewer::kCell + 10, 10));
+    viewer->findChild<QPlainTextEdit*>("MemoComment")->setPlainText("trade these");
+    Shot(*viewer, "viewer");
+    viewer->close();
+    EXPECT_EQ(ReadItemComment(w.session.Connection(), kServer, "3"), "trade these");
+}
+
+TEST(FrmLodemere, JunkPageRunsTheSqlBoxInViewMode) {
+    Window w;
+    w.window->Context().SetViewMode(true);
+    w.Show("TabSheetGeneral");
+    w.Click("ButtonReport0"); // a report writes its statement into the SQL box
+    w.Show("TabSheetJunk");
+    auto* box = w.Find<QLineEdit>("EditWhereClause");
+    EXPECT_TRUE(box->text().startsWith("select InvToonName,sum(keyCount)"));
+    w.Click("ButtonSql"); // the report again, with its server
+    EXPECT_EQ(w.Rows(), 1);
+    box->setText("select Toon, count(*) from inventory group by Toon");
+    w.Click("ButtonSql");
+    EXPECT_EQ(w.Rows(), 5);
+    box->setText("select * from nowhere");
+    w.Click("ButtonSql");
+    EXPECT_EQ(w.Prompts().LastMessage().rfind("SQL Exception ", 0), 0u);
+    EXPECT_EQ(w.Rows(), 26); // every row instead
+    EXPECT_TRUE(w.Find<QPlainTextEdit>("Memo1")->toPlainText().contains("Connected to"));
+    box->setText("select Toon, count(*) as Items from inventory group by Toon");
+    w.Click("ButtonSql");
+    Shot(*w.window, "junk");
+}
+
+TEST(FrmLodemere, ReferencePagesTitlesAndMaxStats) {
+    Window w;
+    w.Show("TabSheetTitles");
+    QTest::keyClicks(w.Find<QLineEdit>("EditTitleFilter"), "Ar");
+    w.Click("ButtonListTitles");
+    auto* titles = w.Find<QListWidget>("ListBoxTitles");
+    ASSERT_GT(titles->count(), 0);
+    titles->findItems("Archer", Qt::MatchStartsWith).first()->setSelected(true);
+    w.Click("ButtonSearchTitles");
+    auto* holders = w.Find<QTableWidget>("GridTitleHolders");
+    ASSERT_EQ(holders->rowCount(), 3);
+    EXPECT_EQ(holders->item(0, 0)->text(), "O'Brien");
+    EXPECT_EQ(holders->item(0, 1)->text(), "1 of 1");
+    EXPECT_EQ(holders->item(1, 2)->text(), "Archer");
+    Shot(*w.window, "reference-titles");
+
+    const auto file = w.session.Home() / "MaxStats.dat";
+    {
+        plimo::TMaxStatsClass table(platform::RealClock::Instance(), file.string());
+        plimo::MaxStatsRow a{"Sword", "2", 300, {}};
+        a.Max.MAXdamage = 45;
+        a.Max.MODmeleeD = 12;
+        plimo::MaxStatsRow b{"Missile", "3", 375, {}};
+        b.Max.DMWarMonster = 20;
+        b.Max.DamageBonus = 1.25;
+        table.LoadFromCompanion(plimo::MaxStatsTablePayload({a, b}));
+        ASSERT_TRUE(table.Save());
+    }
+    w.Show("TabSheetMaxStats");
+    w.Prompts().files.push_back(file);
+    w.Click("sButtonMaxStatsImport");
+    auto* grid = w.Find<QTableView>("IB_GridMaxStats");
+    EXPECT_EQ(grid->model()->rowCount(), 2);
+    Shot(*w.window, "reference-maxstats");
+}
+
+TEST(IconComposer, BackgroundUnderlayAndOverlayPixels) {
+    std::map<int, std::string> stored = {
+        {1, pagetest::IconBitmap(0x2050C0)},               // icon: its frame is transparent
+        {2, pagetest::IconBitmap(0x00C000, 0x00C000)},     // underlay: green all over
+        {3, pagetest::IconBitmap(0x0000FF, 0xFFFFFF, 12)}, // overlay: white (transparent) but its middle
+    };
+    TIconComposer icons([&](int icon) -> std::optional<std::string> {
+        const auto it = stored.find(icon);
+        return it == stored.end() ? std::nullopt : std::optional<std::string>(it->second);
+    });
+    const auto at = [](const QImage& image, int x, int y) { return image.pixelColor(x, y).rgb() & 0xFFFFFF; };
+    struct Case {
+        int icon, outline, underlay, overlay;
+        QRgb corner, middle, between; // at (0, 0), (16, 16) and (6, 6)
+    };
+    const std::vector<Case> cases = {
+        {0, 4, 0, 0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF},   // no icon: a white square
+        {9, 4, 0, 0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF},   // an icon not stored: white too
+        {1, 4, 0, 0, 0xFF0000, 0x2050C0, 0x2050C0},   // red outline around the picture
+        {1, 8, 0, 0, 0x0000FF, 0x2050C0, 0x2050C0},   // blue
+        {1, 32, 0, 0, 0xFF8C00, 0x2050C0, 0x2050C0},  // the colour 36095
+        {1, 3, 0, 0, 0x000000, 0x2050C0, 0x2050C0},   // no outline colour: black
+        {1, 128, 2, 0, 0x00C000, 0x2050C0, 0x2050C0}, // white outline: the underlay shows through
+        {1, 4, 2, 0, 0xFF0000, 0x2050C0, 0x2050C0},   // a coloured outline covers the underlay
+        {1, 4, 9, 0, 0xFF0000, 0x2050C0, 0x2050C0},   // an underlay not stored is left out
+        {1, 4, 0, 3, 0xFF0000, 0x0000FF, 0x2050C0},   // the overlay's middle on top
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << "icon " << k.icon << " outline " << k.outline << " under "
+                                        << k.underlay << " over " << k.overlay);
+        const QImage image = icons.Compose(k.icon, k.outline, k.underlay, k.overlay);
+        ASSERT_EQ(image.size(), QSize(32, 32));
+        EXPECT_EQ(at(image, 0, 0), k.corner);
+        EXPECT_EQ(at(image, 16, 16), k.middle);
+        EXPECT_EQ(at(image, 6, 6), k.between);
+    }
+}
+
+TEST(FrmLodemere, APageIsOneRowOfThePageList) {
+    // Every row names a page the window built, under its holder, with a caption.
+    Window w;
+    for (const auto& entry : MainPages()) {
+        SCOPED_TRACE(entry.objectName);
+        QWidget* page = w.window->Page(entry.objectName);
+        ASSERT_NE(page, nullptr);
+        w.window->ShowPage(entry.objectName);
+        QApplication::processEvents();
+        if (!entry.viewModeOnly) {
+            EXPECT_TRUE(page->isVisible());
+        }
+    }
+}

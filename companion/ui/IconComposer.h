@@ -1,0 +1,41 @@
+#pragma once
+// Item icons as the game draws them in a pack: the icon's picture from the ICONS table on a background
+// coloured by the item's outline, with its underlay below and its overlay on top. Pictures are read once
+// and kept.
+#include <QColor>
+#include <QImage>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace lodemere {
+
+class TIconComposer {
+public:
+    static constexpr int kSize = 32;
+    // The picture (the bytes of a stored bitmap) of an icon number; nothing when it is not stored.
+    using Loader = std::function<std::optional<std::string>(int icon)>;
+
+    explicit TIconComposer(Loader loader) : loader_(std::move(loader)) {}
+
+    // The background colour of an outline value (black for a value without one).
+    static QColor OutlineColour(int outline);
+    // 32 x 32: a white square for icon 0 or an icon not stored.
+    QImage Compose(int icon, int outline, int underlay, int overlay);
+
+private:
+    const QImage* Picture(int icon);
+
+    Loader loader_;
+    std::map<int, std::optional<QImage>> pictures_;
+};
+
+// The loader of the ICONS table on a connection.
+namespace db {
+class FbConnection;
+}
+TIconComposer::Loader IconTableLoader(db::FbConnection& connection);
+
+} // namespace lodemere

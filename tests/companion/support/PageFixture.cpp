@@ -1,0 +1,325 @@
+#include "tests/companion/support/PageFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "companion/core/db/FbCursor.h"
+#include "companion/core/db/FbStatement.h"
+#include "companion/core/db/FbTransaction.h"
+#include "tests/companion/support/DbTestSupport.h"
+#include "tests/companion/support/WorkSupport.h"
+
+using namespace lodemere;
+using namespace lodemere::db;
+
+namespace pagetest {
+
+namespace {
+using Row = std::map<std::string, std::string>;
+
+void Insert(FbTransaction& tx, const std::string& table, const Row& row) {
+    std::string names, values;
+    for (const auto& [k, v] : row) {
+        names += (names.empty() ? "" : ",") + k;
+        values += (values.empty() ? ":" : ",:") + k;
+    }
+    FbStatement st(tx, "INSERT INTO " + table + "(" + names + ") VALUES (" + values + ")");
+    for (const auto& [k, v] : row)
+        st.SetText(k, v);
+    st.Execute();
+}
+
+// The next slot of each holder's items.
+std::map<std::string, int> nextSlot;
+
+// An item of a holder with the values every test relies on; more overrides or adds columns.
+Row Item(const std::string& guid, const std::string& server, const std::string& toon, const std::string& name,
+         Row more = {}) {
+    const std::string holder = server + "-" + toon;
+    Row r{{"GUID", guid},
+          {"Server", server},
+          {"Toon", toon},
+          {"InvToonName", holder},
+          {"ItemName", name},
+          {"ItemClass", "8"},
+          {"Pack", "0"},
+          {"ContainerSlot", std::to_string(nextSlot[holder]++)},
+          {"Container", "5000"},
+          {"EquippedSlots", "0"},
+          {"EquipableSlots", "0"},
+          {"Stack", "1"},
+          {"StackMax", "0"},
+          {"Burden", "10"},
+          {"KeyCount", "0"},
+          {"TheUses", "0"},
+          {"Chest", ""},
+          {"Hook", ""},
+          {"MaterialName", ""},
+          {"SpellNames", ""},
+          {"Coverage", "0"},
+          {"Color1", "0"},
+          {"Color2", "0"},
+          {"Color3", "0"},
+          {"Color4", "0"},
+          {"Icon", "100"},
+          {"IconOutline", "0"},
+          {"IconUnderLay", "0"},
+          {"IconOverLay", "0"},
+          {"OwnerID", "77"},
+          {"IDTime", "2024-01-02 03:04:05"}};
+    for (auto& [k, v] : more)
+        r[k] = v;
+    return r;
+}
+
+const std::string kChest = "Chest 1";
+} // namespace
+
+void FillPageFixture(FbConnection& connection) {
+    nextSlot.clear();
+    FbTransaction tx(connection);
+    const std::string s = kServer;
+    const std::vector<Row> items = {
+        // O'Brien: a side pack, money, a wielded sword, salvage in the side pack, a key and a shirt.
+        Item("1", s, "O'Brien", "Pack", {{"ItemClass", "10"}, {"Container", "5001"}}),
+        Item("2", s, "O'Brien", "Platinum Scarab",
+             {{"ItemClass", "12"},
+              {"Stack", "5"},
+              {"StackMax", "100"},
+              {"Icon", "101"},
+              {"IconOutline", "4"}}),
+        Item("3", s, "O'Brien", "Mana Scarab",
+             {{"ItemClass", "12"}, {"Stack", "3"}, {"StackMax", "100"}, {"Icon", "102"}}),
+        Item("4", s, "O'Brien", "Pyreal",
+             {{"ItemClass", "7"}, {"Stack", "1000"}, {"StackMax", "25000"}, {"Icon", "103"}}),
+        Item("5", s, "O'Brien", "Trade Note (250,000)",
+             {{"ItemClass", "15"}, {"TheValue", "250000"}, {"StackMax", "100"}}),
+        Item("6", s, "O'Brien", "Long Sword \"Biter\"",
+             {{"ItemClass", "1"},
+              {"EquippedSlots", "1048576"},
+              {"EquipableSlots", "1048576"},
+              {"ContainerSlot", "-1"},
+              {"WeaponSkill", "45"},
+              {"WieldReqName", "Sword"},
+              {"Mastery", "2"},
+              {"WieldReqAmount", "300"},
+              {"WeaponDamage", "40"},
+              {"MeleeD", "1.1"},
+              {"Workmanship", "7"},
+              {"TinkerCount", "0"},
+              {"Icon", "104"}}),
+        Item("7", s, "O'Brien", "Salvage (100)",
+             {{"ItemClass", "39"},
+              {"MaterialName", "Iron"},
+              {"Pack", "1"},
+              {"ContainerSlot", "0"},
+              {"Container", "5001"}}),
+        Item("8", s, "O'Brien", "Mana Forge Key", {{"ItemClass", "13"}, {"TheUses", "2"}}),
+        Item("9", s, "O'Brien", "Shirt", {{"ItemClass", "3"}, {"Coverage", "40"}, {"Color1", "5"}}),
+        // Alice: keys, trophies, armour with legendary and epic spells, a caster and a ring.
+        Item("10", s, "Alice", "Black Coral Keyring", {{"ItemClass", "13"}, {"KeyCount", "3"}}),
+        Item("11", s, "Alice", "Small Olthoi Venom Sac", {{"Stack", "4"}, {"StackMax", "100"}}),
+        Item("12", s, "Alice", "Colosseum Coin", {{"Stack", "7"}, {"StackMax", "100"}}),
+        Item("13", s, "Alice", "A'nekshay Token", {{"Stack", "2"}, {"StackMax", "100"}}),
+        Item("14", s, "Alice", "Ancient Mhoire Coin", {{"Stack", "1"}, {"StackMax", "100"}}),
+        Item("15", s, "Alice", "Plate Hauberk",
+             {{"ItemClass", "2"},
+              {"Coverage", "7168"},
+              {"ArmourLevel", "500"},
+              {"Color1", "3"},
+              {"Color2", "4"},
+              {"SpellNames", "Legendary Strength, Epic Focus"}}),
+        Item("16", s, "Alice", "Orb of O'Brien",
+             {{"ItemClass", "31"},
+              {"EquipableSlots", "16777216"},
+              {"WieldReqName", "WarMagic"},
+              {"Mastery", "1"},
+              {"WieldReqAmount", "355"},
+              {"DMWarMonster", "1.1"},
+              {"ManaCMod", "1.05"},
+              {"MagicD", "1.1"},
+              {"MeleeD", "1.12"},
+              {"Workmanship", "5"},
+              {"TinkerCount", "0"}}),
+        Item("17", s, "Alice", "Ring",
+             {{"ItemClass", "4"}, {"EquipableSlots", "786432"}, {"SpellNames", "Major Strength"}}),
+        // Bob: a bow, a key and a worn necklace.
+        Item("18", s, "Bob", "Bow",
+             {{"ItemClass", "9"},
+              {"EquipableSlots", "4194304"},
+              {"WeaponSkill", "47"},
+              {"MissileType", "1"},
+              {"WieldReqName", "Missile"},
+              {"Mastery", "3"},
+              {"WieldReqAmount", "375"},
+              {"Workmanship", "6"},
+              {"TinkerCount", "0"},
+              {"DMWarMonster", "10"},
+              {"WeaponDamageBonus", "1.2"},
+              {"MeleeD", "1.05"}}),
+        Item("19", s, "Bob", "Mana Forge Key", {{"ItemClass", "13"}, {"TheUses", "1"}}),
+        Item("20", s, "Bob", "Necklace",
+             {{"ItemClass", "4"},
+              {"EquipableSlots", "32768"},
+              {"EquippedSlots", "32768"},
+              {"ContainerSlot", "-1"}}),
+        // A storage chest with a pack inside, and a hook.
+        Item("21", s, "Chest", "Storage",
+             {{"ItemClass", "10"}, {"Chest", kChest}, {"Pack", "-10"}, {"Container", "7001"}}),
+        Item("22", s, "Chest", "Gem of O'Brien",
+             {{"ItemClass", "11"}, {"Chest", kChest}, {"Pack", "-10"}, {"Container", "7001"}}),
+        Item("23", s, "Chest", "Salvage (100)",
+             {{"ItemClass", "39"},
+              {"MaterialName", "Steel"},
+              {"Chest", kChest},
+              {"Pack", "-11"},
+              {"Container", "7002"}}),
+        Item("24", s, "Chest", "Trophy", {{"Hook", "Hook 1"}, {"Pack", "-40"}, {"Container", "7100"}}),
+        // The other server: the same item ids, one key alone.
+        Item("2", kOther, "Carol", "Mana Forge Key", {{"ItemClass", "13"}, {"TheUses", "4"}}),
+        Item("6", kOther, "Carol", "Long Sword \"Biter\"", {{"ItemClass", "1"}}),
+    };
+    for (const auto& i : items)
+        Insert(tx, "INVENTORY", i);
+    const std::string fe = "\xFE";
+    const auto toon = [&](const std::string& server, const std::string& name, const std::string& bu,
+                          Row more = {}) {
+        Row r{{"Server", server}, {"Toon", name}, {"MyBU", bu}, {"ToonLevel", "100"}, {"GUID", "500"}};
+        for (auto& [k, v] : more)
+            r[k] = v;
+        Insert(tx, "TOONS", r);
+    };
+    toon(s, "O'Brien", "50",
+         {{"Skills", "Sword|400|10|0|0|12|Spec|1" + fe + "Alchemy|200|5|3|0|0|Trained|1" + fe +
+                         "Axe|100|0|0|0|0|Untrained|1" + fe + "Bow|380|10|0|0|20|Spec|1" + fe},
+          {"Attributes", "Strength|100|10|200" + fe + "Endurance|90|10|190" + fe},
+          {"Titles", "0001|Adventurer" + fe + "0002|Archer" + fe},
+          {"Augs", "0DA|1|Reinforcement       |Reinforcement of the Lugians" + fe},
+          {"FollowerInfo", "Alice|600|1|2|3|4|5|" + fe}});
+    toon(s, "Alice", "20", {{"Titles", "0001|Adventurer" + fe}});
+    toon(s, "Bob", "80");
+    toon(kOther, "Carol", "10");
+    for (const auto& [server, guid, comment] :
+         std::vector<std::tuple<std::string, std::string, std::string>>{{s, "6", "my \"best\" blade"},
+                                                                        {s, "15", "Alice's favourite"},
+                                                                        {s, "3", ""},
+                                                                        {kOther, "6", "Carol's"}})
+        Insert(tx, "ITEMCOMMENTS", {{"Server", server}, {"GUID", guid}, {"Comments", comment}});
+    tx.Commit();
+}
+
+void AddChestItems(FbConnection& connection, const std::string& chest, int count) {
+    FbTransaction tx(connection);
+    for (int i = 0; i < count; ++i)
+        Insert(tx, "INVENTORY",
+               Item(std::to_string(9000 + i), kServer, "Chest", "Chest Gem " + std::to_string(i),
+                    {{"Chest", chest},
+                     {"Pack", i % 2 ? "-10" : "-11"},
+                     {"Container", "8000"},
+                     {"ContainerSlot", std::to_string(i)}}));
+    tx.Commit();
+}
+
+std::string IconBitmap(unsigned rgb, unsigned frameColour, int frameWidth) {
+    constexpr int kSize = 32;
+    constexpr int kRow = kSize * 3;
+    const auto u32 = [](std::string& out, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    const auto u16 = [](std::string& out, uint16_t v) {
+        out += static_cast<char>(v & 0xFF);
+        out += static_cast<char>(v >> 8);
+    };
+    std::string bmp = "BM";
+    u32(bmp, 54 + kRow * kSize);
+    u32(bmp, 0);
+    u32(bmp, 54);
+    u32(bmp, 40);
+    u32(bmp, kSize);
+    u32(bmp, kSize);
+    u16(bmp, 1);
+    u16(bmp, 24);
+    u32(bmp, 0);
+    u32(bmp, kRow * kSize);
+    u32(bmp, 2835);
+    u32(bmp, 2835);
+    u32(bmp, 0);
+    u32(bmp, 0);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const bool frame =
+                x < frameWidth || y < frameWidth || x >= kSize - frameWidth || y >= kSize - frameWidth;
+            const unsigned c = frame ? frameColour : rgb;
+            bmp += static_cast<char>(c & 0xFF); // blue, green, red
+            bmp += static_cast<char>((c >> 8) & 0xFF);
+            bmp += static_cast<char>((c >> 16) & 0xFF);
+        }
+    return bmp;
+}
+
+void StoreIcons(FbConnection& connection, const std::vector<std::pair<int, std::string>>& icons) {
+    FbTransaction tx(connection);
+    FbStatement st(tx, "INSERT INTO ICONS (Icon, ImageType, BMP) VALUES (:Icon, 0, :BMP)");
+    for (const auto& [icon, bmp] : icons) {
+        st.SetInt64("Icon", icon);
+        st.SetBlob("BMP", bmp);
+        st.Execute();
+    }
+    tx.Commit();
+}
+
+std::vector<std::string> Rows(FbConnection& connection, const std::string& sql,
+                              const std::vector<std::pair<std::string, std::string>>& params) {
+    std::vector<std::string> out;
+    FbTransaction tx(connection, TxMode::ReadOnly);
+    FbStatement st(tx, sql);
+    for (const auto& [n, v] : params)
+        st.SetText(n, v);
+    FbCursor cur = st.Open();
+    while (cur.Next()) {
+        std::string line;
+        for (size_t i = 0; i < cur.ColumnCount(); ++i)
+            line += (i ? "|" : "") + cur.Text(i);
+        out.push_back(line);
+    }
+    return out;
+}
+
+Session::Session() : home_(dir_.Path() / "home") {
+    {
+        TCompanionSettings settings(home_);
+        settings.SetDatabaseCredentials(dbtest::EmbeddedCredentials());
+        settings.SetServerSelected(kServer);
+    }
+    const std::string db = (home_ / "AsheronCall.FDB").string();
+    worktest::MakeCompanionDatabase(db);
+    {
+        FbConnection c;
+        c.Open(db, dbtest::EmbeddedCredentials());
+        FillPageFixture(c);
+    }
+    TCompanionCore::Options o;
+    o.home = home_;
+    o.transport = &transport_;
+    core_ = std::make_unique<TCompanionCore>(o, platform::RealClock::Instance());
+    core_->SetPrompts(&prompts_);
+    EXPECT_TRUE(core_->Start());
+    core_->Tick();
+    EXPECT_TRUE(core_->Connected());
+}
+
+TPageContext& Session::Context() {
+    if (!context_) context_ = std::make_unique<TPageContext>(*core_, prompts_);
+    return *context_;
+}
+
+Session::~Session() {
+    context_.reset();
+    for (int i = 0; i < 500 && !core_->CloseQuery(); ++i)
+        testsupport::WaitFor([] { return false; }, std::chrono::milliseconds(10));
+    core_.reset();
+}
+
+} // namespace pagetest
