@@ -148,7 +148,7 @@ void TReceiveJournal::OpenLocked() {
     {
         std::lock_guard lock(mutex_);
         StartSegment();
-        RemoveStoredSegments();
+        RemoveStoredSegments(storedSeq_);
     }
     syncThread_ = std::thread([this] { SyncLoop(); });
 }
@@ -325,7 +325,6 @@ bool TReceiveJournal::Append(shared::TMsgInfo& message, const std::string& capti
 }
 
 void TReceiveJournal::MarkStored(std::uint64_t seq) {
-    std::shared_ptr<OpenFile> file;
     {
         std::lock_guard lock(mutex_);
         seq = std::min(seq, lastSeq_);
@@ -339,11 +338,31 @@ void TReceiveJournal::MarkStored(std::uint64_t seq) {
             unstoredBytes_ -= unstored_.front().second;
             unstored_.pop_front();
         }
-        file = current_;
-        dirty_ = false;
+        dirty_ = true;
+        markWritten_ = true;
     }
-    // Synced before any segment goes: the mark must outlive the messages it covers.
-    FileSync(file->fd);
+    // The sync thread syncs the mark at once and then compacts; the committing thread does not wait for
+    // the disk (the database holds the same mark, so a mark lost in a crash stores nothing twice).
+    syncWake_.notify_all();
+}
+
+void TReceiveJournal::SyncAndCompact() {
+    // One at a time, so a caller returns only once the mark it saw is synced and compacted.
+    std::lock_guard serial(syncMutex_);
+    std::shared_ptr<OpenFile> file;
+    std::uint64_t mark = 0;
+    bool compact = false;
+    {
+        std::lock_guard lock(mutex_);
+        file = current_;
+        mark = storedSeq_;
+        compact = markWritten_;
+        dirty_ = false;
+        markWritten_ = false;
+    }
+    if (file) FileSync(file->fd);
+    if (!compact) return;
+    // Only now, with the mark on disk, may the segments it covers go.
     std::lock_guard lock(mutex_);
     // With everything stored, a large current segment is replaced by a fresh one so the folder stays small.
     if (unstored_.empty() && currentSegment_.bytes >= options_.segmentBytes / 8) {
@@ -353,12 +372,12 @@ void TReceiveJournal::MarkStored(std::uint64_t seq) {
             // Appends start the next segment when they can.
         }
     }
-    RemoveStoredSegments();
+    RemoveStoredSegments(mark);
 }
 
-void TReceiveJournal::RemoveStoredSegments() {
+void TReceiveJournal::RemoveStoredSegments(std::uint64_t mark) {
     bool removed = false;
-    while (!closed_.empty() && closed_.front().maxSeq <= storedSeq_) {
+    while (!closed_.empty() && closed_.front().maxSeq <= mark) {
         std::error_code ec;
         std::filesystem::remove(closed_.front().path, ec);
         closed_.pop_front();
@@ -367,25 +386,15 @@ void TReceiveJournal::RemoveStoredSegments() {
     if (removed) SyncFolder();
 }
 
-void TReceiveJournal::Sync() {
-    std::shared_ptr<OpenFile> file;
-    {
-        std::lock_guard lock(mutex_);
-        file = current_;
-        dirty_ = false;
-    }
-    if (file) FileSync(file->fd);
-}
+void TReceiveJournal::Sync() { SyncAndCompact(); }
 
 void TReceiveJournal::SyncLoop() {
     std::unique_lock lock(mutex_);
     while (!stopping_) {
-        syncWake_.wait_for(lock, options_.syncInterval, [this] { return stopping_; });
+        syncWake_.wait_for(lock, options_.syncInterval, [this] { return stopping_ || markWritten_; });
         if (stopping_ || !dirty_) continue;
-        auto file = current_;
-        dirty_ = false;
         lock.unlock();
-        FileSync(file->fd);
+        SyncAndCompact();
         lock.lock();
     }
 }

@@ -11,7 +11,7 @@
 // (integers little-endian). A run starts a new segment whose first record repeats the stored mark; a
 // segment is closed once it is large and removed once every message in it is stored. A torn record at a
 // segment's end (the machine stopped mid-write) ends that segment. Appends are synced to disk at least
-// every sync interval and at every mark.
+// every sync interval and at once after every mark, by a thread of the journal's own.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -62,9 +62,10 @@ public:
     // Appends the message with its sender's caption and gives it its number. False, with nothing
     // written, when the unstored bytes would pass the bound or the disk refused the write.
     bool Append(shared::TMsgInfo& message, const std::string& caption);
-    // Every message up to `seq` is stored: the mark is written and synced, and segments holding only
-    // stored messages are removed.
+    // Every message up to `seq` is stored: the mark is written and the sync thread woken, which syncs it
+    // at once and then removes the segments holding only stored messages. Does not wait for the disk.
     void MarkStored(std::uint64_t seq);
+    // Syncs what is written and, after a mark, compacts as the sync thread does.
     void Sync();
 
     std::uint64_t StoredSeq() const;
@@ -94,7 +95,8 @@ private:
     void ReadExisting(std::vector<TJournalEntry>& unfinished);
     void StartSegment(); // under mutex_
     bool WriteRecord(const std::string& head, std::string_view tail); // under mutex_
-    void RemoveStoredSegments(); // under mutex_
+    void RemoveStoredSegments(std::uint64_t mark); // under mutex_, with `mark` on disk
+    void SyncAndCompact();
     void SyncLoop();
     void SyncFolder();
 
@@ -104,6 +106,7 @@ private:
     std::vector<TJournalEntry> unfinished_;
     std::vector<std::string> openNotes_;
 
+    std::mutex syncMutex_; // taken before mutex_
     mutable std::mutex mutex_;
     std::shared_ptr<OpenFile> current_;
     Segment currentSegment_;
@@ -114,6 +117,7 @@ private:
     std::uint64_t unstoredBytes_ = 0;
     Refusals refusals_;
     bool dirty_ = false;
+    bool markWritten_ = false; // a stored mark waits for its sync and the compaction after it
 
     std::condition_variable syncWake_;
     bool stopping_ = false;

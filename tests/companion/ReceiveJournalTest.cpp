@@ -113,9 +113,11 @@ TEST(ReceiveJournal, SegmentsGoOnceEverythingInThemIsStored) {
     for (int i = 0; i < 40; ++i) Add(*j, 1, 17, std::string(200, 'a' + i % 26));
     EXPECT_GE(Segments(folder).size(), 4u);
     j->MarkStored(20);
+    j->Sync(); // the sync thread's compaction, at once
     const size_t half = Segments(folder).size();
     EXPECT_LT(half, 5u);
     j->MarkStored(40);
+    j->Sync();
     EXPECT_EQ(Segments(folder).size(), 1u);
     EXPECT_EQ(j->UnstoredBytes(), 0u);
     j.reset();
