@@ -36,7 +36,7 @@ public:
         int intervalMs = 1000;
         // An arriving message wakes the work thread at once, besides the timer's wake.
         bool wakeOnArrival = true;
-        size_t maxUncommitted = 500;
+        size_t maxUncommitted = 5000; // a burst commits at least this often (and every second)
     };
     enum class State { Starting, NotConnected, Connected, ShuttingDown, Closed };
 

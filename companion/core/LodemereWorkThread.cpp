@@ -176,6 +176,7 @@ bool TLodemereWorkThread::SkipStored(const Carried& c) {
 void TLodemereWorkThread::DrainQueue() {
     std::vector<TMsgInfo> pending; // handled in the open transaction, not yet committed
     std::uint64_t skippedUpTo = 0; // recovered messages the database already held
+    std::uint64_t burstStart = 0;  // when the first uncommitted message was handled
     state_.lastCaller.clear();
     const auto carryBack = [this](const std::vector<TMsgInfo>& handled, const Carried* current) {
         // The database cannot be reached: what this burst did not commit is kept, in order, for the next.
@@ -240,7 +241,9 @@ void TLodemereWorkThread::DrainQueue() {
             added = true;
             ++handled_;
             if (AfterMessage) AfterMessage(m);
-            if (pending.size() >= options_.maxUncommitted) Commit(pending, skippedUpTo);
+            if (pending.size() == 1) burstStart = clock_.TickCount();
+            if (pending.size() >= options_.maxUncommitted || clock_.TickCount() - burstStart >= options_.maxBurstMs)
+                Commit(pending, skippedUpTo);
         } catch (const db::FbError& e) {
             carryBack(pending, added ? nullptr : &c);
             Activity("The database cannot be reached; " + std::to_string(CarriedCount() + msgClass_.Count()) +

@@ -41,7 +41,10 @@ public:
         std::string dataBaseName;
         db::Credentials credentials;
         std::filesystem::path home;      // logs/ and the augmentation files go here
-        size_t maxUncommitted = 500;     // a burst commits at least this often
+        // A burst commits at least every maxUncommitted messages and every maxBurstMs while it runs. Each
+        // commit writes the pages it touched synchronously, so fewer commits store a long scan faster.
+        size_t maxUncommitted = 5000;
+        std::uint64_t maxBurstMs = 1000;
         int reconnectTries = 60;         // one a second while the database cannot be reached
         TQueryLimits limits;             // views, searches and reports
         TReceiveJournal* journal = nullptr; // told what each commit stored; null: no journal

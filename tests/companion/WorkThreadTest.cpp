@@ -50,14 +50,15 @@ protected:
         check.Close();
         work.reset();
     }
-    std::unique_ptr<TLodemereWorkThread> MakeWork(size_t maxUncommitted, int reconnectTries = 5) {
+    std::unique_ptr<TLodemereWorkThread> MakeWork(size_t maxUncommitted, int reconnectTries = 5,
+                                                  const platform::Clock& clock = platform::RealClock::Instance()) {
         TLodemereWorkThread::Options o;
         o.dataBaseName = dbPath;
         o.credentials = dbtest::EmbeddedCredentials();
         o.home = dir.Path();
         o.maxUncommitted = maxUncommitted;
         o.reconnectTries = reconnectTries;
-        auto w = std::make_unique<TLodemereWorkThread>(o, channel, platform::RealClock::Instance());
+        auto w = std::make_unique<TLodemereWorkThread>(o, channel, clock);
         std::string error;
         EXPECT_TRUE(w->ConnectThreadDatabase(error)) << error;
         return w;
@@ -285,6 +286,25 @@ TEST_F(WorkThread, KillingTheAttachmentMidBurstLosesNoMessage) {
     EXPECT_TRUE(Has(log, "Database connected again."));
     EXPECT_EQ(alice.TextsOf(P::ItemCount), (std::vector<std::string>{"300"}));  // answered once
     EXPECT_EQ(work->Failed(), 0u);
+}
+
+TEST_F(WorkThread, ALongBurstCommitsEverySecondSoTheWindowSeesItsItems) {
+    platform::ManualClock clock;
+    work = MakeWork(5000, 5, clock);
+    Put(kAlice, C::Heartbeat, alice.Caption());
+    Drain();
+    const auto before = work->Commits();
+    std::vector<std::int64_t> visible; // rows another connection sees after each item
+    work->AfterMessage = [&](const shared::TMsgInfo&) {
+        clock.Advance(400);
+        visible.push_back(Count(check, "SELECT COUNT(*) FROM INVENTORY WHERE InvToonName='Srv-Alice'"));
+    };
+    for (int i = 0; i < 6; ++i) Store(Item("Srv", "Alice", std::to_string(700 + i)));
+    Drain();
+    // The burst opened at the first item is past a second at the fourth: those four are committed then.
+    EXPECT_EQ(visible, (std::vector<std::int64_t>{0, 0, 0, 0, 4, 4}));
+    EXPECT_EQ(work->Commits() - before, 2u);
+    EXPECT_EQ(Count(check, "SELECT COUNT(*) FROM INVENTORY WHERE InvToonName='Srv-Alice'"), 6);
 }
 
 TEST_F(WorkThread, MessagesWaitWhileTheDatabaseCannotBeReached) {
