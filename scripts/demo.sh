@@ -57,7 +57,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 else
   echo "Playing the demo account in the simulated game client (game time twenty times as fast)..."
   $bin/sim/acsim --scenario sim/scenarios/demo.json --plugin $bin/plugin/libplimo.so --plugin-folder "$run/plugin" \
-    --speed 20 --quiet
+    --speed 20 --quiet --snapshot-dir "$run"
+  [ -f "$run/demo-scene.png" ] && echo "A picture of the first character's scene with its markers and HUD: $run/demo-scene.png"
 fi
 
 # The embedded database belongs to one process at a time: the companion stops (storing what is queued),

@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libgl-dev
   libfbclient2 firebird-dev firebird3.0-server-core firebird3.0-utils firebird3.0-server
   nlohmann-json3-dev
+  libfreetype-dev zlib1g-dev fonts-liberation2 fonts-dejavu-core
   procps xauth iproute2
   ccache mold
 )

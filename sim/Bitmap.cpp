@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/BitmapFile.h"
+
 namespace acsim {
 
 namespace {
@@ -24,33 +26,12 @@ uint32_t Update(uint32_t crc, const char* data, size_t n) {
     return crc;
 }
 
-void Put32(std::string& s, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s[at + static_cast<size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-void Put16(std::string& s, size_t at, uint16_t v) {
-    s[at] = static_cast<char>(v & 0xFF);
-    s[at + 1] = static_cast<char>(v >> 8);
-}
 } // namespace
 
 uint32_t Crc32NoFinal(const std::string& bytes) { return Update(0xFFFFFFFFu, bytes.data(), bytes.size()); }
 
 std::string MakeBitmap(int width, int height, uint32_t seed) {
-    if (width < 0) width = 0;
-    if (height < 0) height = 0;
-    const size_t rowBytes = (static_cast<size_t>(width) * 3 + 3) & ~static_cast<size_t>(3);
-    const size_t pixels = rowBytes * static_cast<size_t>(height);
-    std::string bmp(54 + pixels, '\0');
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    Put32(bmp, 2, static_cast<uint32_t>(bmp.size()));
-    Put32(bmp, 10, 54);
-    Put32(bmp, 14, 40);
-    Put32(bmp, 18, static_cast<uint32_t>(width));
-    Put32(bmp, 22, static_cast<uint32_t>(height));
-    Put16(bmp, 26, 1);
-    Put16(bmp, 28, 24);
-    Put32(bmp, 34, static_cast<uint32_t>(pixels));
+    std::string bmp = platform::EncodeBitmap(platform::Picture(width < 0 ? 0 : width, height < 0 ? 0 : height));
     uint32_t x = seed * 2654435761u + 1;
     for (size_t i = 54; i < bmp.size(); ++i) {
         x ^= x << 13;

@@ -1,6 +1,8 @@
 #include "sim/Scenario.h"
 
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -9,6 +11,8 @@
 
 #include "plugin/host/decal/GameMessages.h"
 #include "sim/ItemFactory.h"
+#include "sim/SimServices.h"
+#include "sim/Snapshot.h"
 
 namespace acsim {
 
@@ -61,6 +65,15 @@ void ReadIdentify(const json& j, IdentifyData& d) {
         for (const auto& [key, value] : j.at("protection").items()) d.protection[key] = value.get<double>();
 }
 
+// "at": a map point ("12.3N, 45.6E") in place of a landcell and offsets.
+void PlaceAt(const json& j, int32_t& landcell, double& x, double& y) {
+    if (!j.contains("at")) return;
+    MapPoint point;
+    const std::string text = j.at("at").get<std::string>();
+    if (!ParseMapPoint(text, point)) throw std::runtime_error("not a map point: " + text);
+    LandcellOf(point, landcell, x, y);
+}
+
 // One object from its description; "kind" makes a generated item that the other fields then adjust.
 std::unique_ptr<SimObject> ReadObject(const json& j, ItemFactory& factory) {
     std::unique_ptr<SimObject> o;
@@ -110,6 +123,13 @@ std::unique_ptr<SimObject> ReadObject(const json& j, ItemFactory& factory) {
     if (j.contains("landcell")) o->landcell = Id(j.at("landcell"));
     o->x = j.value("x", o->x);
     o->y = j.value("y", o->y);
+    PlaceAt(j, o->landcell, o->x, o->y);
+    if (j.contains("health")) {
+        // [current, maximum] or the current of 100.
+        const auto& h = j.at("health");
+        o->health = static_cast<int>(Number(h.is_array() ? h.at(0) : h));
+        o->healthMax = h.is_array() && h.size() > 1 ? static_cast<int>(Number(h.at(1))) : 100;
+    }
     return o;
 }
 
@@ -187,6 +207,7 @@ SimCharacter ReadCharacter(const json& j, const std::string& account) {
     if (j.contains("landcell")) c.landcell = Id(j.at("landcell"));
     c.x = j.value("x", c.x);
     c.y = j.value("y", c.y);
+    PlaceAt(j, c.landcell, c.x, c.y);
     return c;
 }
 } // namespace
@@ -227,6 +248,8 @@ Scenario LoadScenario(const std::string& jsonText, SimGame& game) {
                 info.generation = s.value("generation", 7);
                 info.type = s.value("type", 1);
                 info.speed = s.value("speed", 1);
+                // The game's icon number; the spell table gives it as the host's image id.
+                if (s.contains("icon")) info.icon = 0x6000000 + static_cast<int32_t>(Number(s.at("icon")));
                 world.spells[info.id] = info;
                 if (s.value("unreadable", false)) world.unreadableSpells.insert(info.id);
             }
@@ -287,7 +310,14 @@ Scenario LoadScenario(const std::string& jsonText, SimGame& game) {
                 step.kind = sj.value("kind", "");
                 step.other = sj.value("from", sj.value("to", ""));
                 if (sj.contains("number")) step.number = Number(sj.at("number"));
+                if (sj.contains("spell")) step.number = Number(sj.at("spell"));
+                if (sj.contains("effect")) step.number = Number(sj.at("effect"));
                 step.index = sj.value("index", 0);
+                step.seconds = sj.value("seconds", 0.0);
+                step.x = sj.value("x", 0);
+                step.y = sj.value("y", 0);
+                if (sj.contains("file")) step.text = sj.at("file").get<std::string>();
+                if (sj.contains("page")) step.kind = sj.at("page").get<std::string>();
                 scenario.script.push_back(step);
             }
         return scenario;
@@ -320,7 +350,36 @@ int32_t FindItem(SimGame& game, const std::string& ref) {
 }
 } // namespace
 
-void RunStep(const ScriptStep& step, SimGame& game) {
+bool ParseMapPoint(const std::string& text, MapPoint& point) {
+    std::string cleaned = text;
+    std::replace(cleaned.begin(), cleaned.end(), ',', ' ');
+    std::istringstream in(cleaned);
+    std::string part;
+    bool haveNorthSouth = false, haveEastWest = false;
+    while (in >> part) {
+        if (part.empty()) continue;
+        const char hemisphere = static_cast<char>(std::toupper(static_cast<unsigned char>(part.back())));
+        if (hemisphere != 'N' && hemisphere != 'S' && hemisphere != 'E' && hemisphere != 'W') return false;
+        double value = 0;
+        try {
+            size_t used = 0;
+            value = std::stod(part.substr(0, part.size() - 1), &used);
+            if (used != part.size() - 1) return false;
+        } catch (const std::exception&) {
+            return false;
+        }
+        if (hemisphere == 'N' || hemisphere == 'S') {
+            point.northSouth = hemisphere == 'S' ? -value : value;
+            haveNorthSouth = true;
+        } else {
+            point.eastWest = hemisphere == 'W' ? -value : value;
+            haveEastWest = true;
+        }
+    }
+    return haveNorthSouth && haveEastWest;
+}
+
+void RunStep(const ScriptStep& step, SimGame& game, const std::string& pictureFolder) {
     const std::string& a = step.action;
     if (a == "login") game.Login(step.target);
     else if (a == "logout") game.Logout();
@@ -348,19 +407,38 @@ void RunStep(const ScriptStep& step, SimGame& game) {
     else if (a == "select") game.Select(FindItem(game, step.target));
     else if (a == "click") game.ClickButton(step.target);
     else if (a == "toggle") game.ToggleCheckbox(step.target);
+    else if (a == "tick" || a == "untick") game.SetCheckbox(step.target, a == "tick");
     else if (a == "choose") game.ChooseChoice(step.target, step.index);
     else if (a == "type") game.TypeInto(step.target, step.text);
     else if (a == "key") game.PressKey(static_cast<uintptr_t>(step.number), step.index != 0);
-    else if (a == "wait") {
+    else if (a == "walk") {
+        MapPoint to;
+        if (!ParseMapPoint(step.text, to)) throw std::runtime_error("walk: not a map point: " + step.text);
+        game.RunToPoint(to.northSouth, to.eastWest, step.seconds > 0 ? step.seconds : 5);
+    } else if (a == "effect") game.PlayEffect(FindItem(game, step.target), step.number);
+    else if (a == "enchant") game.Enchant(static_cast<int32_t>(step.number), step.seconds);
+    else if (a == "mousedown") game.MouseDown(step.x, step.y);
+    else if (a == "mousemove") game.MouseMove(step.x, step.y);
+    else if (a == "mouseup") game.MouseUp(step.x, step.y);
+    else if (a == "losedevice") game.Host().RenderSvc().LoseDevice();
+    else if (a == "snapshot") {
+        if (step.text.empty()) throw std::runtime_error("snapshot: no file");
+        std::filesystem::path file(step.text);
+        if (file.is_relative() && !pictureFolder.empty()) file = std::filesystem::path(pictureFolder) / file;
+        if (!WriteSnapshot(game, file.string(), step.kind.empty() ? "Huds" : step.kind))
+            throw std::runtime_error("snapshot: cannot write " + file.string());
+    } else if (a == "wait") {
     } else throw std::runtime_error("unknown script action: " + a);
 }
 
-void ScheduleScript(const Scenario& scenario, SimGame& game) {
+void ScheduleScript(const Scenario& scenario, SimGame& game) { ScheduleScript(scenario, game, {}); }
+
+void ScheduleScript(const Scenario& scenario, SimGame& game, const std::string& pictureFolder) {
     for (const auto& step : scenario.script) {
         const auto delay = static_cast<uint64_t>(step.atSeconds * 1000.0);
-        game.Sched().After(delay, [step, &game] {
+        game.Sched().After(delay, [step, &game, pictureFolder] {
             try {
-                RunStep(step, game);
+                RunStep(step, game, pictureFolder);
             } catch (const std::exception& e) {
                 game.Rec().Add({game.Clock().ElapsedMs(), "window", std::string("script step failed: ") + e.what(), 0, 0, 0, 0});
             }

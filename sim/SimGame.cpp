@@ -81,12 +81,25 @@ size_t SimGame::Services::SinkCount() const {
 }
 
 namespace {
+// The client knows what stands within its view: the character's landblock and the eight around it.
+bool WithinView(const SimObject& o, const SimCharacter* current) {
+    if (current == nullptr || o.landcell == 0 || o.container != 0 || o.wielder != 0) return true;
+    const auto here = static_cast<uint32_t>(current->landcell), there = static_cast<uint32_t>(o.landcell);
+    const int dx = static_cast<int>(here >> 24) - static_cast<int>(there >> 24);
+    const int dy = static_cast<int>((here >> 16) & 0xFF) - static_cast<int>((there >> 16) & 0xFF);
+    return std::abs(dx) <= 1 && std::abs(dy) <= 1;
+}
+
 bool VisibleTo(SimWorld& world, const SimObject& o, const SimCharacter* current) {
     for (const auto& c : world.Characters()) {
         if (current != nullptr && c->id == current->id) continue;
         if (world.IsCarriedBy(o, *c)) return false;
     }
-    return true;
+    return WithinView(o, current);
+}
+
+bool IsCreatureOrPlayer(const SimObject& o) {
+    return o.objectClass == plimo::decal::object_class::Monster || o.objectClass == plimo::decal::object_class::Player;
 }
 } // namespace
 
@@ -120,21 +133,28 @@ std::vector<plimo::decal::IWorldObject*> SimGame::Services::WorldServiceImpl::By
 }
 
 double SimGame::Services::WorldServiceImpl::Distance(int32_t a, int32_t b) {
-    auto position = [&](int32_t id, double& x, double& y) {
-        if (game_.current_ && id == game_.current_->id) {
-            x = game_.current_->x;
-            y = game_.current_->y;
-            return true;
-        }
-        const SimObject* o = game_.world_.Object(id);
-        if (o == nullptr) return false;
-        x = o->x;
-        y = o->y;
+    // In map coordinates, as the client measures it.
+    MapPoint pa, pb;
+    if (!game_.MapPositionOf(a, pa) || !game_.MapPositionOf(b, pb)) return -1;
+    return std::hypot(pa.northSouth - pb.northSouth, pa.eastWest - pb.eastWest);
+}
+
+bool SimGame::MapPositionOf(int32_t id, MapPoint& point) const {
+    if (current_ != nullptr && id == current_->id) {
+        point = MapPointOf(current_->landcell, current_->x, current_->y);
         return true;
-    };
-    double ax = 0, ay = 0, bx = 0, by = 0;
-    if (!position(a, ax, ay) || !position(b, bx, by)) return -1;
-    return std::hypot(ax - bx, ay - by) / 240.0;
+    }
+    const SimObject* o = world_.Object(id);
+    if (o == nullptr) return false;
+    if (o->landcell != 0) {
+        point = MapPointOf(o->landcell, o->x, o->y);
+        return true;
+    }
+    // A carried or worn object stands where its carrier does.
+    if (current_ != nullptr && world_.IsCarriedBy(*o, *current_)) return MapPositionOf(current_->id, point);
+    if (o->wielder != 0 && o->wielder != id) return MapPositionOf(o->wielder, point);
+    if (o->container != 0 && o->container != id) return MapPositionOf(o->container, point);
+    return false;
 }
 
 int32_t SimGame::Services::StatsServiceImpl::CharacterId() const { return C() ? C()->id : 0; }
@@ -157,6 +177,20 @@ std::vector<plimo::decal::SkillInfo> SimGame::Services::StatsServiceImpl::Skills
     std::vector<plimo::decal::SkillInfo> out;
     if (!C()) return out;
     for (const auto& s : C()->skills) out.push_back({s.id, s.name, s.base, s.buffed, s.training});
+    return out;
+}
+
+std::vector<plimo::decal::Enchantment> SimGame::Services::StatsServiceImpl::Enchantments() const {
+    std::vector<plimo::decal::Enchantment> out;
+    if (!C()) return out;
+    const uint64_t now = game_.clock_.ElapsedMs();
+    for (const auto& [spell, endsAt] : C()->enchantments) {
+        if (endsAt <= now) continue;
+        plimo::decal::Enchantment e;
+        e.spellId = spell;
+        e.secondsLeft = static_cast<double>(endsAt - now) / 1000.0;
+        out.push_back(e);
+    }
     return out;
 }
 
@@ -197,73 +231,6 @@ std::vector<int32_t> SimGame::Services::SpellServiceImpl::AllIds() const {
     std::vector<int32_t> out;
     for (const auto& [id, s] : game_.world_.spells) out.push_back(id);
     return out;
-}
-
-int SimGame::Services::D3DImpl::MarkObject(int32_t objectId, const std::string& shape, uint32_t colour, double scale) {
-    const int h = next_++;
-    markers[h] = "object " + std::to_string(objectId) + " " + shape;
-    game_.recorder_.Add({game_.clock_.ElapsedMs(), "marker", markers[h], static_cast<int>(colour), objectId,
-                         static_cast<int32_t>(scale * 100), h});
-    return h;
-}
-
-int SimGame::Services::D3DImpl::MarkObjectWithText(int32_t objectId, const std::string& text, uint32_t colour) {
-    const int h = next_++;
-    markers[h] = "text " + std::to_string(objectId) + " " + text;
-    game_.recorder_.Add({game_.clock_.ElapsedMs(), "marker", markers[h], static_cast<int>(colour), objectId, 0, h});
-    return h;
-}
-
-int SimGame::Services::D3DImpl::MarkCoordinates(double ns, double ew, double z, const std::string& shape, uint32_t colour) {
-    const int h = next_++;
-    std::ostringstream text;
-    text << "coords " << ns << " " << ew << " " << z << " " << shape;
-    markers[h] = text.str();
-    game_.recorder_.Add({game_.clock_.ElapsedMs(), "marker", markers[h], static_cast<int>(colour), 0, 0, h});
-    return h;
-}
-
-void SimGame::Services::D3DImpl::Remove(int handle) {
-    if (markers.erase(handle) > 0) game_.recorder_.Add({game_.clock_.ElapsedMs(), "marker", "remove", 0, 0, 0, handle});
-}
-
-void SimHud::Draw(const std::string& what) {
-    if (rendering_) frame_.push_back(what);
-    rec_.Add({const_cast<Scheduler&>(sched_).Clock().ElapsedMs(), "hud", what, 0, 0, 0, 0});
-}
-
-void SimHud::BeginRender() {
-    rendering_ = true;
-    frame_.clear();
-}
-
-void SimHud::EndRender() {
-    rendering_ = false;
-    lastFrame = frame_;
-}
-
-void SimHud::Fill(const plimo::decal::Rect& r, uint32_t colour) {
-    Draw("fill " + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-         std::to_string(r.bottom) + " " + std::to_string(colour));
-}
-
-void SimHud::DrawText(const plimo::decal::Rect&, const std::string& text, uint32_t, const std::string&, int) { Draw(text); }
-
-void SimHud::DrawPicture(const plimo::decal::Rect&, const std::string& bitmapBytes, int) {
-    Draw("picture " + std::to_string(bitmapBytes.size()));
-}
-
-plimo::decal::IHud* SimGame::Services::RenderImpl::CreateHud(const plimo::decal::Rect& r) {
-    huds.push_back(std::make_unique<SimHud>(game_.recorder_, game_.sched_, r));
-    return huds.back().get();
-}
-
-void SimGame::Services::RenderImpl::RemoveHud(plimo::decal::IHud* hud) {
-    huds.erase(std::remove_if(huds.begin(), huds.end(), [&](const auto& h) { return h.get() == hud; }), huds.end());
-}
-
-void SimGame::Services::RenderImpl::LoseDevice() {
-    sinks.Each([](plimo::decal::IRenderEvents& s) { s.OnDeviceLost(); });
 }
 
 void SimGame::Services::HooksImpl::Action(const std::string& text, int32_t a, int32_t b, int32_t c) {
@@ -387,8 +354,8 @@ bool SimGame::Services::HooksImpl::IsValidObject(int32_t objectId) const {
 }
 
 void SimGame::Services::HooksImpl::SelectItem(int32_t objectId) {
-    game_.selection_ = objectId;
     Action("select", objectId);
+    game_.Select(objectId);
 }
 
 int SimGame::Services::SystemImpl::SetTimer(int intervalMs, std::function<void()> callback) {
@@ -417,6 +384,15 @@ bool SimGame::Services::SystemImpl::ClientToScreen(intptr_t window, plimo::decal
     point.y += clientOrigin.y;
     return true;
 }
+
+bool SimGame::Services::SystemImpl::ScreenToClient(intptr_t window, plimo::decal::Point& point) const {
+    if (window != kGameWindow || game_.screen_ == Screen::Closed) return false;
+    point.x -= clientOrigin.x;
+    point.y -= clientOrigin.y;
+    return true;
+}
+
+plimo::decal::Point SimGame::Services::SystemImpl::CursorPosition() const { return game_.Cursor(); }
 
 bool SimGame::Services::SystemImpl::BringToFront(intptr_t window) {
     game_.recorder_.Add({game_.clock_.ElapsedMs(), "window", "front", 0, static_cast<int32_t>(window), 0, 0});
@@ -886,6 +862,7 @@ void SimGame::SendIdentifyAnswer(int32_t id) {
     const bool armour = o->objectClass == 2 || o->objectClass == 3 || !d.protection.empty();
     if (success && !d.weapon.empty()) flags |= flag::Weapon;
     if (success && armour) flags |= flag::Armour;
+    if (success && assessed) flags |= flag::Creature;
     m.Set("flags", flags);
     m.Set("success", success ? 1 : 0);
     PutList(m, "intCount", "ints", d.ints);
@@ -905,6 +882,17 @@ void SimGame::SendIdentifyAnswer(int32_t id) {
     PutList(m, "stringCount", "strings", d.strings);
     if ((flags & flag::Weapon) != 0) m.Set("weapon", Block(d.weapon));
     if ((flags & flag::Armour) != 0) m.Set("protection", Block(ArmourProfile(*o)));
+    if ((flags & flag::Creature) != 0) {
+        const SimCharacter* c = world_.CharacterById(id);
+        MessageMember creature;
+        creature.Set("health", c ? c->vitalCurrent[1] : (o->healthMax > 0 ? o->health : 100));
+        creature.Set("healthMax", c ? c->vitalMax[1] : (o->healthMax > 0 ? o->healthMax : 100));
+        creature.Set("stamina", c ? c->vitalCurrent[2] : 100);
+        creature.Set("staminaMax", c ? c->vitalMax[2] : 100);
+        creature.Set("mana", c ? c->vitalCurrent[3] : 100);
+        creature.Set("manaMax", c ? c->vitalMax[3] : 100);
+        m.Set("creature", std::move(creature));
+    }
     SendServer(m);
 }
 
@@ -960,7 +948,98 @@ void SimGame::ClickChat(const std::string& text, int32_t id) {
     services_->GameHooks().sinks.Each([&](plimo::decal::IHooksEvents& s) { s.OnChatClickIntercept(text, id, eat); });
 }
 
-void SimGame::Select(int32_t id) { selection_ = id; }
+void SimGame::Select(int32_t id) {
+    selection_ = id;
+    const SimObject* o = world_.Object(id);
+    if (o != nullptr && IsCreatureOrPlayer(*o))
+        sched_.After(timing_.identify, [this, id] { SendHealth(id); });
+}
+
+void SimGame::SendHealth(int32_t id) {
+    if (screen_ != Screen::InGame || current_ == nullptr) return;
+    const SimObject* o = world_.Object(id);
+    if (o == nullptr || !VisibleTo(world_, *o, current_)) return;
+    const SimCharacter* c = world_.CharacterById(id);
+    double fraction = 1;
+    if (c != nullptr && c->vitalMax[1] > 0) fraction = static_cast<double>(c->vitalCurrent[1]) / c->vitalMax[1];
+    else if (c == nullptr && o->healthMax > 0) fraction = static_cast<double>(o->health) / o->healthMax;
+    IMessage2 m = GameEvent(msg::event::Health);
+    m.Set("object", id);
+    m.Set("health", fraction);
+    SendServer(m);
+}
+
+void SimGame::PlayEffect(int32_t id, int64_t effect) {
+    if (screen_ != Screen::InGame) return;
+    IMessage2 m(msg::VisualEffect);
+    m.Set("object", id);
+    m.Set("effect", effect);
+    m.Set("speed", 1.0);
+    SendServer(m);
+}
+
+void SimGame::Enchant(int32_t spellId, double seconds) {
+    if (current_ == nullptr) return;
+    auto& list = current_->enchantments;
+    list.erase(std::remove_if(list.begin(), list.end(), [spellId](const auto& e) { return e.first == spellId; }), list.end());
+    list.emplace_back(spellId, clock_.ElapsedMs() + static_cast<uint64_t>(std::max(seconds, 0.0) * 1000));
+}
+
+void SimGame::MoveCharacter(const MapPoint& point) {
+    if (current_ == nullptr) return;
+    LandcellOf(point, current_->landcell, current_->x, current_->y);
+    if (SimObject* player = world_.Object(current_->id)) {
+        player->landcell = current_->landcell;
+        player->x = current_->x;
+        player->y = current_->y;
+    }
+    IMessage2 m(msg::Position);
+    m.Set("object", current_->id);
+    m.Set("landcell", current_->landcell);
+    m.Set("x", current_->x);
+    m.Set("y", current_->y);
+    SendServer(m);
+}
+
+void SimGame::RunToPoint(double northSouth, double eastWest, double seconds) {
+    if (current_ == nullptr || screen_ != Screen::InGame) return;
+    const MapPoint from = MapPointOf(current_->landcell, current_->x, current_->y);
+    // The server reports a running character's position four times a second.
+    const int steps = std::max(1, static_cast<int>(std::lround(seconds * 4)));
+    const int32_t who = current_->id;
+    for (int k = 1; k <= steps; ++k) {
+        const double t = static_cast<double>(k) / steps;
+        const MapPoint at{from.northSouth + (northSouth - from.northSouth) * t, from.eastWest + (eastWest - from.eastWest) * t};
+        sched_.After(static_cast<uint64_t>(std::lround(seconds * 1000 * t)), [this, who, at] {
+            if (current_ != nullptr && current_->id == who && screen_ == Screen::InGame) MoveCharacter(at);
+        });
+    }
+}
+
+plimo::decal::Point SimGame::Cursor() const {
+    const auto& origin = services_->Sys().clientOrigin;
+    return {mouseX_ + origin.x, mouseY_ + origin.y};
+}
+
+void SimGame::SendMouse(uint32_t message, int x, int y) {
+    mouseX_ = x;
+    mouseY_ = y;
+    const char* name = message == plimo::decal::wm::LButtonDown ? "mousedown"
+                       : message == plimo::decal::wm::LButtonUp ? "mouseup"
+                                                                : "mousemove";
+    recorder_.Add({clock_.ElapsedMs(), "input", name, 0, x, y, 0});
+    const intptr_t lParam = static_cast<intptr_t>((static_cast<uint32_t>(y) & 0xFFFF) << 16 | (static_cast<uint32_t>(x) & 0xFFFF));
+    auto sinks = services_->messageSinks;
+    for (auto* s : sinks) {
+        bool eat = false;
+        s->WindowMessage(kGameWindow, message, message == plimo::decal::wm::MouseMove ? 0 : 1, lParam, eat);
+        s->WindowMessageEnd();
+    }
+}
+
+void SimGame::MouseDown(int x, int y) { SendMouse(plimo::decal::wm::LButtonDown, x, y); }
+void SimGame::MouseMove(int x, int y) { SendMouse(plimo::decal::wm::MouseMove, x, y); }
+void SimGame::MouseUp(int x, int y) { SendMouse(plimo::decal::wm::LButtonUp, x, y); }
 
 void SimGame::PressKey(uintptr_t virtualKey, bool shift) {
     // The key-down reaches every registered sink before the game; shift is carried in lParam's top bit here.
@@ -985,6 +1064,10 @@ T& Need(SimView* view, const std::string& name) {
 
 void SimGame::ClickButton(const std::string& name) { Need<SimPushButton>(view_.get(), name).Click(); }
 void SimGame::ToggleCheckbox(const std::string& name) { Need<SimCheckbox>(view_.get(), name).Toggle(); }
+void SimGame::SetCheckbox(const std::string& name, bool checked) {
+    auto& box = Need<SimCheckbox>(view_.get(), name);
+    if (box.Checked() != checked) box.Toggle();
+}
 void SimGame::ChooseChoice(const std::string& name, int index) { Need<SimChoice>(view_.get(), name).Choose(index); }
 void SimGame::TypeInto(const std::string& name, const std::string& text) { Need<SimEdit>(view_.get(), name).Type(text); }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "plugin/host/decal/PluginSite.h"
+#include "sim/Fonts.h"
 #include "sim/Recorder.h"
 #include "sim/Scheduler.h"
 #include "sim/SimView.h"
@@ -61,6 +62,8 @@ struct GameTiming {
 class SimGame {
 public:
     enum class Screen { Closed, Selection, InGame };
+    // The game window's client area.
+    static constexpr int kClientWidth = 1024, kClientHeight = 768;
 
     SimGame();
     ~SimGame();
@@ -97,10 +100,13 @@ public:
     void ChatLine(const std::string& text, int colour = 0);  // a line the game shows
     void StatusLine(const std::string& text);
     void ClickChat(const std::string& text, int32_t id = 0);
+    // Selecting a creature or a player makes the client ask the server for its health.
     void Select(int32_t id);
     void PressKey(uintptr_t virtualKey, bool shift);
     void ClickButton(const std::string& name);
     void ToggleCheckbox(const std::string& name);
+    // Clicks the checkbox only when it is not in that state already.
+    void SetCheckbox(const std::string& name, bool checked);
     void ChooseChoice(const std::string& name, int index);
     void TypeInto(const std::string& name, const std::string& text);
 
@@ -114,12 +120,24 @@ public:
     void Use(int32_t id);
     // The character steps through a portal to another place.
     void Portal(int32_t landcell, double x, double y);
+    // The character runs in a straight line to the map point (north-south, east-west; south and west
+    // negative), arriving after the given seconds; the server reports its position as it goes.
+    void RunToPoint(double northSouth, double eastWest, double seconds);
+    // The player's mouse over the game window, in client coordinates: its window messages reach the plugin
+    // before the game.
+    void MouseDown(int x, int y);
+    void MouseMove(int x, int y);
+    void MouseUp(int x, int y);
 
     // World changes from outside the character. A new or received item goes to slot 0 of the main pack,
     // or of the first side pack with room when the main pack is full (giver: who handed it over); nullptr
     // when no pack has room.
     SimObject* GiveToCharacter(std::unique_ptr<SimObject> item, const std::string& giver = {});
     void SetStack(int32_t id, int64_t stack);
+    // The server plays a visual effect on an object (the glow of a vulnerability cast on a creature, ...).
+    void PlayEffect(int32_t id, int64_t effect);
+    // An enchantment of the spell on the character, with seconds left; it runs out on game time.
+    void Enchant(int32_t spellId, double seconds);
     void SendServer(const plimo::decal::IMessage2& message);
 
     // Runs virtual time.
@@ -137,6 +155,12 @@ public:
     int32_t Selection() const { return selection_; }
     bool PluginRunning() const { return plugin_ != nullptr; }
     std::vector<std::string> RegisteredPlugins() const;
+    // Where an object stands on the map (a carried item stands where its carrier does); false when the
+    // client does not know where.
+    bool MapPositionOf(int32_t id, MapPoint& point) const;
+    // The mouse cursor on the screen.
+    plimo::decal::Point Cursor() const;
+    FontBook& Fonts() { return fonts_; }
 
     // Pieces of the host, reachable for tests.
     class Services;
@@ -154,6 +178,9 @@ private:
     void SendContainerContents(int32_t container);
     void SendCreateObject(const SimObject& o);
     void SendIdentifyAnswer(int32_t id);
+    void SendHealth(int32_t id);
+    void MoveCharacter(const MapPoint& point);
+    void SendMouse(uint32_t message, int x, int y);
     void HandleClick(int clientX, int clientY);
     void Chat(const std::string& text, int colour, bool throughIntercept);
     plimo::decal::IMessage2 GameEvent(int64_t event) const;
@@ -183,6 +210,7 @@ private:
     Scheduler sched_;
     SimWorld world_;
     Recorder recorder_;
+    FontBook fonts_;
     GameTiming timing_;
     std::unique_ptr<Services> services_;
 

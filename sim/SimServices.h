@@ -48,6 +48,7 @@ public:
     EchoServiceImpl& Echo() { return *echo_; }
     HooksImpl& GameHooks() { return *hooks_; }
     RenderImpl& RenderSvc() { return *render_; }
+    D3DImpl& Scene() { return *d3d_; }
     SystemImpl& Sys() { return *system_; }
     SiteImpl& PluginSite() { return *site_; }
     plimo::decal::IPluginSite2& Site2();
@@ -123,9 +124,8 @@ public:
     int BurdenPercent() const override;
     int Burden() const override;
     int64_t IntProperty(int32_t key, int64_t fallback = 0) const override;
-    std::vector<plimo::decal::Enchantment> Enchantments() const override { return enchantments; }
+    std::vector<plimo::decal::Enchantment> Enchantments() const override;
     std::vector<int32_t> KnownSpells() const override { return C() ? C()->knownSpells : std::vector<int32_t>{}; }
-    std::vector<plimo::decal::Enchantment> enchantments;
 
 private:
     const SimCharacter* C() const { return game_.statsReady_ ? game_.current_ : nullptr; }
@@ -143,43 +143,106 @@ private:
     SimGame& game_;
 };
 
+// One object of the 3D scene as the plugin set it up.
+class Sim3DObject final : public plimo::decal::ID3DObject {
+public:
+    explicit Sim3DObject(int handle) : handle(handle) {}
+    void SetColour(uint32_t argb) override { colour = argb; }
+    void OrientToCamera(bool) override { facesCamera = true; }
+    void Set3DText(const std::string& t, const std::string& f) override {
+        text = t;
+        font = f;
+    }
+    void SetIcon(int32_t gameIcon) override { icon = gameIcon; }
+    void SetIconFromBitmap(const std::string& bytes) override { bitmap = bytes; }
+    void SetSize(double s) override { size = s; }
+    void SetScale(double s) override { scale = s; }
+    void AnchorToObject(int32_t objectId, double h) override {
+        anchor = objectId;
+        height = h;
+    }
+    void SetVisible(bool v) override { visible = v; }
+    // "text 'Drudge' over 5 at 0.5", "icon 4321 over 5 at 1.05", "picture over 5 at 0.1", "arrow to 12.3 45.6".
+    std::string Describe() const;
+
+    int handle;
+    bool arrow = false;
+    double northSouth = 0, eastWest = 0, z = 0; // an arrow's target
+    uint32_t colour = 0xFFFFFFFFu;
+    bool facesCamera = false;
+    std::string text, font;
+    int32_t icon = 0;
+    std::string bitmap;
+    double size = 0, scale = 1;
+    int32_t anchor = 0;
+    double height = 0;
+    bool visible = true;
+};
+
+// The scene's display list: every object the plugin made and has not released, in the order it made them.
 class SimGame::Services::D3DImpl final : public plimo::decal::ID3DService {
 public:
     explicit D3DImpl(SimGame& g) : game_(g) {}
-    int MarkObject(int32_t objectId, const std::string& shape, uint32_t colour, double scale) override;
-    int MarkObjectWithText(int32_t objectId, const std::string& text, uint32_t colour) override;
-    int MarkCoordinates(double ns, double ew, double z, const std::string& shape, uint32_t colour) override;
-    void Remove(int handle) override;
-    std::map<int, std::string> markers;
+    plimo::decal::ID3DObject* NewObject() override;
+    plimo::decal::ID3DObject* PointToCoordinates(double ns, double ew, double z, uint32_t colour) override;
+    void Release(plimo::decal::ID3DObject* object) override;
+    // The objects of the scene, and those anchored over one object (in the order they were made).
+    const std::vector<std::unique_ptr<Sim3DObject>>& Objects() const { return objects_; }
+    std::vector<const Sim3DObject*> Over(int32_t objectId) const;
+    std::vector<std::string> Describe() const;
 
 private:
     SimGame& game_;
+    std::vector<std::unique_ptr<Sim3DObject>> objects_;
     int next_ = 1;
+};
+
+// One drawing call of a HUD's render pass, kept to be shown.
+struct HudOp {
+    enum class Kind { Fill, Text, Picture, Image } kind = Kind::Fill;
+    plimo::decal::Rect rect;
+    uint32_t colour = 0;
+    std::string text;           // a text, or a picture's bitmap bytes
+    std::string font;
+    int size = 0, alpha = 255;  // font size; a picture's alpha
+    int32_t image = 0;          // an image id
 };
 
 class SimHud final : public plimo::decal::IHud {
 public:
-    SimHud(Recorder& rec, const Scheduler& sched, const plimo::decal::Rect& r) : rec_(rec), sched_(sched), region_(r) {}
+    SimHud(Recorder& rec, const VirtualClock& clock, const plimo::decal::Rect& r) : rec_(rec), clock_(clock), region_(r) {}
     void SetRegion(const plimo::decal::Rect& r) override { region_ = r; }
     plimo::decal::Rect Region() const override { return region_; }
     void SetEnabled(bool e) override { enabled = e; }
     void SetAlpha(int a) override { alpha = a; }
+    bool CanRender() const override { return true; }
+    bool Lost() const override { return lost; }
     void BeginRender() override;
     void EndRender() override;
     void Fill(const plimo::decal::Rect& r, uint32_t colour) override;
-    void DrawText(const plimo::decal::Rect& r, const std::string& text, uint32_t colour, const std::string& font,
-                  int size) override;
+    void SelectFont(const std::string& face, int size) override;
+    void WriteText(const plimo::decal::Rect& r, uint32_t colour, const std::string& text) override;
     void DrawPicture(const plimo::decal::Rect& r, const std::string& bitmapBytes, int alpha) override;
+    void DrawImage(int32_t imageId, const plimo::decal::Rect& r) override;
+    // The device went: what was drawn is gone.
+    void Lose();
+    // The texts of the last finished render pass, in order.
+    std::vector<std::string> Texts() const;
+
     bool enabled = true;
     int alpha = 255;
-    std::vector<std::string> lastFrame; // the texts of the last finished render pass
+    bool lost = false;
+    int passes = 0;
+    std::vector<HudOp> lastFrame; // the last finished render pass
 
 private:
-    void Draw(const std::string& what);
+    void Add(HudOp op);
     Recorder& rec_;
-    const Scheduler& sched_;
+    const VirtualClock& clock_;
     plimo::decal::Rect region_;
-    std::vector<std::string> frame_;
+    std::vector<HudOp> frame_;
+    std::string font_ = "Arial";
+    int fontSize_ = 14;
     bool rendering_ = false;
 };
 
@@ -190,9 +253,13 @@ public:
     void RemoveHud(plimo::decal::IHud* hud) override;
     void Advise(plimo::decal::IRenderEvents* sink) override { sinks.Add(sink); }
     void Unadvise(plimo::decal::IRenderEvents* sink) override { sinks.Remove(sink); }
+    // The device is lost (a resolution change, the window minimised): every surface loses what it showed and
+    // the plugins are told.
     void LoseDevice();
     SinkList<plimo::decal::IRenderEvents> sinks;
     std::vector<std::unique_ptr<SimHud>> huds;
+    // The next CreateHud loses the device while it runs (a reset that lands inside the call).
+    bool loseDeviceOnCreate = false;
 
 private:
     SimGame& game_;
@@ -248,6 +315,8 @@ public:
     intptr_t GameWindow() const override;
     intptr_t FindWindowByTitle(const std::string& title) const override;
     bool ClientToScreen(intptr_t window, plimo::decal::Point& point) const override;
+    bool ScreenToClient(intptr_t window, plimo::decal::Point& point) const override;
+    plimo::decal::Point CursorPosition() const override;
     bool BringToFront(intptr_t window) override;
     void FocusGameWindow() override;
     plimo::decal::Point ScreenSize() const override { return {1920, 1080}; }
@@ -282,6 +351,7 @@ public:
     plimo::decal::IPluginSite* Site() override { return this; }
     std::unique_ptr<plimo::decal::IInputBuffer> CreateInputBuffer(const std::string& classId) override;
     plimo::decal::IHostSystem& System() override;
+    std::unique_ptr<plimo::decal::IFont> CreateFont(const std::string& face, int size) override;
     plimo::decal::IView* LoadView(const std::string& xml) override;
     void ReleaseView(plimo::decal::IView* view) override;
 

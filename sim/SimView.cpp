@@ -108,6 +108,7 @@ SimView::SimView(const std::string& xml) {
 void SimView::Build(const XmlElement& e, const std::string& page) {
     if (e.name == "page") {
         const std::string label = e.Attr("label");
+        if (page.empty() && std::find(pages_.begin(), pages_.end(), label) == pages_.end()) pages_.push_back(label);
         for (const auto& child : e.children) Build(*child, page.empty() ? label : page + "/" + label);
         return;
     }
@@ -164,10 +165,14 @@ void SimView::Build(const XmlElement& e, const std::string& page) {
     }
     control->attributes = e.attributes;
     control->page = page;
-    // Two controls may share a name (nested notebooks do); the first one keeps it.
+    // Two controls may share a name (nested notebooks and labels do); the first one keeps it, the others are
+    // only shown.
+    layout_.push_back(control.get());
     if (!controls_.count(name)) {
         order_.push_back(name);
         controls_[name] = std::move(control);
+    } else {
+        sharedNames_.push_back(std::move(control));
     }
     for (const auto& child : e.children) Build(*child, page);
 }

@@ -155,6 +155,11 @@ public:
     plimo::decal::IControl* Control(const std::string& name) override;
     SimControlBase* Find(const std::string& name);
     const std::vector<std::string>& Names() const { return order_; }
+    // Every control of the view as it is laid out, in document order, those sharing a name with an earlier
+    // one included (labels often do); for drawing the panel.
+    const std::vector<const SimControlBase*>& Layout() const { return layout_; }
+    // The notebook's pages in their order (the top-level page names).
+    const std::vector<std::string>& Pages() const { return pages_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
 
@@ -165,6 +170,9 @@ private:
     int width_ = 0, height_ = 0;
     std::map<std::string, std::unique_ptr<SimControlBase>> controls_;
     std::vector<std::string> order_;
+    std::vector<std::unique_ptr<SimControlBase>> sharedNames_;
+    std::vector<const SimControlBase*> layout_;
+    std::vector<std::string> pages_;
     int anonymous_ = 0;
 };
 

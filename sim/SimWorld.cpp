@@ -1,11 +1,35 @@
 #include "sim/SimWorld.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace acsim {
 
 namespace k = plimo::decal::keys;
+
+namespace {
+// A landblock is 192 units a side; coordinate 0 lies 24468 units from the map's north-west edge, and one
+// coordinate is 240 units.
+constexpr double kBlock = 192, kOrigin = 24468, kPerCoordinate = 240;
+} // namespace
+
+MapPoint MapPointOf(int32_t landcell, double x, double y) {
+    const auto cell = static_cast<uint32_t>(landcell);
+    return {(kBlock * ((cell >> 16) & 0xFF) + y - kOrigin) / kPerCoordinate,
+            (kBlock * (cell >> 24) + x - kOrigin) / kPerCoordinate};
+}
+
+void LandcellOf(const MapPoint& point, int32_t& landcell, double& x, double& y) {
+    const double north = std::clamp(point.northSouth * kPerCoordinate + kOrigin, 0.0, 256 * kBlock - 0.001);
+    const double east = std::clamp(point.eastWest * kPerCoordinate + kOrigin, 0.0, 256 * kBlock - 0.001);
+    const auto yBlock = static_cast<uint32_t>(north / kBlock), xBlock = static_cast<uint32_t>(east / kBlock);
+    y = north - kBlock * yBlock;
+    x = east - kBlock * xBlock;
+    // Outdoor cells: 8 x 8 of 24 units, numbered from 1 column by column.
+    const auto cell = static_cast<uint32_t>(x / 24) * 8 + static_cast<uint32_t>(y / 24) + 1;
+    landcell = static_cast<int32_t>(xBlock << 24 | yBlock << 16 | cell);
+}
 
 int64_t SimObject::Long(int32_t key, int64_t fallback) const {
     if (key == k::Container) return container;

@@ -14,6 +14,16 @@
 
 namespace acsim {
 
+// A place as the game's maps give it: north-south and east-west coordinates, south and west negative.
+struct MapPoint {
+    double northSouth = 0, eastWest = 0;
+};
+// The map point of a landcell and the offsets inside its landblock (192 units a side, 240 units a
+// coordinate).
+MapPoint MapPointOf(int32_t landcell, double x, double y);
+// The outdoor landcell of a map point and the offsets inside its landblock.
+void LandcellOf(const MapPoint& point, int32_t& landcell, double& x, double& y);
+
 // What the game's identify answer tells of an object.
 struct IdentifyData {
     std::map<int32_t, int64_t> ints;
@@ -39,6 +49,7 @@ public:
     int32_t equippedMask = 0; // slots where it is worn now
     bool hasIdData = true;
     bool identifiable = true; // a creature or player: whether the assessment of it succeeds
+    int health = 0, healthMax = 0; // a creature or player; a maximum of 0 stands for 100 of 100
     // A storage chest: locked, opened by another player (their name), or closed to this account.
     bool locked = false;
     std::string inUseBy;
@@ -114,6 +125,8 @@ struct SimCharacter {
     double x = 84, y = 84;
     std::vector<int32_t> packs; // side packs in pack order (the order of their pack slots)
     std::vector<std::string> friends;
+    // Enchantments on the character: spell id and the game time (ms) they run out at.
+    std::vector<std::pair<int32_t, uint64_t>> enchantments;
 };
 
 // Where the game has an object, as a list of its container shows it: the slot counts the side packs after

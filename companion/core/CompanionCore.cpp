@@ -5,18 +5,13 @@
 
 #include "companion/core/WorkRoutes.h"
 #include "platform/SocketTransport.h"
+#include "shared/CodePage.h"
 #include "shared/DailyLog.h"
 #include "shared/TextHelpers.h"
 
 namespace lodemere {
 
 namespace {
-// Windows-1252 bytes 0x80..0x9F; 0 where the code page has no character (kept as the C1 control).
-constexpr char16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
 std::string NowText(const platform::Clock& clock) {
     const auto now = clock.Now();
     char buffer[16];
@@ -28,29 +23,16 @@ std::string NowText(const platform::Clock& clock) {
 QString ToQString(const std::string& bytes) {
     QString s;
     s.reserve(static_cast<qsizetype>(bytes.size()));
-    for (unsigned char c : bytes) {
-        if (c >= 0x80 && c <= 0x9F && kCp1252High[c - 0x80] != 0)
-            s.append(QChar(kCp1252High[c - 0x80]));
-        else
-            s.append(QChar(static_cast<char16_t>(c)));
-    }
+    for (unsigned char c : bytes)
+        s.append(QChar(static_cast<char16_t>(shared::Cp1252ToUnicode(c))));
     return s;
 }
 
 std::string FromQString(const QString& text) {
     std::string out;
     out.reserve(static_cast<size_t>(text.size()));
-    for (QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u < 0x100 && !(u >= 0x80 && u <= 0x9F)) {
-            out.push_back(static_cast<char>(u));
-            continue;
-        }
-        char mapped = '?';
-        for (int i = 0; i < 32; ++i)
-            if (kCp1252High[i] == u && u != 0) mapped = static_cast<char>(0x80 + i);
-        out.push_back(mapped);
-    }
+    for (QChar ch : text)
+        out.push_back(shared::UnicodeToCp1252(ch.unicode()));
     return out;
 }
 

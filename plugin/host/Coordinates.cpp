@@ -78,10 +78,10 @@ std::optional<double> CoordinatePartValue(std::string_view part) {
     return v;
 }
 
-std::optional<std::pair<double, double>> CoordinatePairValues(std::string_view northSouth,
-                                                              std::string_view eastWest,
-                                                              double characterNorthSouth,
-                                                              double characterEastWest) {
+std::optional<std::pair<std::string, std::string>> CompleteCoordinatePair(std::string_view northSouth,
+                                                                          std::string_view eastWest,
+                                                                          double characterNorthSouth,
+                                                                          double characterEastWest) {
     std::string first = NormaliseCoordinatePart(northSouth);
     std::string second = NormaliseCoordinatePart(eastWest);
     const auto anyHemisphere = [](const std::string& t) {
@@ -91,8 +91,17 @@ std::optional<std::pair<double, double>> CoordinatePairValues(std::string_view n
     if (!anyHemisphere(second)) second += characterEastWest < 0 ? "W" : "E";
     if (!Holds(first, 'N') && !Holds(first, 'S')) return std::nullopt;
     if (!Holds(second, 'E') && !Holds(second, 'W')) return std::nullopt;
-    const auto ns = CoordinatePartValue(first);
-    const auto ew = CoordinatePartValue(second);
+    return std::make_pair(first, second);
+}
+
+std::optional<std::pair<double, double>> CoordinatePairValues(std::string_view northSouth,
+                                                              std::string_view eastWest,
+                                                              double characterNorthSouth,
+                                                              double characterEastWest) {
+    const auto parts = CompleteCoordinatePair(northSouth, eastWest, characterNorthSouth, characterEastWest);
+    if (!parts) return std::nullopt;
+    const auto ns = CoordinatePartValue(parts->first);
+    const auto ew = CoordinatePartValue(parts->second);
     if (!ns || !ew) return std::nullopt;
     return std::make_pair(*ns, *ew);
 }

@@ -28,6 +28,13 @@ std::string NormaliseCoordinatePart(std::string_view part);
 // A regular part's value: the letters N, S, E and W removed, the number read, negated for "S" and again for
 // "W". Nothing when what remains is not a number.
 std::optional<double> CoordinatePartValue(std::string_view part);
+// A typed pair (north-south first, east-west second) made regular: a part without any hemisphere letter
+// takes the hemisphere of the character's position on its axis. Nothing when the first part then has neither
+// N nor S, or the second neither E nor W.
+std::optional<std::pair<std::string, std::string>> CompleteCoordinatePair(std::string_view northSouth,
+                                                                          std::string_view eastWest,
+                                                                          double characterNorthSouth,
+                                                                          double characterEastWest);
 // A typed pair (north-south first, east-west second) as numbers. A part without any hemisphere letter takes
 // the hemisphere of the character's position on its axis; nothing when the first part then has neither N
 // nor S, or the second neither E nor W, or a number cannot be read.

@@ -9,6 +9,7 @@
 #include "platform/Processes.h"
 #include "plugin/PluginEntry.h"
 #include "plugin/automation/PacksModule.h"
+#include "plugin/display/HudModule.h"
 #include "plugin/host/ChatCommands.h"
 #include "plugin/host/ChatText.h"
 #include "plugin/host/ConfigControls.h"
@@ -589,7 +590,8 @@ std::string TDecalComponents::SpellName(int32_t spellId) {
 }
 
 void TDecalComponents::ItemInformationRequest(int32_t objectId) {
-    // The item-information HUD is cleared and hidden here once it exists.
+    // The item-information HUD waits hidden and empty for the answer.
+    if (auto* huds = subsystems_.Get<THudModule>()) huds->ItemInformationRequested();
     SendToCompanion(shared::BuildItemInfoRequest({ToonServer, ToonName, std::to_string(objectId)}));
 }
 
@@ -779,7 +781,8 @@ void TDecalComponents::ApplyConfigToPanel() {
 
 void TDecalComponents::InitUI() {
     if (!appConfig_) throw std::runtime_error("no configuration is loaded");
-    // 1. The HUD service takes the site here once it exists.
+    // 1. The HUD service makes its HUDs when the configuration is applied (step 6), since they stand where
+    //    the configuration puts them.
     // 2.
     ApplyConfigToPanel();
     // 3. The companion link.
@@ -844,7 +847,7 @@ void TDecalComponents::ShutDown() {
     }
     SetCompanionLinked(false);
     shuttingDown_ = true;
-    // The HUD service's stop flag goes on here once it exists.
+    // From here on ShuttingDown is the HUD service's stop flag: every HUD operation returns at once.
 
     WriteDebugLog("shutdown Plimo ");
     WriteDebugLog("shutdown nilproc");

@@ -176,6 +176,8 @@ public:
     void OnStatusTextIntercept(const std::string& text, bool& eat) override;
     void OnChatClickIntercept(const std::string& text, int32_t id, bool& eat) override;
     void OnDeviceLost() override;
+    // A message of the game window, from the plugin object's sink; eat keeps it from the game.
+    void WindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam, bool& eat);
 
 private:
     // One numbered step of Timer1Timer: the hub's own work or the TimerStep of the named subsystem; true

@@ -221,8 +221,7 @@ void TDecalComponents::OnEchoServer(const decal::IMessage2& message) {
         }
         break;
     case msg::VisualEffect:
-        // Vulnerability letters for the markers (AddVulnerability) while the marker options show
-        // vulnerabilities: added with the markers.
+        // Vulnerability letters for the markers (AddVulnerability): the markers' ServerMessage hook.
         break;
     case msg::GameEvent:
         try {
@@ -318,7 +317,7 @@ void TDecalComponents::OnGameEvent(const decal::IMessage2& message) {
         OnContainerContents(message);
         break;
     case msg::event::Health:
-        // The markers take the health of creatures and players (SetHealth): added with the markers.
+        // The markers take the health of creatures and players (SetHealth): their ServerMessage hook.
         break;
     case msg::event::Age:
         WTC("Age " + message.Text("age"));
@@ -564,7 +563,8 @@ void TDecalComponents::OnStatusTextIntercept(const std::string& text, bool& eat)
 void TDecalComponents::OnChatClickIntercept(const std::string& text, int32_t, bool& eat) {
     if (shuttingDown_) return;
     try {
-        // 1. Run-to points from green text (SetRunTo): added with the markers.
+        // 1. Run-to points from green text (SetRunTo): the markers' ChatClick hook.
+        subsystems_.ForEach(context_, "ChatClick", [&](TSubsystem& s) { s.ChatClick(text, eat); });
         // 2.
         const int32_t id = FindObjectByName(text);
         if (id != 0 && ObjectClassOf(id) != decal::object_class::Player) {
@@ -578,7 +578,13 @@ void TDecalComponents::OnChatClickIntercept(const std::string& text, int32_t, bo
 
 void TDecalComponents::OnDeviceLost() {
     if (shuttingDown_) return;
-    // The HUD service takes the lost device (DeviceLost) once it exists.
+    subsystems_.ForEach(context_, "DeviceLost", [](TSubsystem& s) { s.DeviceLost(); });
+}
+
+void TDecalComponents::WindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam, bool& eat) {
+    if (shuttingDown_) return;
+    subsystems_.ForEach(context_, "WindowMessage",
+                        [&](TSubsystem& s) { s.WindowMessage(message, wParam, lParam, eat); });
 }
 
 // ---------------------------------------------------------------- the companion's messages
@@ -594,13 +600,7 @@ void TDecalComponents::MsgReceived(const std::string& sender, uint8_t code, cons
             WTC("TaDaaa " + sender + ":" + text);
             break;
         case P::ItemInfo:
-            try {
-                // The item-information HUD shows these lines once the HUDs exist; until then, chat.
-                for (const auto& line : shared::ParseLines(text))
-                    WTCUntrimmed(line);
-            } catch (const std::exception& e) {
-                WTC(std::string("Exception Inventory Display. ") + e.what());
-            }
+            // The item-information HUD shows the lines: the HUD service's CompanionMessage hook.
             break;
         case P::AutoScan:
             CompanionJobs.AutoInventory = shared::ParseYesNo(text);

@@ -14,6 +14,8 @@
 //   22 TCycleItemsWearingClass, 23 TSpellCastClass, 24 TRiruveRavClass, 25 the internal lists,
 //   26 THudService, 27 TD3DClass.
 #include "plugin/automation/PacksModule.h"
+#include "plugin/display/HudModule.h"
+#include "plugin/display/MarkersModule.h"
 #include "plugin/host/StackingModule.h"
 #include "plugin/host/Subsystem.h"
 #include "plugin/items/IDRequestorModule.h"
@@ -30,11 +32,13 @@ template <class T> std::unique_ptr<TSubsystem> Make() {
 
 const TSubsystemTable& PlimoSubsystems() {
     static const TSubsystemTable table = {
+        {sub::HudService, 26, Make<THudModule>},
         {sub::Inventory, 4, Make<TInventoryModule>},
         {sub::Verbage, 14, Make<TVerbageModule>},
         {sub::MaxStats, 15, Make<TMaxStatsModule>},
         {sub::UberGrade, 13, Make<TUberGradeModule>},
         {sub::Packs, 7, Make<TPacksModule>},
+        {sub::Markers, 27, Make<TMarkersModule>},
         {sub::Stacking, 1, Make<TStackingModule>},
         {sub::SetPackContents, 8, Make<TSetPackContentsModule>},
         {sub::IDRequestor, 9, Make<TIDRequestorModule>},

@@ -93,6 +93,14 @@ public:
         (void)text, (void)colour, (void)target, (void)eat;
     }
     virtual void StatusText(const std::string& text, bool& eat) { (void)text, (void)eat; }
+    // A click on a text of the chat window; setting eat keeps the game from acting on it.
+    virtual void ChatClick(const std::string& text, bool& eat) { (void)text, (void)eat; }
+    // A message of the game window (mouse, keys) before the game sees it; setting eat keeps it from the game.
+    virtual void WindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam, bool& eat) {
+        (void)message, (void)wParam, (void)lParam, (void)eat;
+    }
+    // The render device was lost: what the subsystem draws over the game must be made again.
+    virtual void DeviceLost() {}
     // A message of the companion, after the hub's own handling of it.
     virtual void CompanionMessage(uint8_t code, const std::string& text) { (void)code, (void)text; }
     // The login has completed and the character's configuration is on the panel.

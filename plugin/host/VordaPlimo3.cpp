@@ -208,7 +208,7 @@ void TVordaPlimo3::WindowMessage(intptr_t, uint32_t message, uintptr_t wParam, i
         if (message == decal::wm::KeyDown && wParam == decal::wm::VkF2 && (lParam & kShiftHeld) != 0)
             hub->SetPluginActive(!hub->PluginActive());
         eat = false;
-        // The HUD service sees the message here (and may eat it) once it exists.
+        hub->WindowMessage(message, wParam, lParam, eat);
     } catch (...) {
         WriteDebugLog("Exception WindowMessage");
     }

@@ -116,6 +116,11 @@ bool TInventory::IdentifyAnswered(const decal::IWorldObject& object, const decal
     // The character itself is no item of its inventory (its record is the character, message 29); the
     // companion asks for it when it lists the main pack.
     if (object.Id() == ctx.characterId) return false;
+    // Nor is a creature or another player: their assessment (the markers read their health from it) is
+    // nobody's item.
+    if (object.ObjectClass() == decal::object_class::Monster ||
+        object.ObjectClass() == decal::object_class::Player)
+        return false;
     ctx.step = &ErrorMessage;
     shared::InventoryInfo item = BuildFromIdentify(object, answer, ctx);
     if (grade) grade(item);

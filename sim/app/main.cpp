@@ -1,7 +1,10 @@
 // acsim: plays a scenario's world and script with a plugin loaded, on virtual time, and prints the chat.
 //   acsim --scenario FILE --plugin PATH [--plugin-folder DIR] [--realtime | --speed N] [--until SECONDS]
-//         [--quiet] [--places FILE]
+//         [--quiet] [--places FILE] [--snapshot FILE] [--snapshot-dir DIR]
 // --speed runs game time N times as fast as the wall clock (--realtime: once).
+// --snapshot writes a picture of what the player sees at the end (PNG): the scene from above with the
+// plugin's marks and HUDs, and its panel beside it. --snapshot-dir is where the script's "snapshot" steps
+// write their files (the current folder by default).
 // --places writes where the world has every object at the end, one line each, tab-separated: owner (a
 // character's name, or "Chest" for what a container on the floor holds), id, container, slot as the
 // container lists it (side packs after the items, -1 worn) and pack position (-10 in a chest).
@@ -16,12 +19,13 @@
 
 #include "sim/Scenario.h"
 #include "sim/SimGame.h"
+#include "sim/Snapshot.h"
 
 namespace {
 void Usage() {
     std::fprintf(stderr,
                  "usage: acsim --scenario FILE --plugin PATH [--plugin-folder DIR] [--realtime | --speed N] "
-                 "[--until SECONDS] [--quiet] [--places FILE]\n");
+                 "[--until SECONDS] [--quiet] [--places FILE] [--snapshot FILE] [--snapshot-dir DIR]\n");
 }
 void WritePlaces(acsim::SimWorld& world, const std::string& file) {
     std::ofstream out(file + ".tmp", std::ios::binary);
@@ -39,7 +43,7 @@ void WritePlaces(acsim::SimWorld& world, const std::string& file) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string scenarioFile, pluginPath, pluginFolder = "acsim-plugin", placesFile;
+    std::string scenarioFile, pluginPath, pluginFolder = "acsim-plugin", placesFile, snapshotFile, snapshotDir;
     double until = -1;
     double speed = 1;
     bool realtime = false, quiet = false;
@@ -72,6 +76,8 @@ int main(int argc, char** argv) {
         }
         else if (a == "--quiet") quiet = true;
         else if (a == "--places") placesFile = value();
+        else if (a == "--snapshot") snapshotFile = value();
+        else if (a == "--snapshot-dir") snapshotDir = value();
         else {
             Usage();
             return 2;
@@ -94,13 +100,17 @@ int main(int argc, char** argv) {
         const acsim::Scenario scenario = acsim::LoadScenarioFile(scenarioFile, game);
         game.UsePlugin(std::filesystem::absolute(pluginPath).string(), pluginFolder);
         game.Sched().SetRealtime(realtime, speed);
-        acsim::ScheduleScript(scenario, game);
+        acsim::ScheduleScript(scenario, game, snapshotDir);
         double last = 0;
         for (const auto& s : scenario.script) last = std::max(last, s.atSeconds);
         if (until < 0) until = last + 10;
         game.Run(static_cast<uint64_t>(until * 1000));
+        if (!snapshotFile.empty() && !acsim::WriteSnapshot(game, snapshotFile))
+            std::fprintf(stderr, "acsim: cannot write the snapshot %s\n", snapshotFile.c_str());
         game.Shutdown();
         if (!placesFile.empty()) WritePlaces(game.World(), placesFile);
+        for (const auto& r : game.Rec().OfKind("window"))
+            if (r.text.rfind("script step failed", 0) == 0) std::fprintf(stderr, "acsim: %s\n", r.text.c_str());
         const auto actions = game.Rec().OfKind("action");
         std::printf("acsim: %s ran %.1f s of game time; %zu chat lines, %zu game actions\n", scenario.name.c_str(), until,
                     game.Rec().OfKind("chat").size(), actions.size());

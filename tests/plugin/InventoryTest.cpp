@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "plugin/display/HudModule.h"
 #include "plugin/host/decal/GameMessages.h"
 #include "plugin/items/IDRequestor.h"
 #include "plugin/items/Inventory.h"
@@ -377,22 +378,25 @@ TEST(InventoryChanges, AGiftIsIdentifiedAndAReleasedObjectForgotten) {
     EXPECT_NE(f.IndexOf(C::ItemGone, release), SIZE_MAX);
 }
 
-TEST(InventoryChanges, AFailedAnswerNeverReplacesWhatTheCompanionHolds) {
+TEST(InventoryChanges, OnlyAnItemsSuccessfulAnswerReachesTheCompanion) {
     InventoryFixture f;
     auto* hooks = f.game.Host().Site2().Hooks();
-    // The drudge assessed: its record goes; assessed again without success: nothing goes (its tables would
-    // be missing); neither does the empty answer for an object out of sight.
+    // The drudge assessed, with success and without: a creature is nobody's item, so nothing goes (the
+    // markers assess creatures for their health); neither does the empty answer for an object out of sight.
     size_t from = f.companion->Received().size();
     hooks->RequestIdentify(kDrudge);
     f.game.Run(1000);
-    ASSERT_EQ(f.Records(C::ItemSeen, from).count(kDrudge), 1u);
+    EXPECT_EQ(f.log.answers[kDrudge].Long("success"), 1);
     f.Sim(kDrudge).identifiable = false;
-    from = f.companion->Received().size();
     hooks->RequestIdentify(kDrudge);
     hooks->RequestIdentify(123);
     f.game.Run(1000);
     EXPECT_TRUE(f.Records(C::ItemSeen, from).empty());
     EXPECT_EQ(f.log.answers[kDrudge].Long("success"), 0);
+    // The sword identified: its record goes.
+    hooks->RequestIdentify(kSword);
+    f.game.Run(1000);
+    EXPECT_EQ(f.Records(C::ItemSeen, from).count(kSword), 1u);
 }
 
 TEST(InventoryChanges, AnOpenChestsStackChangesReachTheCompanionUntilItCloses) {
@@ -524,7 +528,12 @@ TEST(CompanionAnswers, EachCodeHasItsEffect) {
     EXPECT_EQ(f.ChatCount("Item Counts"), 1u);
     EXPECT_EQ(f.ChatCount("    Server 42"), 1u);
     EXPECT_EQ(f.ChatCount("    Actual " + std::to_string(known)), 1u);
-    EXPECT_EQ(f.ChatCount("Steel Sword"), 1u); // the item information, in chat until the HUDs exist
+    // The item information goes to its HUD, not to chat.
+    EXPECT_EQ(f.ChatCount("Steel Sword"), 0u);
+    const auto* info = f.Hub()->Subsystems().Get<plimo::THudModule>()->Service().ItemInfoHud();
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->Visible());
+    EXPECT_EQ(info->Items().ItemsOnLine(1).at(0).text, "Steel Sword");
     EXPECT_EQ(f.ChatCount("Auto Inventory is on."), 1u);
     EXPECT_EQ(f.ChatCount("Auto Toon switching is on."), 1u);
     EXPECT_EQ(f.ChatCount("Switching Next. TOON3"), 1u);

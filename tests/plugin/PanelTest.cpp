@@ -171,6 +171,9 @@ public:
         return inner_.CreateInputBuffer(id);
     }
     plimo::decal::IHostSystem& System() override { return inner_.System(); }
+    std::unique_ptr<plimo::decal::IFont> CreateFont(const std::string& face, int size) override {
+        return inner_.CreateFont(face, size);
+    }
     plimo::decal::IView* LoadView(const std::string&) override { return nullptr; }
     void ReleaseView(plimo::decal::IView*) override {}
 

@@ -7,6 +7,7 @@
 #include "companion/core/db/FbError.h"
 #include "companion/core/db/FbStatement.h"
 #include "companion/core/db/FbTransaction.h"
+#include "shared/CodePage.h"
 
 namespace lodemere::db {
 
@@ -15,15 +16,10 @@ constexpr uint32_t kNullBit = 0x80000000u;
 }
 
 QString FromWindows1252(const std::string& bytes) {
-    // 0x80..0x9F differ from Latin-1; the five unused codes stay as their C1 control characters.
-    static const char16_t high[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
     QString out;
     out.reserve(static_cast<qsizetype>(bytes.size()));
     for (unsigned char b : bytes)
-        out.append(QChar(b >= 0x80 && b < 0xA0 ? high[b - 0x80] : char16_t(b)));
+        out.append(QChar(static_cast<char16_t>(shared::Cp1252ToUnicode(b))));
     return out;
 }
 

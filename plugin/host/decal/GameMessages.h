@@ -28,10 +28,11 @@
 //        "weapon" { "weapType","weapSpeed","weapSkill","weapDamage","weapModifier","weapPower","weapAttack" }
 //        "protection" { "protSlashing","protPiercing","protBludgeoning","protCold","protFire","protAcid",
 //                       "protLightning" }   (a block is absent when the item has none: its members read 0)
+//        "creature" { "health","healthMax","stamina","staminaMax","mana","manaMax" }   (a creature or player)
 //        "flags" names the tables the answer carries: ints 1, bools (intFlags) 2, floats 4, strings 8, spell
-//        book 10, weapon 20, armour (protection) 80, data ids (resources) 1000, int64s 2000 hex. "success"
-//        is 0 when the object is unknown or out of sight (no tables) and when the assessment of a creature
-//        or player failed (no weapon or armour block).
+//        book 10, weapon 20, armour (protection) 80, creature 100, data ids (resources) 1000, int64s 2000
+//        hex. "success" is 0 when the object is unknown or out of sight (no tables) and when the assessment
+//        of a creature or player failed (no weapon, armour or creature block).
 //   0196 container contents: "container", "itemCount", "items"[{"item","type"}]
 //   019A object dropped to the ground: "object"
 //   01C0 health: "object", "health" (0..1)
@@ -99,6 +100,7 @@ constexpr int64_t Strings = 0x8;
 constexpr int64_t SpellBook = 0x10;
 constexpr int64_t Weapon = 0x20;
 constexpr int64_t Armour = 0x80;
+constexpr int64_t Creature = 0x100;
 constexpr int64_t DataIds = 0x1000;
 constexpr int64_t Int64s = 0x2000;
 // A spell book entry of an enchantment active on the item.

@@ -31,6 +31,9 @@ public:
     virtual intptr_t FindWindowByTitle(const std::string& title) const = 0;
     // False when the point cannot be converted.
     virtual bool ClientToScreen(intptr_t window, Point& point) const = 0;
+    virtual bool ScreenToClient(intptr_t window, Point& point) const = 0;
+    // Where the mouse cursor is, in screen coordinates.
+    virtual Point CursorPosition() const = 0;
     virtual bool BringToFront(intptr_t window) = 0;
     virtual void FocusGameWindow() = 0;
     virtual Point ScreenSize() const = 0;

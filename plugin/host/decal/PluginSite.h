@@ -49,6 +49,8 @@ public:
     // Made by class id; the caller owns it.
     virtual std::unique_ptr<IInputBuffer> CreateInputBuffer(const std::string& classId) = 0;
     virtual IHostSystem& System() = 0;
+    // A font of the game window by face and size; nullptr when the host has none. The caller owns it.
+    virtual std::unique_ptr<IFont> CreateFont(const std::string& face, int size) = 0;
 
     IWorld* World() { return static_cast<IWorld*>(Object(service::World)); }
     IEcho2* Echo() { return static_cast<IEcho2*>(Object(service::Echo)); }

@@ -20,6 +20,8 @@ struct SpellInfo {
     int generation = 0;
     int type = 0;
     int speed = 0;
+    // The spell's icon as an image id of the host (6000000 hex + the game's icon number); 0 when unknown.
+    int32_t icon = 0;
 };
 
 class ISpells {

@@ -31,7 +31,9 @@ constexpr int Monster = 5;
 constexpr int Container = 10;
 constexpr int Key = 13;
 constexpr int Player = 24;
+constexpr int Vendor = 25;
 constexpr int Corpse = 27;
+constexpr int Npc = 37;
 constexpr int Foci = 38;
 constexpr int Salvage = 39;
 } // namespace object_class
