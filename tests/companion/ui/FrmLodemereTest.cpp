@@ -21,9 +21,12 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextEdit>
 #include <QToolButton>
 
 #include "companion/core/ItemQueries.h"
+#include "companion/core/MulePage.h"
+#include "companion/core/ViewStore.h"
 #include "companion/ui/DropDown.h"
 #include "companion/ui/FrmInventoryViewer.h"
 #include "companion/ui/FrmLodemere.h"
@@ -391,7 +394,6 @@ TEST(FrmLodemere, MulePageOpensInventoryViewersWithComposedIcons) {
     w.Show("TabSheetMule");
     ASSERT_TRUE(w.Choose("sComboBoxPickAMule", "O'Brien"));
     EXPECT_EQ(w.Find<QLabel>("sLabelFreeSpace")->text(), "FreeSpace= 119");
-    Shot(*w.window, "mule");
     auto* mule = qobject_cast<TMuleTab*>(w.window->Page("TabSheetMule"));
     ASSERT_NE(mule, nullptr);
     auto* viewer = mule->ViewPacks();
@@ -419,6 +421,46 @@ TEST(FrmLodemere, MulePageOpensInventoryViewersWithComposedIcons) {
     Shot(*viewer, "viewer");
     viewer->close();
     EXPECT_EQ(ReadItemComment(w.session.Connection(), kServer, "3"), "trade these");
+}
+
+TEST(FrmLodemere, MulePageAddsRulesMarksAllShowsListsAndProtects) {
+    Window w;
+    auto& c = w.session.Connection();
+    TViewStore views(c);
+    ASSERT_TRUE(views.SaveView({"Mule Keys", "ItemClass = 13\r\n", "", "", ""}));
+    ASSERT_TRUE(views.SaveView({"Mule Gems", "ItemClass = 11\r\n", "", "", ""}));
+    w.Show("TabSheetMule");
+    ASSERT_TRUE(w.Choose("sComboBoxPickAMule", "Bob"));
+    w.Click("sButtonAddMule"); // the view drop-down still reads "Views"
+    EXPECT_EQ(w.Prompts().LastMessage(), "Pick a view first.");
+    ASSERT_TRUE(w.Choose("sComboBoxMuleView", "Mule Keys"));
+    w.Click("sButtonAddMule");
+    ASSERT_TRUE(w.Choose("sComboBoxPickAMule", "O'Brien"));
+    ASSERT_TRUE(w.Choose("sComboBoxMuleView", "Mule Gems"));
+    w.Click("sButtonAddMule");
+    auto* grid = w.Find<QTableWidget>("IB_GridMules");
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->item(0, 0)->text(), "2");
+    EXPECT_EQ(grid->item(0, 1)->text(), "O'Brien");
+    w.Click("sButtonMarkAll");
+    auto* memo = w.Find<QTextEdit>("sMemoMule");
+    EXPECT_TRUE(memo->toPlainText().contains("Black Coral Keyring on Alice Rule:Mule Keys")) << memo->toPlainText().toStdString();
+    EXPECT_TRUE(memo->toPlainText().contains("Gem of O'Brien in Chest 1 Rule:Mule Gems"));
+    // Switching the gems rule off in place, then planning again.
+    grid->item(0, 3)->setText("X");
+    EXPECT_EQ(ListMuleRules(c, kServer, true).size(), 1u);
+    w.Click("sButtonMarkAll");
+    EXPECT_FALSE(memo->toPlainText().contains("Gem of O'Brien"));
+    w.Click("sButtonMuleDrop");
+    EXPECT_TRUE(memo->toPlainText().contains("Mana Forge Key on O'Brien Rule:Mule Keys")) << memo->toPlainText().toStdString();
+    w.Click("sButtonProtect");
+    EXPECT_TRUE(w.Find<QLabel>("sLabelProtected")->text().startsWith("Protected on "));
+    w.Click("sButtonMarkAll");
+    EXPECT_FALSE(memo->toPlainText().contains("Mana Forge Key on O'Brien"));
+    ASSERT_TRUE(w.Choose("sComboBoxPickAMule", "Bob"));
+    w.Click("sButtonMulePickup");
+    EXPECT_TRUE(memo->toPlainText().contains("Black Coral Keyring on Alice Rule:Mule Keys"));
+    Shot(*w.window, "mule");
 }
 
 TEST(FrmLodemere, JunkPageRunsTheSqlBoxInViewMode) {
