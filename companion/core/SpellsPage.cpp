@@ -241,3 +241,36 @@ int UpdateMasterSpellList(FbConnection& connection) {
 }
 
 } // namespace lodemere
+
+#include "companion/core/GeneralPage.h"
+#include "companion/core/db/SqlTableModel.h"
+
+namespace lodemere {
+
+std::string SpellsExportName(const std::string& stamp, const std::string& kind, const std::string& toon, bool known) {
+    std::string name = stamp + "Spells." + kind + "." + toon + "." + (known ? "Known" : "Needed");
+    for (char& c : name)
+        if (c == '/' || c == '\\' || c == '\0') c = '_';
+    return name;
+}
+
+long WriteGridCsv(db::SqlTableModel& grid, const std::string& file) {
+    grid.FetchAll();
+    std::vector<int> columns;
+    std::string text;
+    for (int c = 0; c < grid.columnCount(); ++c) {
+        if (shared::SameText(grid.ColumnName(c), "ID")) continue;
+        text += (columns.empty() ? "" : ",") + grid.ColumnName(c);
+        columns.push_back(c);
+    }
+    text += "\r\n";
+    for (int r = 0; r < grid.rowCount(); ++r) {
+        std::string line;
+        for (size_t i = 0; i < columns.size(); ++i)
+            line += (i ? "," : "") + CsvQuote(grid.Text(r, columns[i]));
+        text += line + "\r\n";
+    }
+    return shared::WriteTextToFile(file, text) ? grid.rowCount() : -1;
+}
+
+} // namespace lodemere

@@ -65,3 +65,16 @@ TBoundSql AllSpellsStatement();
 int UpdateMasterSpellList(db::FbConnection& connection);
 
 } // namespace lodemere
+
+namespace lodemere::db {
+class SqlTableModel;
+}
+
+namespace lodemere {
+// The file "Export Current" proposes: the time as YYYY-MM-DD-HH-MM-SS, "Spells.", the list kind, ".", the
+// character and ".Known" or ".Needed" (a "/" or "\" becomes "_").
+std::string SpellsExportName(const std::string& stamp, const std::string& kind, const std::string& toon, bool known);
+// Writes the rows of a grid as CSV (header of the column names but ID; text between double quotes) through a
+// temporary file; the rows written, -1 when the file could not be written.
+long WriteGridCsv(db::SqlTableModel& grid, const std::string& file);
+} // namespace lodemere

@@ -8,6 +8,7 @@
 #include "companion/ui/MaxStatsTab.h"
 #include "companion/ui/MuleTab.h"
 #include "companion/ui/QuickTab.h"
+#include "companion/ui/SpellsTab.h"
 #include "companion/ui/TitlesTab.h"
 #include "companion/ui/ViewsTab.h"
 
@@ -30,6 +31,7 @@ const std::vector<TPageEntry>& MainPages() {
         {"Mule", "TabSheetMule", nullptr, false, false, Make<TMuleTab>},
         {"junk", "TabSheetJunk", nullptr, true, true, Make<TJunkTab>},
         {"Reference", "TabSheetReference", nullptr, false, false, nullptr},
+        {"Spells", "TabSheetSpells", "TabSheetReference", false, false, Make<TSpellsTab>},
         {"Titles", "TabSheetTitles", "TabSheetReference", false, false, Make<TTitlesTab>},
         {"Max Stats", "TabSheetMaxStats", "TabSheetReference", false, false, Make<TMaxStatsTab>},
     };

@@ -21,43 +21,6 @@ namespace {
 
 const std::string kKey = kServer + "-O'Brien";
 
-void Insert(FbConnection& c, const std::string& sql, const std::vector<std::vector<std::string>>& rows) {
-    FbTransaction tx(c);
-    FbStatement st(tx, sql);
-    for (const auto& row : rows) {
-        for (size_t i = 0; i < row.size(); ++i)
-            st.SetText(st.ParameterNames().at(i), row[i]);
-        st.Execute();
-    }
-    tx.Commit();
-}
-
-void FillSpells(FbConnection& c) {
-    Insert(c, "INSERT INTO SPELLS (SpellID,SpellName,SpellSchool,Component,SpellDescript) VALUES (:I,:N,:S,:C,:D)",
-           {{"2645", "Portal Recall", "3", "0", "Recalls you."},
-            {"1635", "Lifestone Recall", "3", "0", "Recalls you to your lifestone."},
-            {"2941", "Ulgrim's Recall", "3", "0", "Ulgrim's place."},
-            {"1787", "Ring of Flame", "1", "0", "A ring."},
-            {"1785", "Ring of Frost", "1", "0", "A ring."},
-            {"27", "Flame Bolt I", "1", "1", "A bolt of fire."},
-            {"28", "Frost Bolt I", "1", "1", "A bolt of frost."},
-            {"29", "Acid Bolt I", "1", "1", "Nobody knows it."},
-            {"3000", "Fellowship Strength", "4", "6", "Enhances the fellowship strength of all."}});
-    Insert(c, "INSERT INTO BOTBUFFING (TAG,lvl6Name,lvl7Name) VALUES (:T,:L6,:L7)",
-           {{"0", "Strength Self", "Might of the Lugians"},
-            {"1", "Endurance Self", "Toughness of the Lugians"},
-            {"2", "Strength Other", "Might of the Lugians Other"}});
-    Insert(c, "INSERT INTO SPELLSKNOWN (ToonName,SpellID,SpellName) VALUES (:T,:I,:N)",
-           {{kKey, "2645", "Portal Recall"},
-            {kKey, "2941", "Ulgrim's Recall"},
-            {kKey, "1787", "Ring of Flame"},
-            {kKey, "27", "Flame Bolt I"},
-            {kKey, "0", "Strength Self I"},
-            {kKey, "0", "Might of the Lugians"},
-            {kKey, "0", "Incantation of Endurance Self"},
-            {kServer + "-Alice", "27", "Flame Bolt I"},
-            {kServer + "-Alice", "28", "Frost Bolt I"}});
-}
 
 // One column of a statement's rows, sorted.
 std::vector<std::string> Column(FbConnection& c, const std::optional<TBoundSql>& s, const std::string& column) {
@@ -82,7 +45,7 @@ using Names = std::vector<std::string>;
 TEST(SpellsPage, EveryListWithKnownOnAndOffForACharacterWithAnApostrophe) {
     pagetest::Session s;
     auto& c = s.Connection();
-    FillSpells(c);
+    pagetest::FillSpellFixture(c);
     TSpellIdCache cache;
     struct Case {
         SpellList list;
@@ -124,8 +87,8 @@ TEST(SpellsPage, EveryListWithKnownOnAndOffForACharacterWithAnApostrophe) {
                            "to acquire that information.");
 
     // A recall the plugin sends later is found then: only found ids are kept.
-    Insert(c, "INSERT INTO SPELLS (SpellID,SpellName,SpellSchool,Component) VALUES (:I,:N,3,0)",
-           {{"1636", "Lifestone Sending"}});
+    c.ExecuteImmediate("INSERT INTO SPELLS (SpellID,SpellName,SpellSchool,Component) "
+                       "VALUES (1636,'Lifestone Sending',3,0)");
     const auto later = SpellsStatement(c, cache, {kServer, "O'Brien", "", "", SpellList::Recalls, false});
     EXPECT_EQ(Column(c, later.statement, "SpellName"), (Names{"Lifestone Recall", "Lifestone Sending"}));
 }
@@ -133,7 +96,7 @@ TEST(SpellsPage, EveryListWithKnownOnAndOffForACharacterWithAnApostrophe) {
 TEST(SpellsPage, FindMasterListAndTheTemplateUpdate) {
     pagetest::Session s;
     auto& c = s.Connection();
-    FillSpells(c);
+    pagetest::FillSpellFixture(c);
     EXPECT_EQ(Column(c, FindSpellsStatement(SpellFind::Name, "Ulgrim's"), "SpellID"), Names{"2941"});
     EXPECT_EQ(Column(c, FindSpellsStatement(SpellFind::Description, "bolt of"), "SpellID"), (Names{"27", "28"}));
     EXPECT_EQ(Column(c, FindSpellsStatement(SpellFind::Id, " 1787 "), "SpellName"), Names{"Ring of Flame"});

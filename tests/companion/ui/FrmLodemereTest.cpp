@@ -187,8 +187,9 @@ TEST(FrmLodemere, ThePagesOfThePageListInOrderWithDeveloperPagesInViewModeOnly) 
     EXPECT_TRUE(tabs->isTabVisible(junk));
     auto* reference = qobject_cast<QTabWidget*>(w.window->Page("TabSheetReference"));
     ASSERT_NE(reference, nullptr);
-    EXPECT_EQ(reference->tabText(0), "Titles");
-    EXPECT_EQ(reference->tabText(1), "Max Stats");
+    EXPECT_EQ(reference->tabText(0), "Spells");
+    EXPECT_EQ(reference->tabText(1), "Titles");
+    EXPECT_EQ(reference->tabText(2), "Max Stats");
     // The version labels.
     EXPECT_TRUE(w.Find<QLabel>("sLabelFXVersion")->text().startsWith("Version: "));
     EXPECT_TRUE(w.Find<QLabel>("sLabelFXVersionPlimo")->text().startsWith("Plimo: "));
@@ -461,6 +462,34 @@ TEST(FrmLodemere, MulePageAddsRulesMarksAllShowsListsAndProtects) {
     w.Click("sButtonMulePickup");
     EXPECT_TRUE(memo->toPlainText().contains("Black Coral Keyring on Alice Rule:Mule Keys"));
     Shot(*w.window, "mule");
+}
+
+TEST(FrmLodemere, SpellsPageListsWhatACharacterLacksFindsAndExports) {
+    Window w;
+    pagetest::FillSpellFixture(w.session.Connection());
+    w.Show("TabSheetSpells");
+    w.Click("sButtonSpellsShow");
+    EXPECT_EQ(w.Prompts().LastMessage(), "You need to pick a toon first.");
+    ASSERT_TRUE(w.Choose("sComboBoxSpellsPickaToon", "O'Brien"));
+    ASSERT_TRUE(w.Choose("sComboBoxPickaSchool", "War"));
+    ASSERT_TRUE(w.Choose("sComboBoxSpellLevel", "I"));
+    w.Click("sButtonSpellsShow");
+    auto* grid = w.Find<QTableView>("IB_GridSpellsNeeded");
+    ASSERT_EQ(grid->model()->rowCount(), 1);
+    EXPECT_EQ(grid->model()->index(0, 1).data().toString(), "Frost Bolt I");
+    EXPECT_EQ(w.Find<QLabel>("LabelSpellsCount")->text(), "1 rows");
+    w.Click("RadioSpellsRecalls");
+    w.Click("CheckBoxSpellsKnown");
+    w.Click("sButtonSpellsShow");
+    EXPECT_EQ(grid->model()->rowCount(), 2);
+    const auto file = w.session.Dir().Path() / "recalls.csv";
+    w.Prompts().files.push_back(file);
+    w.Click("sButtonSpellsExportCurrent");
+    ASSERT_FALSE(w.Prompts().fileRequests.empty());
+    EXPECT_NE(w.Prompts().fileRequests.back().proposedName.find("Spells.Recalls.O'Brien.Known"), std::string::npos);
+    const std::string csv = testsupport::ReadAll(file.string());
+    EXPECT_NE(csv.find("\"Ulgrim's Recall\""), std::string::npos) << csv;
+    Shot(*w.window, "spells");
 }
 
 TEST(FrmLodemere, JunkPageRunsTheSqlBoxInViewMode) {
