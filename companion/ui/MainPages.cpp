@@ -1,5 +1,6 @@
 #include "companion/ui/MainPages.h"
 
+#include "companion/ui/AtlasTab.h"
 #include "companion/ui/CharacterTab.h"
 #include "companion/ui/ConfigurationsTab.h"
 #include "companion/ui/GeneralTab.h"
@@ -32,6 +33,7 @@ const std::vector<TPageEntry>& MainPages() {
         {"junk", "TabSheetJunk", nullptr, true, true, Make<TJunkTab>},
         {"Reference", "TabSheetReference", nullptr, false, false, nullptr},
         {"Spells", "TabSheetSpells", "TabSheetReference", false, false, Make<TSpellsTab>},
+        {"Atlas", "TabSheetAtlas", "TabSheetReference", false, false, Make<TAtlasTab>},
         {"Titles", "TabSheetTitles", "TabSheetReference", false, false, Make<TTitlesTab>},
         {"Max Stats", "TabSheetMaxStats", "TabSheetReference", false, false, Make<TMaxStatsTab>},
     };

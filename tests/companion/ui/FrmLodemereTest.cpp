@@ -27,6 +27,7 @@
 #include "companion/core/ItemQueries.h"
 #include "companion/core/MulePage.h"
 #include "companion/core/ViewStore.h"
+#include "companion/ui/AtlasTab.h"
 #include "companion/ui/DropDown.h"
 #include "companion/ui/FrmInventoryViewer.h"
 #include "companion/ui/FrmLodemere.h"
@@ -36,6 +37,7 @@
 #include "companion/ui/MainPages.h"
 #include "companion/ui/MuleTab.h"
 #include "plugin/items/MaxStatsClass.h"
+#include "shared/TextHelpers.h"
 #include "tests/companion/support/PageFixture.h"
 #include "tests/companion/support/WorkSupport.h"
 
@@ -188,8 +190,9 @@ TEST(FrmLodemere, ThePagesOfThePageListInOrderWithDeveloperPagesInViewModeOnly) 
     auto* reference = qobject_cast<QTabWidget*>(w.window->Page("TabSheetReference"));
     ASSERT_NE(reference, nullptr);
     EXPECT_EQ(reference->tabText(0), "Spells");
-    EXPECT_EQ(reference->tabText(1), "Titles");
-    EXPECT_EQ(reference->tabText(2), "Max Stats");
+    EXPECT_EQ(reference->tabText(1), "Atlas");
+    EXPECT_EQ(reference->tabText(2), "Titles");
+    EXPECT_EQ(reference->tabText(3), "Max Stats");
     // The version labels.
     EXPECT_TRUE(w.Find<QLabel>("sLabelFXVersion")->text().startsWith("Version: "));
     EXPECT_TRUE(w.Find<QLabel>("sLabelFXVersionPlimo")->text().startsWith("Plimo: "));
@@ -490,6 +493,67 @@ TEST(FrmLodemere, SpellsPageListsWhatACharacterLacksFindsAndExports) {
     const std::string csv = testsupport::ReadAll(file.string());
     EXPECT_NE(csv.find("\"Ulgrim's Recall\""), std::string::npos) << csv;
     Shot(*w.window, "spells");
+}
+
+TEST(FrmLodemere, AtlasPageImportsSearchesAddsDeletesAndExports) {
+    Window w;
+    const auto file = w.session.Dir().Path() / "atlas.xml";
+    std::string xml = "<?xml version=\"1.0\" ?>\r\n<!-- 20240101 0101 -->\r\n<atlas><num_location>3</num_location>";
+    for (const auto& [id, name, type, lat] :
+         std::vector<std::tuple<const char*, const char*, const char*, const char*>>{
+             {"4203", "Fort Tethana", "Town", "20.5"},
+             {"12", "Town Network Portal", "TNPortal", "42.1"},
+             {"77", "Hive &amp; Nest", "OlthoiDungeon", "-40.2"}})
+        xml += std::string("<location><id>") + id + "</id><name>" + name + "</name><type>" + type +
+               "</type><latitude>" + lat + "</latitude><longitude>-12.25</longitude><description>Near " + name +
+               "</description><monsters>Drudges</monsters></location>";
+    ASSERT_TRUE(shared::WriteTextToFile(file.string(), xml + "</atlas>"));
+    w.Show("TabSheetAtlas");
+    w.Prompts().confirms = {true, false};
+    w.Prompts().inputs = {std::string("F")};
+    w.Prompts().files = {file};
+    w.Click("sButtonAtlasImport");
+    auto* grid = w.Find<QTableView>("IB_GridAtlas");
+    EXPECT_EQ(grid->model()->rowCount(), 3);
+    EXPECT_TRUE(w.Find<QPlainTextEdit>("sMemoAtlasHistory")->toPlainText().contains("Import Version 20240101 0101"));
+    // A failed download changes nothing.
+    w.session.Core().Settings().SetAtlasDownloadUrl("http://127.0.0.1:1/downloads/data_codMaster.xml");
+    w.Prompts().confirms = {true, true};
+    w.Prompts().inputs = {std::string("W")};
+    w.Click("sButtonAtlasImport");
+    EXPECT_NE(w.Prompts().LastMessage().find("Nothing was changed."), std::string::npos);
+    EXPECT_EQ(grid->model()->rowCount(), 3);
+
+    w.Click("sButtonAtlasAdd");
+    EXPECT_EQ(grid->model()->rowCount(), 4);
+    EXPECT_EQ(grid->model()->index(grid->currentIndex().row(), 1).data().toString(), "NEW-");
+    w.Prompts().confirms = {true};
+    w.Click("sButtonAtlasDelete");
+    EXPECT_NE(w.Prompts().questions.back().find("NEW-"), std::string::npos);
+    EXPECT_EQ(grid->model()->rowCount(), 3);
+
+    w.Find<QLineEdit>("EditAtlasSearch")->setText("Drudges");
+    QTest::keyClick(w.Find<QLineEdit>("EditAtlasSearch"), Qt::Key_Return);
+    EXPECT_EQ(grid->model()->rowCount(), 3);
+    w.Find<QLineEdit>("EditAtlasSearch")->setText("4203");
+    w.Click("sButtonAtlasSearch");
+    ASSERT_EQ(grid->model()->rowCount(), 1);
+    grid->selectRow(0);
+    w.Click("sButtonAtlasSetLocation");
+    EXPECT_EQ(w.Find<QLineEdit>("EditAtlasLat")->text(), "20.50000");
+
+    auto* atlas = qobject_cast<TAtlasTab*>(w.window->Page("TabSheetAtlas"));
+    ASSERT_NE(atlas, nullptr);
+    TfrmAtlasSave dialog;
+    const auto out = w.session.Dir().Path() / "export.xml";
+    w.Prompts().files = {out};
+    ASSERT_TRUE(atlas->ExportAtlas(dialog));
+    EXPECT_EQ(w.Prompts().fileRequests.back().proposedName, "data_codTnHub.xml");
+    const std::string text = testsupport::ReadAll(out.string());
+    EXPECT_NE(text.find("<name>Hive &amp; Nest</name>"), std::string::npos);
+    EXPECT_NE(text.find("<num_location>3</num_location>"), std::string::npos);
+    w.Find<QToolButton>("sButtonAtlasFilter")->setChecked(false);
+    Shot(*w.window, "atlas");
 }
 
 TEST(FrmLodemere, JunkPageRunsTheSqlBoxInViewMode) {
