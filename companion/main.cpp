@@ -13,6 +13,7 @@
 #include <thread>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -21,20 +22,24 @@
 #include "companion/core/Report.h"
 #include "companion/ui/DialogPrompts.h"
 #include "companion/ui/FrmLodemere.h"
+#include "platform/SocketTransport.h"
 
 using namespace lodemere;
 
 namespace {
 int signalPipe[2] = {-1, -1};
 
-// SIGINT and SIGTERM are blocked in every thread and taken by one waiting thread. The database engine
-// installs handlers of its own that shut the engine down on these signals; blocked, they never run, so the
-// companion can still store what is queued before it stops.
+// SIGINT, SIGTERM and SIGHUP (the terminal or session went away) are blocked in every thread and taken
+// by one waiting thread. The database engine installs handlers of its own that shut the engine down on
+// these signals; blocked, they never run, so the companion can still store what is queued before it
+// stops. SIGPIPE is ignored: a plugin that goes away mid-answer is a failed send, not the companion's end.
 void BlockShutdownSignals() {
+    ::signal(SIGPIPE, SIG_IGN);
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
     std::thread([set] {
@@ -53,13 +58,21 @@ void Print(const std::string& line) {
     std::fflush(stdout);
 }
 
+// Closing gave up on a work thread that would not stop: the process ends here, without waiting for it in
+// the destructors. What it did not store is in the receive journal.
+void EndIfAbandoned(const TCompanionCore& core, int rc) {
+    if (!core.Abandoned()) return;
+    std::fflush(nullptr);
+    std::_Exit(rc);
+}
+
 bool HasArgument(const std::vector<std::string>& args, const std::string& name) {
     for (const auto& a : args)
         if (a == name) return true;
     return false;
 }
 
-// SIGINT and SIGTERM ask the core to close, in the same two phases as closing the window.
+// SIGINT, SIGTERM and SIGHUP ask the core to close, in the same two phases as closing the window.
 void WatchSignals(TCompanionCore& core, QCoreApplication& app) {
     if (signalPipe[0] < 0) return;
     auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
@@ -85,6 +98,7 @@ int RunHeadless(int argc, char** argv, const std::filesystem::path& home) {
     if (!core.Start()) return 1;
     const int rc = app.exec();
     Print("Lodemere stopped.");
+    EndIfAbandoned(core, rc);
     return rc;
 }
 
@@ -106,7 +120,9 @@ int RunWindow(int argc, char** argv, const std::filesystem::path& home) {
     QObject::disconnect(early);
     TfrmLodemere window(core);
     window.show();
-    return app.exec();
+    const int rc = app.exec();
+    EndIfAbandoned(core, rc);
+    return rc;
 }
 } // namespace
 
@@ -119,7 +135,15 @@ int main(int argc, char** argv) {
     const std::filesystem::path home = ResolveHomeFolder(args);
     if (HasArgument(args, "--report")) {
         TCompanionSettings settings(home);
-        const auto lines = DatabaseReport(settings);
+        // A running companion holds its embedded database for itself: it is asked for the report. One on
+        // another database (another home with the same runtime folder) is not; the file is read here.
+        platform::SocketTransport transport;
+        std::vector<std::string> lines;
+        if (auto asked = AskRunningCompanion(transport, std::chrono::seconds(60));
+            asked && !asked->empty() && (*asked)[0] == "Database: " + settings.DataBaseName())
+            lines = std::move(*asked);
+        else
+            lines = DatabaseReport(settings);
         for (const auto& l : lines) Print(l);
         return !lines.empty() && lines[0].rfind("Unable", 0) == 0 ? 1 : 0;
     }

@@ -76,11 +76,11 @@ bool InProcessTransport::Send(const std::string& title, uint32_t senderPid, uint
     std::lock_guard call(target->callMutex);
     if (!target->open) return false;
     try {
-        target->handler(senderPid, dataWord, std::string(bytes));
+        return target->handler(senderPid, dataWord, std::string(bytes));
     } catch (...) {
         // A receiver's failure is its own; the sender still counts the message as delivered.
+        return true;
     }
-    return true;
 }
 
 bool InProcessTransport::WindowExists(const std::string& title) {

@@ -10,9 +10,11 @@
 
 namespace platform {
 
-// Called once per received frame: the sender's process id, the data word and the bytes.
-// The socket transport calls it on the endpoint's listener thread; it should only queue.
-using FrameHandler = std::function<void(uint32_t senderPid, uint32_t dataWord, std::string bytes)>;
+// Called once per received frame: the sender's process id, the data word and the bytes. True when the
+// frame was taken: the sender is answered and its send succeeds. False refuses it: the sender gets no
+// answer and its send reports failure. The socket transport calls it on the endpoint's listener thread; it
+// should only queue.
+using FrameHandler = std::function<bool(uint32_t senderPid, uint32_t dataWord, std::string bytes)>;
 // Optional: gives a spent text with room for at least n bytes, whose bytes may all be overwritten (its
 // length counts as room already there), or an empty text. Reusing spent texts saves an allocation and a
 // pass over the bytes for every large frame.
@@ -34,8 +36,9 @@ class MessageTransport {
 public:
     virtual ~MessageTransport() = default;
     // Delivers one frame to the receiver titled `title` and waits until it has been handed to the handler.
-    // False when no receiver has that title or delivery failed; never blocks longer than the transport's
-    // answer timeout. senderPid is what the frame carries; a receiver across processes trusts the kernel's
+    // False when no receiver has that title, the handler refused the frame or delivery failed; never
+    // blocks longer than the transport's answer timeout. Sends to different titles may run at the same
+    // time from different threads; sends to one title go one after another. senderPid is what the frame carries; a receiver across processes trusts the kernel's
     // view of the sender instead.
     virtual bool Send(const std::string& title, uint32_t senderPid, uint32_t dataWord, std::string_view bytes) = 0;
     virtual bool WindowExists(const std::string& title) = 0;

@@ -346,13 +346,19 @@ private:
         }
     }
 
-    // Hands the frame to the handler, then answers; false when the connection had to be closed.
+    // Hands the frame to the handler, then answers; false when the connection had to be closed. A frame
+    // the handler refuses closes the connection unanswered, so the sender's send fails at once.
     bool Deliver(Conn& c) {
         Frame f = c.reader.Take();
+        bool taken = true;
         try {
-            handler_(c.pid, f.dataWord, std::move(f.bytes));
+            taken = handler_(c.pid, f.dataWord, std::move(f.bytes));
         } catch (...) {
             // The receiver's failure is its own; the sender is answered as usual.
+        }
+        if (!taken) {
+            CloseFd(c.fd);
+            return false;
         }
         const char answer = 0;
         if (::send(c.fd, &answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT) != 1) {
@@ -452,7 +458,29 @@ SocketTransport::SocketTransport(Options options) : options_(std::move(options))
 }
 
 SocketTransport::~SocketTransport() {
-    for (auto& [title, fd] : connections_) ::close(fd);
+    for (auto& [title, link] : links_)
+        if (link->fd >= 0) ::close(link->fd);
+}
+
+std::shared_ptr<SocketTransport::Link> SocketTransport::LinkFor(const std::string& title) {
+    std::lock_guard lock(linksMutex_);
+    auto it = links_.find(title);
+    if (it != links_.end()) return it->second;
+    if (links_.size() >= kMaxKeptConnections) {
+        // Drop the connections no send is using now; a busy one stays with its sender.
+        for (auto i = links_.begin(); i != links_.end();) {
+            std::unique_lock idle(i->second->mutex, std::try_to_lock);
+            if (!idle.owns_lock()) {
+                ++i;
+                continue;
+            }
+            if (i->second->fd >= 0) ::close(i->second->fd);
+            i->second->fd = -1;
+            idle.unlock();
+            i = links_.erase(i);
+        }
+    }
+    return links_.emplace(title, std::make_shared<Link>()).first->second;
 }
 
 int SocketTransport::Connect(const std::string& title) {
@@ -505,36 +533,23 @@ SocketTransport::Outcome SocketTransport::Deliver(int fd, const std::string& hea
     }
 }
 
-void SocketTransport::Forget(const std::string& title) {
-    auto it = connections_.find(title);
-    if (it == connections_.end()) return;
-    ::close(it->second);
-    connections_.erase(it);
-}
-
 bool SocketTransport::Send(const std::string& title, uint32_t senderPid, uint32_t dataWord,
                            std::string_view bytes) {
     if (bytes.size() > kMaxFrameBytes) return false;
     const std::string header = EncodeFrameHeader(senderPid, dataWord, static_cast<uint32_t>(bytes.size()));
-    std::lock_guard lock(sendMutex_);
+    const std::shared_ptr<Link> link = LinkFor(title);
+    std::lock_guard lock(link->mutex);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        auto it = connections_.find(title);
-        const bool kept = it != connections_.end();
-        const int fd = kept ? it->second : Connect(title);
+        const bool kept = link->fd >= 0;
+        const int fd = kept ? link->fd : Connect(title);
         if (fd < 0) return false;
         const Outcome outcome = Deliver(fd, header, bytes);
         if (outcome == Outcome::Delivered) {
-            if (!kept) {
-                if (connections_.size() >= kMaxKeptConnections) {
-                    for (auto& [t, f] : connections_) ::close(f);
-                    connections_.clear();
-                }
-                connections_[title] = fd;
-            }
+            link->fd = fd;
             return true;
         }
-        if (kept) Forget(title);
-        else ::close(fd);
+        ::close(fd);
+        link->fd = -1;
         // Only a kept connection that the receiver had closed before reading the frame is retried: the
         // receiver answers every frame it queued, so an unanswered frame was not queued.
         if (!(kept && outcome == Outcome::PeerClosed)) return false;

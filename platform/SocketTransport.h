@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace platform {
@@ -50,13 +51,18 @@ public:
 
 private:
     enum class Outcome { Delivered, PeerClosed, Failed };
+    // The kept connection to one title; its mutex makes sends to that title go one after another.
+    struct Link {
+        std::mutex mutex;
+        int fd = -1;
+    };
     int Connect(const std::string& title);
     Outcome Deliver(int fd, const std::string& header, std::string_view bytes);
-    void Forget(const std::string& title);
+    std::shared_ptr<Link> LinkFor(const std::string& title);
 
     Options options_;
-    std::mutex sendMutex_;                 // one send at a time per transport; guards connections_
-    std::map<std::string, int> connections_;
+    std::mutex linksMutex_; // guards links_ (not the links themselves)
+    std::map<std::string, std::shared_ptr<Link>> links_;
 };
 
 } // namespace platform

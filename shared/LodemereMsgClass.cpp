@@ -56,7 +56,7 @@ void TLodemereMsgClass::SetNotify(Notify notify) {
 bool TLodemereMsgClass::Deliver(const std::string& title, uint8_t code, std::string_view text) {
     // A blank text (only blanks and control characters) travels as no bytes at all.
     if (IsBlank(text)) text = {};
-    std::lock_guard lock(sendMutex_);
+    // The transport keeps sends to one window in turn; sends to different windows may overlap.
     try {
         return transport_.Send(title, ownProcessId_, DataWord(code), text);
     } catch (...) {
@@ -92,7 +92,12 @@ bool TLodemereMsgClass::WindowExists(const std::string& title) const {
     }
 }
 
-void TLodemereMsgClass::Receive(uint32_t sender, uint32_t dataWord, std::string text) {
+void TLodemereMsgClass::SetAdmit(Admit admit) {
+    std::lock_guard lock(queueMutex_);
+    admit_ = std::move(admit);
+}
+
+bool TLodemereMsgClass::Receive(uint32_t sender, uint32_t dataWord, std::string text) {
     try {
         const auto code = static_cast<uint8_t>(dataWord & 0xFF);
         std::shared_ptr<const Notify> notify;
@@ -104,21 +109,27 @@ void TLodemereMsgClass::Receive(uint32_t sender, uint32_t dataWord, std::string 
         bool wasEmpty;
         {
             std::lock_guard lock(queueMutex_);
-            if (queue_.size() > kHeartbeatBacklog && code == 0) return; // only heartbeats, only under backlog
+            if (queue_.size() > kHeartbeatBacklog && code == 0) return true; // only heartbeats, only under backlog
+            TMsgInfo message{sender, code, std::move(text)};
+            if (admit_ && !admit_(message)) return false;
             wasEmpty = queue_.empty();
-            queue_.push_back(TMsgInfo{sender, code, std::move(text)});
+            queue_.push_back(std::move(message));
         }
         if (wasEmpty) queued_.notify_all(); // waiters only ever sleep on an empty queue
         if (notify) (*notify)(std::to_string(sender), code, forNotify);
     } catch (...) {
         // Receiving never fails towards the sender.
     }
+    return true;
 }
 
 std::unique_ptr<platform::ReceiveEndpoint> TLodemereMsgClass::OpenEndpoint(const std::string& title,
                                                                            std::string* error) {
     return transport_.Open(
-        title, [this](uint32_t sender, uint32_t dataWord, std::string bytes) { Receive(sender, dataWord, std::move(bytes)); },
+        title,
+        [this](uint32_t sender, uint32_t dataWord, std::string bytes) {
+            return Receive(sender, dataWord, std::move(bytes));
+        },
         error, [this](size_t n) { return TakeSpare(n); });
 }
 

@@ -26,6 +26,7 @@ struct TMsgInfo {
     uint32_t Sender = 0; // the sender's process id
     uint8_t Code = 0;
     std::string Text;
+    uint64_t Seq = 0;    // its number in the companion's receive journal; 0 when not journaled
 
     bool operator==(const TMsgInfo&) const = default;
 };
@@ -42,6 +43,10 @@ class TLodemereMsgClass {
 public:
     // Receives (sender as decimal text, code, text) for every queued message, on the receiving thread.
     using Notify = std::function<void(const std::string& sender, uint8_t code, const std::string& text)>;
+    // Sees every arriving message before it is queued, under the queue's lock, so the order it sees is
+    // the queue's; may set the message's Seq. False refuses the message: it is not queued and its sender
+    // is not answered.
+    using Admit = std::function<bool(TMsgInfo& message)>;
 
     // Above this many queued messages a heartbeat (code 0) is dropped; no other code ever is.
     static constexpr size_t kHeartbeatBacklog = 100;
@@ -70,8 +75,8 @@ public:
 
     // ---- receiving
     // What a receiving endpoint calls for each frame: queues (sender, low byte of the data word, text).
-    // Never throws.
-    void Receive(uint32_t sender, uint32_t dataWord, std::string text);
+    // False when the admission refused it (a dropped heartbeat counts as taken). Never throws.
+    bool Receive(uint32_t sender, uint32_t dataWord, std::string text);
     // Opens an endpoint bound to `title` that delivers into this channel; null when refused (a live
     // receiver holds the title). Destroy the endpoint before the channel.
     std::unique_ptr<platform::ReceiveEndpoint> OpenEndpoint(const std::string& title,
@@ -89,6 +94,8 @@ public:
     std::string LogBaseName() const;
     void SetLogBaseName(const std::string& baseName);
     void SetNotify(Notify notify);
+    // Set before the endpoint opens, or null.
+    void SetAdmit(Admit admit);
     uint32_t OwnProcessId() const { return ownProcessId_; }
 
 private:
@@ -104,8 +111,7 @@ private:
     bool enabled_ = false;
     std::string logBaseName_;
     std::shared_ptr<const Notify> notify_;
-
-    std::mutex sendMutex_; // one send at a time
+    Admit admit_; // read under queueMutex_
 
     mutable std::mutex queueMutex_;
     std::condition_variable queued_;

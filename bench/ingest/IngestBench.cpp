@@ -1,9 +1,12 @@
-// bench_ingest [--items N] [--plugins 1,4,16] [--keep]
+// bench_ingest [--items N] [--plugins 1,4,16] [--repeat R] [--keep]
 // For each plugin count: a fresh copy of a companion database, a companion core with its receiver and work
 // thread, and that many plugin processes that each send a hello, a scan start and a full scan of N items
-// (code 26) through the socket transport. Prints items per second from the first send to the last commit,
-// the bare rate of one prepared insert of the same rows in one transaction on another fresh copy, their
-// ratio, and whether every item reached the database.
+// (code 26) through the socket transport. Prints items per second from the first send to the last commit
+// with the receive journal on (every message written to the journal before its answer, synced every
+// 100 ms and at every commit) and off, the bare rate of one prepared insert of the same rows in one
+// transaction on another fresh copy, the ratio of the journal's rate to the bare one, and whether every
+// item reached the database. Each figure is the best of R runs (3), so a moment of load from other
+// programs on the machine does not decide it.
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -13,6 +16,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -141,14 +145,16 @@ struct RunResult {
 };
 
 RunResult RunCompanion(const fs::path& folder, const std::string& master, const std::string& self, int plugins,
-                       int items) {
+                       int items, bool journal) {
     const fs::path home = folder / ("run" + std::to_string(plugins));
     fs::create_directories(home);
     const std::string db = (home / "AsheronCall.FDB").string();
     fs::copy_file(master, db, fs::copy_options::overwrite_existing);
     {
+        fs::remove_all(home / "journal");
         TCompanionSettings settings(home);
         settings.SetDatabaseCredentials(kEmbedded);
+        settings.SetValue("Journal", "Enabled", journal ? "1" : "0");
         settings.SetDataBaseName(db);
     }
     TCompanionCore::Options options;
@@ -181,8 +187,9 @@ RunResult RunCompanion(const fs::path& folder, const std::string& master, const 
     double end = 0;
     QTimer poll;
     poll.setInterval(2);
+    // The core runs as it does in the program (its own one-second timer, a wake for every arrival); this
+    // only looks for the end, without taking the core's time.
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        core.Tick();  // the timer's work, faster than once a second so the end is seen at once
         if (work->Handled() >= expected && work->Suspended() && core.MsgClass()->Count() == 0) {
             end = Now();
             QCoreApplication::quit();
@@ -233,10 +240,12 @@ int main(int argc, char** argv) {
     if (args.size() == 4 && args[0] == "--plugin")
         return RunPlugin("Toon" + args[1], std::atoi(args[1].c_str()), std::atoi(args[3].c_str()));
     int items = 2000;
+    int repeat = 3;
     std::vector<int> counts{1, 4, 16};
     bool keep = false;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--items" && i + 1 < args.size()) items = std::atoi(args[++i].c_str());
+        else if (args[i] == "--repeat" && i + 1 < args.size()) repeat = std::max(1, std::atoi(args[++i].c_str()));
         else if (args[i] == "--keep") keep = true;
         else if (args[i] == "--plugins" && i + 1 < args.size()) {
             counts.clear();
@@ -253,17 +262,27 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const std::string self = fs::canonical("/proc/self/exe").string();
     const std::string master = MakeMaster(folder);
-    std::printf("%-8s %8s %14s %14s %7s  %s\n", "plugins", "items", "companion/s", "bare insert/s", "ratio", "all stored");
+    std::printf("%-8s %8s %14s %14s %14s %7s  %s\n", "plugins", "items", "journal/s", "no journal/s",
+                "bare insert/s", "ratio", "all stored");
     bool allComplete = true;
     for (int plugins : counts) {
-        const fs::path bare = folder / ("bare" + std::to_string(plugins) + ".fdb");
-        fs::copy_file(master, bare, fs::copy_options::overwrite_existing);
-        const double baseline = BareInsertRate(bare.string(), plugins, items);
-        const RunResult r = RunCompanion(folder, master, self, plugins, items);
-        std::printf("%-8d %8d %14.0f %14.0f %7.2f  %s (%s)\n", plugins, plugins * items, r.rate, baseline,
-                    baseline > 0 ? r.rate / baseline : 0, r.complete ? "yes" : "NO", r.detail.c_str());
+        double baseline = 0;
+        RunResult withJournal, without;
+        for (int run = 0; run < repeat; ++run) {
+            const fs::path bare = folder / ("bare" + std::to_string(plugins) + ".fdb");
+            fs::copy_file(master, bare, fs::copy_options::overwrite_existing);
+            baseline = std::max(baseline, BareInsertRate(bare.string(), plugins, items));
+            const RunResult j = RunCompanion(folder, master, self, plugins, items, true);
+            const RunResult n = RunCompanion(folder, master, self, plugins, items, false);
+            if (run == 0 || !j.complete || (withJournal.complete && j.rate > withJournal.rate)) withJournal = j;
+            if (run == 0 || !n.complete || (without.complete && n.rate > without.rate)) without = n;
+        }
+        const bool complete = withJournal.complete && without.complete;
+        std::printf("%-8d %8d %14.0f %14.0f %14.0f %7.2f  %s (%s)\n", plugins, plugins * items, withJournal.rate,
+                    without.rate, baseline, baseline > 0 ? withJournal.rate / baseline : 0, complete ? "yes" : "NO",
+                    withJournal.detail.c_str());
         std::fflush(stdout);
-        allComplete = allComplete && r.complete;
+        allComplete = allComplete && complete;
     }
     if (!keep) fs::remove_all(folder);
     return allComplete ? 0 : 1;

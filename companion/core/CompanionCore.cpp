@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "companion/core/WorkRoutes.h"
 #include "platform/SocketTransport.h"
 #include "shared/CodePage.h"
+#include "shared/DailyLog.h"
 #include "shared/TextHelpers.h"
 
 namespace lodemere {
@@ -42,8 +44,17 @@ TCompanionCore::TCompanionCore(Options options, const platform::Clock& clock, QO
 
 TCompanionCore::~TCompanionCore() {
     timer_.stop();
+    if (abandoned_) {
+        // The process ends at once: the threads that would not stop are not waited for.
+        (void)work_.release();
+        (void)replies_.release();
+        (void)receiver_.release();
+        (void)journal_.release();
+        return;
+    }
     if (receiver_) receiver_->StopReceiving();
     DropWorkThread();
+    replies_.reset();
     receiver_.reset();
     if (dm_) dm_->Disconnect();
 }
@@ -95,6 +106,7 @@ bool TCompanionCore::Start() {
                 "\" answers" + where + ". Close it first; only one companion can serve the plugins.");
         return false;
     }
+    if (!OpenJournal()) return false;
     TDMFB::Hooks hooks;
     hooks.caption = [this](const std::string& c) { SetCaption(c); };
     hooks.confirm = [this](const std::string& title, const std::string& question) {
@@ -107,6 +119,45 @@ bool TCompanionCore::Start() {
     state_ = State::Starting;
     timer_.start();
     return true;
+}
+
+bool TCompanionCore::OpenJournal() {
+    if (!settings_->JournalEnabled()) {
+        AddMemo("The receive journal is off (section [Journal], Enabled=0): a message is answered as soon as it is "
+                "queued, and one not stored yet is lost when the companion stops unexpectedly.");
+        return true;
+    }
+    TReceiveJournal::Options o;
+    o.folder = settings_->Home() / "journal";
+    o.maxBytes = static_cast<std::uint64_t>(settings_->JournalMaxMegabytes()) << 20;
+    try {
+        journal_ = std::make_unique<TReceiveJournal>(o);
+    } catch (const std::exception& e) {
+        Message(std::string("Unable to open the receive journal: ") + e.what() +
+                ". Free the folder or the disk, or turn the journal off with Enabled=0 in section [Journal] of " +
+                settings_->IniFileName().string() + ".");
+        return false;
+    }
+    for (const auto& note : journal_->TakeOpenNotes()) AddMemo(note);
+    recovered_ = journal_->TakeUnfinished();
+    if (!recovered_.empty())
+        AddMemo(std::to_string(recovered_.size()) +
+                " messages received before the companion last stopped are not stored yet; they are stored first.");
+    return true;
+}
+
+void TCompanionCore::ReportJournal() {
+    if (journal_) {
+        const auto refused = journal_->TakeRefusals();
+        if (refused.count > 0) {
+            const std::string line = std::to_string(refused.count) + " messages from plugins were refused: " +
+                                     refused.reason + ". Their senders were told the send failed.";
+            AddMemo(line);
+            shared::WriteDailyLog((settings_->Home() / "logs" / "Lodemere").string(), line, clock_);
+        }
+    }
+    if (replies_)
+        for (const auto& note : replies_->TakeNotes()) AddMemo(note);
 }
 
 void TCompanionCore::SetWorkOptions(const TWorkOptions& options) {
@@ -133,10 +184,7 @@ void TCompanionCore::Tick() {
 void TCompanionCore::FirstConnection() {
     timer_.stop();
     emit DataBaseNameChanged(ToQString(settings_->DataBaseName()));
-    if (!dm_->Connected()) {
-        const auto r = dm_->ConnectDatabase();
-        if (!r.detail.empty()) AddMemo("Connect failed: " + r.detail);
-    }
+    if (!dm_->Connected()) ConnectWithLogin();
     if (!dm_->Connected()) {
         state_ = State::NotConnected;
         SetCaption("Lodemere not Connected");
@@ -148,10 +196,59 @@ void TCompanionCore::FirstConnection() {
     timer_.start();
 }
 
+// A database server has no built-in login: when the settings and the environment hold no password the
+// window asks for one (again when the server refuses it) and the settings keep it once it connects; the
+// companion without windows says where to put it.
+bool TCompanionCore::ConnectWithLogin() {
+    const std::string text = settings_->DataBaseName();
+    const bool server = db::ParseConnectionText(text).remote;
+    std::string problem;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::optional<db::Credentials> login;
+        const db::Credentials kept = settings_->DatabaseCredentials();
+        if (server && (attempt > 0 || kept.password.empty())) {
+            if (!prompts_) {
+                AddMemo("The database server of " + text + " needs a login: set User and Password in section "
+                        "[Database] of " + settings_->IniFileName().string() +
+                        ", or the environment's LODEMERE_DB_USER and LODEMERE_DB_PASSWORD.");
+                return false;
+            }
+            const auto answer = prompts_->Login(
+                "Database login", problem.empty() ? "The database server " + text + " needs a user and password."
+                                                  : "The server refused the login: " + problem,
+                kept.user);
+            if (!answer) return false;
+            login = db::Credentials{answer->user, answer->password, kept.role};
+        }
+        const auto r = dm_->ConnectDatabase(true, login ? &*login : nullptr);
+        if (dm_->Connected()) {
+            // Kept in the owner-only settings for the next start.
+            if (login) settings_->SetDatabaseCredentials(*login);
+            return true;
+        }
+        if (!r.detail.empty()) AddMemo("Connect failed: " + r.detail);
+        if (!server || !r.loginRefused) return false;
+        problem = r.detail;
+    }
+    return false;
+}
+
 bool TCompanionCore::StartThreads() {
     connected_ = true;
     SetCaption("Lodemere Connected");
-    if (!receiver_) receiver_ = std::make_unique<TLodemereThread>(*transport_, clock_);
+    if (!receiver_) {
+        receiver_ = std::make_unique<TLodemereThread>(*transport_, clock_);
+        // Every message that stores something is in the journal before its sender is answered. The
+        // journal keeps the caption each sender had announced with it, for storing it after a restart.
+        if (journal_) {
+            receiver_->MsgClass().SetAdmit(
+                [journal = journal_.get(), captions = shared::TSenderCaptions()](shared::TMsgInfo& m) mutable {
+                    captions.Apply(m);
+                    if (!WorkRouteStores(m.Code)) return true;
+                    return journal->Append(m, captions.Caption(m.Sender));
+                });
+        }
+    }
     std::string error;
     if (!receiver_->Start(&error)) {
         Message("Unable to open the window \"" + std::string(shared::kCompanionWindowTitle) + "\": " + error +
@@ -164,17 +261,25 @@ bool TCompanionCore::StartThreads() {
     auto& msg = receiver_->MsgClass();
     msg.SetLogBaseName((settings_->Home() / "logs" / "Lodemere").string());
     msg.SetEnabled(true);
+    if (!replies_) replies_ = std::make_unique<TReplySender>(msg);
     if (work_ && work_->Started() && !work_->Running()) DropWorkThread();
     if (!work_) {
         TLodemereWorkThread::Options wo;
         wo.dataBaseName = settings_->DataBaseName();
-        wo.credentials = settings_->DatabaseCredentials();
+        wo.credentials = dm_->Connection().IsOpen() ? dm_->Connection().GetCredentials() : settings_->DatabaseCredentials();
         wo.home = settings_->Home();
         wo.maxUncommitted = options_.maxUncommitted;
+        wo.limits.timeLimit = std::chrono::seconds(settings_->QueryTimeLimitSeconds());
+        wo.limits.rowCap = static_cast<size_t>(settings_->ResultRowCap());
+        wo.journal = journal_.get();
+        wo.replies = replies_.get();
         work_ = std::make_unique<TLodemereWorkThread>(wo, msg, clock_);
         work_->SetWorkOptions(workOptions_);
         if (!work_->ConnectThreadDatabase(error)) AddMemo("Work thread: " + error + "; it connects again when woken.");
+        work_->Recover(std::move(recovered_));
+        recovered_.clear();
         work_->Start();
+        if (work_->HasCarried()) work_->Resume();
         if (options_.wakeOnArrival) {
             TLodemereWorkThread* w = work_.get();
             msg.SetNotify([w](const std::string&, uint8_t, const std::string&) { w->Resume(); });
@@ -194,6 +299,9 @@ void TCompanionCore::DropWorkThread() {
     ShowActivity(work_->TakeActivity());
     work_->Stop();
     ShowActivity(work_->TakeActivity());
+    // What it could not store goes first for the next work thread (it is still in the journal).
+    auto left = work_->TakeCarried();
+    recovered_.insert(recovered_.begin(), std::make_move_iterator(left.begin()), std::make_move_iterator(left.end()));
     work_.reset();
 }
 
@@ -207,6 +315,7 @@ void TCompanionCore::Steady() {
         if ((msg.Count() > 0 || work_->HasCarried()) && work_->Suspended()) work_->Resume();
     }
     if (!lines.empty()) ShowActivity(lines);
+    ReportJournal();
     emit TestStatusChanged(ToQString("Test " + NowText(clock_) + " " + std::to_string(msg.Count())));
     if (!msg.WindowExists(shared::kCompanionWindowTitle)) {
         emit Beep();
@@ -239,9 +348,7 @@ void TCompanionCore::ShowActivity(const std::vector<std::string>& lines) {
 bool TCompanionCore::SetDatabase(const std::string& connectionText) {
     if (dm_->Connected()) dm_->Disconnect();
     settings_->SetDataBaseName(connectionText);
-    const auto r = dm_->ConnectDatabase();
-    if (!dm_->Connected()) {
-        if (!r.detail.empty()) AddMemo("Connect failed: " + r.detail);
+    if (!ConnectWithLogin()) {
         Message("Not able to connect.");
         return false;
     }
@@ -285,6 +392,8 @@ bool TCompanionCore::CloseQuery() {
     if (!shuttingDown_) {
         shuttingDown_ = true;
         state_ = State::ShuttingDown;
+        const int seconds = settings_ ? settings_->ShutdownSeconds() : 10;
+        shutdownDeadline_ = clock_.TickCount() + static_cast<std::uint64_t>(seconds) * 1000;
         SetCaption(std::string(kShutdownPrefix) + " Begin shutdown of processes");
         // Stop accepting first: a plugin's send now fails at once instead of waiting on a closing companion.
         if (receiver_) receiver_->StopReceiving();
@@ -293,10 +402,11 @@ bool TCompanionCore::CloseQuery() {
             work_->RequestStop();
             work_->Resume();
         }
+        timer_.setInterval(kShutdownTickMs);
         if (!timer_.isActive()) timer_.start();
         return false;
     }
-    SetCaption(kShutdownPrefix);
+    const std::uint64_t now = clock_.TickCount();
     std::string status;
     if (work_ && work_->Started()) {
         status = " Work processes";
@@ -306,6 +416,15 @@ bool TCompanionCore::CloseQuery() {
             work_->Resume();
         }
         if (work_->Running()) {
+            ShowActivity(work_->TakeActivity());
+            // A second before the bound the thread is told to go; at the bound it is left behind.
+            if (!aborted_ && now + 1000 >= shutdownDeadline_) {
+                aborted_ = true;
+                AddMemo("Closing does not wait any longer for the database: what is not stored stays in the "
+                        "receive journal.");
+                work_->Abort();
+            }
+            if (aborted_ && now >= shutdownDeadline_) return Abandon();
             SetCaption(kShutdownPrefix + status);
             return false;
         }
@@ -314,8 +433,34 @@ bool TCompanionCore::CloseQuery() {
     timer_.stop();
     if (receiver_) receiver_->StopReceiving();
     DropWorkThread();
+    if (replies_) {
+        const auto left = shutdownDeadline_ > clock_.TickCount() ? shutdownDeadline_ - clock_.TickCount() : 0;
+        if (!replies_->Stop(std::chrono::milliseconds(left))) {
+            AddMemo("Some answers to plugins were not sent: their plugins did not take them.");
+            if (!replies_->Idle()) return Abandon();
+        }
+        ReportJournal();
+    }
+    if (journal_ && journal_->UnstoredCount() > 0)
+        AddMemo(std::to_string(journal_->UnstoredCount()) +
+                " messages are not stored yet; they stay in the receive journal and are stored at the next start.");
     if (dm_) dm_->Disconnect();
     SetCaption(kShutdownPrefix + status);
+    state_ = State::Closed;
+    return true;
+}
+
+bool TCompanionCore::Abandon() {
+    timer_.stop();
+    abandoned_ = true;
+    std::string line = "The work thread did not stop in time; the companion ends without it.";
+    if (journal_) {
+        journal_->Sync();
+        line += " " + std::to_string(journal_->UnstoredCount()) +
+                " messages are not stored; they stay in the receive journal and are stored at the next start.";
+    }
+    AddMemo(line);
+    if (settings_) shared::WriteDailyLog((settings_->Home() / "logs" / "Lodemere").string(), line, clock_);
     state_ = State::Closed;
     return true;
 }

@@ -1,14 +1,17 @@
 #pragma once
 // The companion without its windows: start-up, the one-second timer with its first-connection and steady
-// paths, the receiver and the work thread, the activity log, the caption as data and the two-phase
-// shutdown. The main window shows what it signals; "lodemere --headless" prints it.
+// paths, the receive journal, the receiver, the work thread and the sender of its answers, the activity
+// log, the caption as data and the two-phase shutdown, which waits a bounded time for the queue to be
+// stored. The main window shows what it signals; "lodemere --headless" prints it.
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,8 @@
 #include "companion/core/DMFB.h"
 #include "companion/core/LodemereThread.h"
 #include "companion/core/LodemereWorkThread.h"
+#include "companion/core/ReceiveJournal.h"
+#include "companion/core/ReplySender.h"
 #include "companion/core/PromptService.h"
 #include "companion/core/WorkOptions.h"
 #include "platform/MessageTransport.h"
@@ -31,12 +36,14 @@ public:
         int intervalMs = 1000;
         // An arriving message wakes the work thread at once, besides the timer's wake.
         bool wakeOnArrival = true;
-        size_t maxUncommitted = 500;
+        size_t maxUncommitted = 5000; // a burst commits at least this often (and every second)
     };
     enum class State { Starting, NotConnected, Connected, ShuttingDown, Closed };
 
     static constexpr size_t kMemoLines = 1000;
     static constexpr const char* kShutdownPrefix = "Lodemere    Shutting down. Please standby. ";
+    // The timer's interval while closing, so the bound on closing is kept closely.
+    static constexpr int kShutdownTickMs = 100;
 
     // clock is where every time the companion shows or logs comes from.
     TCompanionCore(Options options, const platform::Clock& clock, QObject* parent = nullptr);
@@ -56,6 +63,12 @@ public:
     // A line for the activity log.
     void Log(const std::string& line) { AddMemo(line); }
 
+    // True when closing could not wait for the work thread any longer: the process must end at once
+    // (std::_Exit), leaving what is not stored in the receive journal.
+    bool Abandoned() const { return abandoned_; }
+    TReceiveJournal* Journal() { return journal_.get(); }
+    TReplySender* Replies() { return replies_.get(); }
+
     State GetState() const { return state_; }
     bool Connected() const { return connected_; }
     const std::string& Caption() const { return caption_; }
@@ -71,8 +84,8 @@ public:
     shared::TLodemereMsgClass* MsgClass() { return receiver_ ? &receiver_->MsgClass() : nullptr; }
     platform::MessageTransport& Transport() { return *transport_; }
 
-    // Questions of the data module (version update, icons, the start database) go here; without it the
-    // answer is No.
+    // Questions of the data module (version update, icons, the start database) and the login of a database
+    // server go here; without it the answer is No and a server's login must be in the settings.
     void SetPrompts(TPromptService* prompts) { prompts_ = prompts; }
     // Developer view mode (the window's check box): shows the developer pages and lets core views be saved.
     bool ViewMode() const { return viewMode_; }
@@ -106,8 +119,12 @@ private:
     void Message(const std::string& text);
     bool StartThreads();
     void FirstConnection();
+    bool ConnectWithLogin();
     void Steady();
     void DropWorkThread();
+    bool OpenJournal();
+    void ReportJournal();
+    bool Abandon();
 
     Options options_;
     const platform::Clock& clock_;
@@ -115,12 +132,18 @@ private:
     platform::MessageTransport* transport_ = nullptr;
     std::unique_ptr<TCompanionSettings> settings_;
     std::unique_ptr<TDMFB> dm_;
+    std::unique_ptr<TReceiveJournal> journal_;
+    std::vector<TJournalEntry> recovered_; // for the next work thread to store first
     std::unique_ptr<TLodemereThread> receiver_;
+    std::unique_ptr<TReplySender> replies_;
     std::unique_ptr<TLodemereWorkThread> work_;
     QTimer timer_;
     State state_ = State::Starting;
     bool connected_ = false;
     bool shuttingDown_ = false;
+    std::uint64_t shutdownDeadline_ = 0; // clock ticks
+    bool aborted_ = false;
+    bool abandoned_ = false;
     std::string caption_;
     std::string activityStatus_;
     std::string engineVersion_;

@@ -32,8 +32,6 @@ std::filesystem::path ResolveHomeFolder(const std::vector<std::string>& argument
     return std::filesystem::path(Env("HOME")) / ".local" / "share" / "lodemere";
 }
 
-const char* TCompanionSettings::DefaultDatabasePassword() { return "brindle4qx"; }
-
 TCompanionSettings::TCompanionSettings(std::filesystem::path home) : home_(std::move(home)) {
     std::error_code ec;
     if (!std::filesystem::exists(home_, ec)) {
@@ -93,8 +91,11 @@ void TCompanionSettings::SetServerSelected(const std::string& server) {
 }
 
 db::Credentials TCompanionSettings::DatabaseCredentials() const {
-    return {Get("Database", "User", "SYSDBA"), Get("Database", "Password", DefaultDatabasePassword()),
-            Get("Database", "Role", "")};
+    db::Credentials c{Get("Database", "User", ""), Get("Database", "Password", ""), Get("Database", "Role", "")};
+    if (const std::string user = Env("LODEMERE_DB_USER"); !user.empty()) c.user = user;
+    if (const std::string password = Env("LODEMERE_DB_PASSWORD"); !password.empty()) c.password = password;
+    if (Trim(c.user).empty()) c.user = "SYSDBA";
+    return c;
 }
 
 void TCompanionSettings::SetDatabaseCredentials(const db::Credentials& c) {
@@ -131,6 +132,11 @@ int TCompanionSettings::Int(const std::string& section, const std::string& key) 
     } catch (const std::exception&) {
         return 0;
     }
+}
+
+int TCompanionSettings::IntOr(const std::string& section, const std::string& key, int fallback, int least) const {
+    const auto v = shared::ParseInt(Trim(Get(section, key, "")));
+    return v && *v >= least && *v <= 1000000 ? static_cast<int>(*v) : fallback;
 }
 
 void TCompanionSettings::Set(const std::string& section, const std::string& key, const std::string& value) {

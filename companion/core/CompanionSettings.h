@@ -36,8 +36,10 @@ public:
     std::string ServerSelected();
     void SetServerSelected(const std::string& server);
 
-    // The database login. The password's default is the server's administrator password the program was
-    // first delivered with; set another one here.
+    // The database login: section Database (User, Password, Role), where the environment's
+    // LODEMERE_DB_USER and LODEMERE_DB_PASSWORD win when set; the user is SYSDBA when none is given. There
+    // is no built-in password: the embedded database needs none, and a database server's login is asked
+    // for at the first connection (or must be set here for the headless companion).
     db::Credentials DatabaseCredentials() const;
     void SetDatabaseCredentials(const db::Credentials& credentials);
 
@@ -54,18 +56,33 @@ public:
     }
     void SetAtlasDownloadUrl(const std::string& url) { Set("Atlas", "DownloadUrl", url); }
 
+    // How long closing waits for what is queued to be stored before it leaves the rest in the receive
+    // journal (section Companion, ShutdownSeconds; 10).
+    int ShutdownSeconds() const { return IntOr("Companion", "ShutdownSeconds", 10, 1); }
+    // How long a plugin's view or search may read before it is cancelled (QueryTimeLimitSeconds; 10).
+    int QueryTimeLimitSeconds() const { return IntOr("Companion", "QueryTimeLimitSeconds", 10, 1); }
+    // At most this many items in an answer to a plugin (ResultRowCap; 1000).
+    int ResultRowCap() const { return IntOr("Companion", "ResultRowCap", 1000, 1); }
+    // The receive journal (section Journal): on unless Enabled=0; MaxMegabytes of messages not stored yet
+    // (256) past which a plugin's send is refused.
+    bool JournalEnabled() const { return Bool("Journal", "Enabled", true); }
+    int JournalMaxMegabytes() const { return IntOr("Journal", "MaxMegabytes", 256, 1); }
+    void SetValue(const std::string& section, const std::string& key, const std::string& value) {
+        Set(section, key, value);
+    }
+
     struct Placement {
         int top = 0, left = 0, width = 0, height = 0;
     };
     Placement WindowPlacement() const;
     void SetWindowPlacement(const Placement& p);
 
-    static const char* DefaultDatabasePassword();
-
 private:
     std::string Get(const std::string& section, const std::string& key, const std::string& fallback) const;
     bool Bool(const std::string& section, const std::string& key, bool fallback) const;
     int Int(const std::string& section, const std::string& key) const;
+    // The value when it is a number of at least `least`, else the fallback.
+    int IntOr(const std::string& section, const std::string& key, int fallback, int least) const;
     void Set(const std::string& section, const std::string& key, const std::string& value);
     void SetMany(const std::vector<std::pair<std::string, std::pair<std::string, std::string>>>& values);
     void Save() const;

@@ -74,10 +74,10 @@ std::string TDMFB::ProgramVersion() { return platform::BuildVersionText(); }
 
 std::string TDMFB::LivePath() const { return cnAsheron_.Target().path; }
 
-TDMFB::ConnectResult TDMFB::ConnectDatabase(bool runTableCheck) {
+TDMFB::ConnectResult TDMFB::ConnectDatabase(bool runTableCheck, const db::Credentials* login) {
     ConnectResult result;
     const std::string text = DataBaseName();
-    const db::Credentials credentials = settings_.DatabaseCredentials();
+    const db::Credentials credentials = login ? *login : settings_.DatabaseCredentials();
     try {
         std::error_code ec;
         if (text == settings_.DefaultDatabaseFile().string() && !std::filesystem::exists(text, ec)) {
@@ -104,6 +104,8 @@ TDMFB::ConnectResult TDMFB::ConnectDatabase(bool runTableCheck) {
         cnAsheron_.Close();
         result.message = kUnableToConnect;
         result.detail = e.what();
+        const auto* fb = dynamic_cast<const db::FbError*>(&e);
+        result.loginRefused = fb && fb->IsLoginRefused();
         Log(std::string("Connect failed: ") + e.what());
     }
     return result;

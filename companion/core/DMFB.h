@@ -41,14 +41,16 @@ public:
 
     struct ConnectResult {
         bool connected = false;
+        bool loginRefused = false; // the server refused the user name and password
         std::string message;  // for the user; empty on success
         std::string detail;   // the engine's text, for the log
     };
-    // Connects to DataBaseName with the settings' credentials; the default embedded file is created from
-    // the template when it is missing. Sets dialect 3 when the database has another, then runs the table
-    // check and, when this program is newer than the version stored in the database, the version update
-    // (after the message "Need To do Updates..."; in view mode only when the user agrees). Never throws.
-    ConnectResult ConnectDatabase(bool runTableCheck = true);
+    // Connects to DataBaseName with the settings' credentials (or `login` when given); the default
+    // embedded file is created from the template when it is missing. Sets dialect 3 when the database has
+    // another, then runs the table check and, when this program is newer than the version stored in the
+    // database, the version update (after the message "Need To do Updates..."; in view mode only when the
+    // user agrees). Never throws.
+    ConnectResult ConnectDatabase(bool runTableCheck = true, const db::Credentials* login = nullptr);
     void Disconnect();
 
     std::string ReadStoredVersion(const std::string& application);

@@ -30,6 +30,16 @@ std::string Bound(const std::string& value, bool trimmedTest) {
     return value;
 }
 
+// Bound's test without a copy: true when the value binds as an empty text.
+bool IsNotAValue(const std::string& value, bool trimmedTest) {
+    std::string_view v = value;
+    if (trimmedTest) { // as Trim: every byte up to the blank goes
+        while (!v.empty() && static_cast<unsigned char>(v.front()) <= ' ') v.remove_prefix(1);
+        while (!v.empty() && static_cast<unsigned char>(v.back()) <= ' ') v.remove_suffix(1);
+    }
+    return v.empty() || v == "NM";
+}
+
 std::string ServerOf(const std::string& inv) {
     const size_t dash = inv.find('-');
     return dash == std::string::npos ? inv : inv.substr(0, dash);
@@ -72,8 +82,12 @@ bool TDMFBThread::ConnectThreadDatabase(std::string& error) {
         };
         const auto inventory = ColumnsOf("INVENTORY");
         itemColumns_.clear();
+        itemMembers_.clear();
         for (const auto& f : shared::ItemFields())
-            if (has(inventory, f.Name)) itemColumns_.push_back(f.Name);
+            if (has(inventory, f.Name)) {
+                itemColumns_.push_back(f.Name);
+                itemMembers_.push_back(f.Member);
+            }
         const auto toons = ColumnsOf("TOONS");
         toonColumns_.clear();
         for (const auto& f : shared::CharacterFields())
@@ -89,6 +103,7 @@ bool TDMFBThread::ConnectThreadDatabase(std::string& error) {
         sets.clear();
         for (const auto& n : toonColumns_) sets.push_back(" " + n + "=:" + n);
         updateToonSql_ = "UPDATE Toons SET" + Joined(sets, "", ",") + " WHERE Toon=:Toon and Server=:Server";
+        hasReceiveMarks_ = TableExists(cnAsheron_, "RECEIVEMARKS");
         return true;
     } catch (const std::exception& e) {
         error = e.what();
@@ -151,6 +166,25 @@ FbStatement& TDMFBThread::Prepared(const std::string& sql) {
         slot->ClearParameters();
     }
     return *slot;
+}
+
+std::uint64_t TDMFBThread::ReadReceiveMark(const std::string& journalId) {
+    if (!hasReceiveMarks_) return 0;
+    FbStatement& st = Prepared("SELECT StoredSeq FROM RECEIVEMARKS WHERE JournalID=:JournalID");
+    st.SetText("JournalID", journalId);
+    FbCursor cur = st.Open();
+    const std::int64_t seq = cur.Next() ? cur.Int64(size_t{0}) : 0;
+    cur.Close();
+    return seq > 0 ? static_cast<std::uint64_t>(seq) : 0;
+}
+
+void TDMFBThread::WriteReceiveMark(const std::string& journalId, std::uint64_t seq) {
+    if (!hasReceiveMarks_) return;
+    FbStatement& st = Prepared("UPDATE OR INSERT INTO RECEIVEMARKS (JournalID, StoredSeq) VALUES (:JournalID, "
+                               ":StoredSeq) MATCHING (JournalID)");
+    st.SetText("JournalID", journalId);
+    st.SetInt64("StoredSeq", static_cast<std::int64_t>(seq));
+    st.Execute();
 }
 
 std::int64_t TDMFBThread::CountOf(FbStatement& st) {
@@ -352,14 +386,16 @@ std::string TDMFBThread::ReadItemComment(const std::string& server, const std::s
     return comment;
 }
 
+// Both item statements name the columns in itemColumns_ order, so column i is parameter i of either.
 void TDMFBThread::BindItem(FbStatement& st, const InventoryInfo& item, bool forUpdate) {
-    for (const auto& name : itemColumns_) {
-        const std::string* value = shared::ItemField(item, name);
-        const std::string text = value ? Bound(*value, forUpdate) : std::string();
+    static const std::string kNone;
+    for (size_t i = 0; i < itemColumns_.size(); ++i) {
+        const std::string& value = item.*itemMembers_[i];
+        const std::string& text = IsNotAValue(value, forUpdate) ? kNone : value;
         try {
-            st.SetText(name, text);
+            st.SetTextAt(i, text);
         } catch (const std::exception& e) {
-            if (log_) log_("Except Field " + name + " has value of " + text + " " + e.what());
+            if (log_) log_("Except Field " + itemColumns_[i] + " has value of " + text + " " + e.what());
         }
     }
 }

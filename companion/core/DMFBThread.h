@@ -90,6 +90,13 @@ public:
     void StoreKnownSpells(const std::vector<std::pair<std::string, std::string>>& rows);
     std::int64_t SpellCount();
 
+    // ---- the receive journal's stored mark: the highest journal number whose message the database
+    // holds, kept per journal in table RECEIVEMARKS and written in the burst's transaction, so it is
+    // committed with exactly what it covers. False, 0 and nothing when the table is missing.
+    bool HasReceiveMarks() const { return hasReceiveMarks_; }
+    std::uint64_t ReadReceiveMark(const std::string& journalId);
+    void WriteReceiveMark(const std::string& journalId, std::uint64_t seq);
+
     // A statement on the burst's transaction, prepared on first use and kept.
     db::FbStatement& Prepared(const std::string& sql);
 
@@ -107,8 +114,10 @@ private:
     std::unique_ptr<db::FbTransaction> tx_;
     std::map<std::string, std::unique_ptr<db::FbStatement>> prepared_;
     std::vector<std::string> itemColumns_;  // record fields that INVENTORY has, in record order
+    std::vector<std::string shared::InventoryInfo::*> itemMembers_; // the record's member of each column
     std::vector<std::string> toonColumns_;  // record fields that TOONS has, in record order
     std::string insertItemSql_, updateItemSql_, insertToonSql_, updateToonSql_;
+    bool hasReceiveMarks_ = false;
     TDMSupportCommon common_;
 };
 

@@ -145,6 +145,9 @@ std::vector<TableDefinition> BuildTables() {
                  {"GUID VARCHAR(20)", "Server VARCHAR(30)", "MuleTo VARCHAR(40)", "MuleRule VARCHAR(40)",
                   "CREATE_DATE DATE", "Mod_Date DATE"},
                  {}});
+    // The receive journal's stored mark of each companion home (one row per journal).
+    t.push_back({"RECEIVEMARKS", Join(Stamps(), {"JournalID VARCHAR(40) NOT NULL", "StoredSeq BIGINT"}),
+                 {"CREATE UNIQUE INDEX ReceiveMarks_IDX1 ON RECEIVEMARKS (JournalID);"}});
     return t;
 }
 
@@ -345,6 +348,7 @@ constexpr const char* kCommentTextIndex = "ITEMCOMMENTS_IDX2";
 
 bool SchemaIsCurrent(FbConnection& connection) {
     if (!ColumnExists(connection, "MULETO", "MuleRule")) return false;
+    if (!TableExists(connection, "RECEIVEMARKS")) return false;
     if (!IndexExists(connection, kCommentTextIndex)) return false;
     for (const auto& c : TableColumns(connection, "INVENTORY"))
         if (c.name == "SPECIALPROPS2") return c.typeName == "INT64";

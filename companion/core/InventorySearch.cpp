@@ -1,6 +1,7 @@
 #include "companion/core/InventorySearch.h"
 
 #include "companion/core/ViewStore.h"
+#include "companion/core/db/FbError.h"
 #include "companion/core/db/FbCursor.h"
 #include "companion/core/db/FbStatement.h"
 #include "shared/TextHelpers.h"
@@ -11,7 +12,9 @@ using db::FbCursor;
 using db::FbStatement;
 using db::FbTransaction;
 
-std::vector<shared::TFoundItem> FoundItems(FbTransaction& tx, const TBoundSql& statement) {
+std::vector<shared::TFoundItem> FoundItems(FbTransaction& tx, const TBoundSql& statement, size_t limit,
+                                           bool* truncated, const std::function<bool(const shared::TFoundItem&)>& keep) {
+    if (truncated) *truncated = false;
     FbStatement st(tx, statement.sql);
     for (const auto& [name, value] : statement.params)
         st.SetText(name, value);
@@ -30,6 +33,11 @@ std::vector<shared::TFoundItem> FoundItems(FbTransaction& tx, const TBoundSql& s
         f.Guid = text(guid);
         f.Container = text(container);
         f.OwnerId = text(owner);
+        if (keep && !keep(f)) continue;
+        if (limit > 0 && items.size() == limit) {
+            if (truncated) *truncated = true;
+            break;
+        }
         items.push_back(std::move(f));
     }
     return items;
@@ -56,10 +64,19 @@ TBoundSql ComposeSearch(FbTransaction& tx, const std::string& server, const std:
     return SearchInventorySql(server, text, form, hits);
 }
 
+void TInventorySearch::Failed(const std::exception& e) {
+    // A lost connection is the caller's to handle (the work thread connects again and repeats).
+    if (!connection_.IsOpen()) throw;
+    const auto* fb = dynamic_cast<const db::FbError*>(&e);
+    cancelled_ = fb && fb->IsCancelled();
+    problem_ = e.what();
+}
+
 std::vector<shared::TFoundItem> TInventorySearch::RunView(const std::string& server,
                                                           const std::string& requester,
                                                           const std::string& viewName, bool ownItemsOnly) {
     problem_.clear();
+    cancelled_ = truncated_ = false;
     TViewStore views(connection_);
     const auto view = views.LoadView(viewName, NameMatch::IgnoreCase);
     if (!view) {
@@ -69,16 +86,13 @@ std::vector<shared::TFoundItem> TInventorySearch::RunView(const std::string& ser
     try {
         const TBoundSql statement = BuildViewSql(server, PluginViewDisplay(), view->filter, view->sort);
         FbTransaction tx(connection_, db::TxMode::ReadOnly);
-        auto items = FoundItems(tx, statement);
+        std::function<bool(const shared::TFoundItem&)> own;
+        if (ownItemsOnly) own = [&](const shared::TFoundItem& f) { return shared::SameText(f.Toon, requester); };
+        auto items = FoundItems(tx, statement, rowCap_, &truncated_, own);
         tx.Commit();
-        if (ownItemsOnly)
-            std::erase_if(items,
-                          [&](const shared::TFoundItem& f) { return !shared::SameText(f.Toon, requester); });
         return items;
     } catch (const std::exception& e) {
-        // A lost connection is the caller's to handle (the work thread connects again and repeats).
-        if (!connection_.IsOpen()) throw;
-        problem_ = e.what();
+        Failed(e);
         return {};
     }
 }
@@ -86,12 +100,11 @@ std::vector<shared::TFoundItem> TInventorySearch::RunView(const std::string& ser
 std::vector<shared::TFoundItem> TInventorySearch::RunSearch(FbTransaction& tx, const std::string& server,
                                                             const std::string& text) {
     problem_.clear();
+    cancelled_ = truncated_ = false;
     try {
-        return FoundItems(tx, ComposeSearch(tx, server, text, SearchForm::Plugin));
+        return FoundItems(tx, ComposeSearch(tx, server, text, SearchForm::Plugin), rowCap_, &truncated_);
     } catch (const std::exception& e) {
-        // A lost connection is the caller's to handle (the work thread connects again and repeats).
-        if (!connection_.IsOpen()) throw;
-        problem_ = e.what();
+        Failed(e);
         return {};
     }
 }

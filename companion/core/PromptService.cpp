@@ -33,6 +33,15 @@ std::optional<std::filesystem::path> TScriptedPrompts::ChooseFile(const TFileReq
     return answer;
 }
 
+std::optional<TLogin> TScriptedPrompts::Login(const std::string& title, const std::string& prompt,
+                                              const std::string&) {
+    questions.push_back(title + ": " + prompt);
+    if (logins.empty()) return std::nullopt;
+    auto answer = logins.front();
+    logins.pop_front();
+    return answer;
+}
+
 const std::string& TScriptedPrompts::LastMessage() const {
     static const std::string none;
     return messages.empty() ? none : messages.back();

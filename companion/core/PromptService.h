@@ -21,6 +21,11 @@ struct TFileRequest {
     std::string extension;        // default extension without the dot ("CSV")
 };
 
+struct TLogin {
+    std::string user;
+    std::string password;
+};
+
 class TPromptService {
 public:
     virtual ~TPromptService() = default;
@@ -33,6 +38,9 @@ public:
                                              const std::string& initial = {}, bool multiLine = false) = 0;
     // A file name; nothing when cancelled.
     virtual std::optional<std::filesystem::path> ChooseFile(const TFileRequest& request) = 0;
+    // A user name and a password (not shown as it is typed), the user offered first; nothing when cancelled.
+    virtual std::optional<TLogin> Login(const std::string& title, const std::string& prompt,
+                                        const std::string& user) = 0;
 };
 
 // Answers from queues filled beforehand and records what was asked. An empty queue answers No, nothing or
@@ -42,6 +50,7 @@ public:
     std::deque<bool> confirms;
     std::deque<std::optional<std::string>> inputs;
     std::deque<std::optional<std::filesystem::path>> files;
+    std::deque<std::optional<TLogin>> logins;
 
     std::vector<std::string> messages;  // every message shown
     std::vector<std::string> questions; // every confirmation, input and file title asked, in order
@@ -53,6 +62,8 @@ public:
     std::optional<std::string> Input(const std::string& title, const std::string& prompt,
                                      const std::string& initial = {}, bool multiLine = false) override;
     std::optional<std::filesystem::path> ChooseFile(const TFileRequest& request) override;
+    std::optional<TLogin> Login(const std::string& title, const std::string& prompt,
+                                const std::string& user) override;
 
     const std::string& LastMessage() const;
 };

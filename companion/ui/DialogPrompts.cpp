@@ -1,7 +1,12 @@
 #include "companion/ui/DialogPrompts.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 
 #include "companion/core/CompanionCore.h"
@@ -51,6 +56,28 @@ std::optional<std::filesystem::path> TDialogPrompts::ChooseFile(const TFileReque
     if (!request.extension.empty()) dialog.setDefaultSuffix(QString::fromStdString(request.extension));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return std::filesystem::path(dialog.selectedFiles().first().toStdString());
+}
+
+std::optional<TLogin> TDialogPrompts::Login(const std::string& title, const std::string& prompt,
+                                            const std::string& user) {
+    QDialog dialog(owner_);
+    dialog.setWindowTitle(ToQString(title));
+    auto* layout = new QFormLayout(&dialog);
+    auto* text = new QLabel(ToQString(prompt), &dialog);
+    text->setWordWrap(true);
+    layout->addRow(text);
+    auto* userEdit = new QLineEdit(ToQString(user), &dialog);
+    auto* passwordEdit = new QLineEdit(&dialog);
+    passwordEdit->setEchoMode(QLineEdit::Password);
+    layout->addRow("User", userEdit);
+    layout->addRow("Password", passwordEdit);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addRow(buttons);
+    passwordEdit->setFocus();
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return TLogin{FromQString(userEdit->text()), FromQString(passwordEdit->text())};
 }
 
 } // namespace lodemere

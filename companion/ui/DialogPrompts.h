@@ -1,6 +1,6 @@
 #pragma once
 // The prompt service of the window: message boxes on top of other windows, Yes/No questions, a line or a
-// block of text ("Import a View"), and the file dialogs.
+// block of text ("Import a View"), the file dialogs and the login of a database server.
 #include <QWidget>
 
 #include "companion/core/PromptService.h"
@@ -16,6 +16,8 @@ public:
     std::optional<std::string> Input(const std::string& title, const std::string& prompt,
                                      const std::string& initial = {}, bool multiLine = false) override;
     std::optional<std::filesystem::path> ChooseFile(const TFileRequest& request) override;
+    std::optional<TLogin> Login(const std::string& title, const std::string& prompt,
+                                const std::string& user) override;
 
 private:
     QWidget* owner_;

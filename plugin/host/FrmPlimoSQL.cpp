@@ -26,6 +26,7 @@ void TfrmPlimoSQL::Bind(const std::string& title) {
             title,
             [this](uint32_t sender, uint32_t dataWord, std::string bytes) {
                 Deliver(sender, dataWord, std::move(bytes));
+                return true;
             },
             &error);
     } catch (const std::exception& e) {

@@ -100,7 +100,7 @@ TEST(CompanionSettings, FilesDefaultsAndOwnerOnlyIni) {
         EXPECT_EQ(s.DataBaseName(), (home / "AsheronCall.FDB").string());
         EXPECT_EQ(testsupport::ReadAll(s.FBDataFileName().string()), (home / "AsheronCall.FDB").string());
         EXPECT_EQ(s.DatabaseCredentials().user, "SYSDBA");
-        EXPECT_EQ(s.DatabaseCredentials().password, TCompanionSettings::DefaultDatabasePassword());
+        EXPECT_EQ(s.DatabaseCredentials().password, ""); // no built-in password
         s.SetDatabaseCredentials({"ALICE", "s3cret", "R"});
         s.SetWindowPlacement({10, 20, 300, 400});
         s.SetServerSelected("Leafcull");
@@ -113,6 +113,11 @@ TEST(CompanionSettings, FilesDefaultsAndOwnerOnlyIni) {
     EXPECT_EQ(again.DataBaseName(), "db.example:/srv/a.fdb");
     EXPECT_EQ(again.DatabaseCredentials().password, "s3cret");
     EXPECT_EQ(again.DatabaseCredentials().role, "R");
+    // The environment's login wins (a headless companion run as a service).
+    setenv("LODEMERE_DB_PASSWORD", "from-env", 1);
+    EXPECT_EQ(again.DatabaseCredentials().password, "from-env");
+    EXPECT_EQ(again.DatabaseCredentials().user, "ALICE");
+    unsetenv("LODEMERE_DB_PASSWORD");
     EXPECT_EQ(again.WindowPlacement().width, 300);
     EXPECT_EQ(again.ServerSelected(), "Leafcull");
 }

@@ -161,6 +161,51 @@ TEST_F(WorkSearch, ARefusedViewAnswersNothingAndSaysWhy) {
     EXPECT_EQ(Ask("rusty").size(), 1u);
 }
 
+// A view that would read for hours is cancelled at the time limit from the watchdog's thread: the asker
+// is told, the connection stays usable and the next messages are stored.
+TEST_F(WorkSearch, AViewPastTheTimeLimitIsCancelledAndTheAskerIsTold) {
+    check.ExecuteImmediate("EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 200) DO BEGIN "
+                           "INSERT INTO INVENTORY (Server, GUID, ItemName) VALUES ('Seed', :i, 'Seed ' || :i); "
+                           "i = i + 1; END END");
+    ASSERT_TRUE(TViewStore(check).SaveView(
+        {"Cartesian",
+         "(exists(select 1 from inventory a, inventory b, inventory c where a.ItemName || b.ItemName || c.ItemName "
+         "= 'none'))\r\n",
+         "", "", ""}));
+    TLodemereWorkThread::Options o;
+    o.dataBaseName = dbPath;
+    o.credentials = dbtest::EmbeddedCredentials();
+    o.home = dir.Path();
+    o.limits.timeLimit = std::chrono::milliseconds(700);
+    o.limits.rowCap = 2;
+    work = std::make_unique<TLodemereWorkThread>(o, channel, platform::RealClock::Instance());
+    std::string error;
+    ASSERT_TRUE(work->ConnectThreadDatabase(error)) << error;
+    Put(kAlice, shared::BuildHeartbeat(alice.Caption()));
+    Drain();
+    alice.Received();
+
+    const auto start = std::chrono::steady_clock::now();
+    Put(kAlice, shared::BuildSearchRequest({kSrv, "Alice", "View Cartesian"}));
+    Put(kAlice, shared::BuildItemSeen(Named(Item(kSrv, "Alice", "900"), "", "After the view")));
+    Put(kAlice, shared::BuildSearchRequest({kSrv, "Alice", "sword"}));
+    const auto log = Drain();
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(took, 5.0);
+    const auto texts = alice.TextsOf(P::SearchResult);
+    ASSERT_EQ(texts.size(), 2u) << shared::JoinText(log, "\n");
+    EXPECT_EQ(shared::ParseSearchResult(texts[0]),
+              (std::vector<shared::TFoundItem>{{"0", "The view took longer than 700 ms and was stopped.", "Lodemere",
+                                                "0", "0", "0"}}));
+    EXPECT_TRUE(Has(log, "The view took longer than 700 ms and was stopped. (View Alice Cartesian)"));
+    EXPECT_EQ(Count(check, "SELECT COUNT(*) FROM INVENTORY WHERE GUID = '70'"), 1);
+    // The row cap: four swords found, two sent, and the answer says so.
+    const auto capped = shared::ParseSearchResult(texts[1]);
+    ASSERT_TRUE(capped && capped->size() == 3);
+    EXPECT_EQ(capped->back().Name, "Only the first 2 items are shown.");
+    EXPECT_EQ(work->Failed(), 0u);
+}
+
 TEST_F(WorkSearch, RequestsWithoutARequesterAreNotAnswered) {
     Put(kAlice, shared::BuildSearchRequest({kSrv, "", "sword"}));
     Put(kAlice, shared::TMessage{C::Search, "no fields"});

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "companion/core/LodemereWorkThread.h"
+#include "companion/core/ReceiveJournal.h"
+#include "companion/core/ReplySender.h"
 #include "companion/core/db/FbCursor.h"
 #include "companion/core/db/FbStatement.h"
 #include "companion/core/db/FbTransaction.h"
@@ -45,14 +50,15 @@ protected:
         check.Close();
         work.reset();
     }
-    std::unique_ptr<TLodemereWorkThread> MakeWork(size_t maxUncommitted, int reconnectTries = 5) {
+    std::unique_ptr<TLodemereWorkThread> MakeWork(size_t maxUncommitted, int reconnectTries = 5,
+                                                  const platform::Clock& clock = platform::RealClock::Instance()) {
         TLodemereWorkThread::Options o;
         o.dataBaseName = dbPath;
         o.credentials = dbtest::EmbeddedCredentials();
         o.home = dir.Path();
         o.maxUncommitted = maxUncommitted;
         o.reconnectTries = reconnectTries;
-        auto w = std::make_unique<TLodemereWorkThread>(o, channel, platform::RealClock::Instance());
+        auto w = std::make_unique<TLodemereWorkThread>(o, channel, clock);
         std::string error;
         EXPECT_TRUE(w->ConnectThreadDatabase(error)) << error;
         return w;
@@ -76,6 +82,32 @@ protected:
         std::string s;
         while (cur.Next()) s += cur.Text("GUID") + ":" + cur.Text("ContainerSlot") + " ";
         return s;
+    }
+    // The thread's attachment is cut and the database file moved away: the database cannot be reached.
+    // Answers where the file went.
+    std::string TakeTheDatabaseAway() {
+        check.ExecuteImmediate("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+        // Cutting an attachment takes effect a moment later; only then is the file free to move away.
+        EXPECT_TRUE(testsupport::WaitFor([&] {
+            return Count(check, "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> "
+                                "CURRENT_CONNECTION AND MON$SYSTEM_FLAG = 0") == 0;
+        }));
+        check.Close();
+        const std::string away = dbPath + ".away";
+        std::filesystem::rename(dbPath, away);
+        // The engine keeps a database it still holds open reachable by its old name until the cut
+        // attachment is released, which happens a moment later; wait until the name really leads nowhere.
+        EXPECT_TRUE(testsupport::WaitFor([&] {
+            db::FbConnection probe;
+            try {
+                probe.Open(dbPath, dbtest::EmbeddedCredentials());
+            } catch (const std::exception&) {
+                return true;
+            }
+            probe.Close();
+            return false;
+        }));
+        return away;
     }
     static bool Has(const std::vector<std::string>& lines, const std::string& part) {
         for (const auto& l : lines)
@@ -256,32 +288,30 @@ TEST_F(WorkThread, KillingTheAttachmentMidBurstLosesNoMessage) {
     EXPECT_EQ(work->Failed(), 0u);
 }
 
+TEST_F(WorkThread, ALongBurstCommitsEverySecondSoTheWindowSeesItsItems) {
+    platform::ManualClock clock;
+    work = MakeWork(5000, 5, clock);
+    Put(kAlice, C::Heartbeat, alice.Caption());
+    Drain();
+    const auto before = work->Commits();
+    std::vector<std::int64_t> visible; // rows another connection sees after each item
+    work->AfterMessage = [&](const shared::TMsgInfo&) {
+        clock.Advance(400);
+        visible.push_back(Count(check, "SELECT COUNT(*) FROM INVENTORY WHERE InvToonName='Srv-Alice'"));
+    };
+    for (int i = 0; i < 6; ++i) Store(Item("Srv", "Alice", std::to_string(700 + i)));
+    Drain();
+    // The burst opened at the first item is past a second at the fourth: those four are committed then.
+    EXPECT_EQ(visible, (std::vector<std::int64_t>{0, 0, 0, 0, 4, 4}));
+    EXPECT_EQ(work->Commits() - before, 2u);
+    EXPECT_EQ(Count(check, "SELECT COUNT(*) FROM INVENTORY WHERE InvToonName='Srv-Alice'"), 6);
+}
+
 TEST_F(WorkThread, MessagesWaitWhileTheDatabaseCannotBeReached) {
     work = MakeWork(500, 1);
     Put(kAlice, C::Heartbeat, alice.Caption());
     Drain();
-    // The thread's attachment is cut and the database file is away while messages arrive.
-    check.ExecuteImmediate("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
-    // Cutting an attachment takes effect a moment later; only then is the file free to move away.
-    ASSERT_TRUE(testsupport::WaitFor([&] {
-        return Count(check, "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION "
-                            "AND MON$SYSTEM_FLAG = 0") == 0;
-    }));
-    check.Close();
-    const std::string away = dbPath + ".away";
-    std::filesystem::rename(dbPath, away);
-    // The engine keeps a database it still holds open reachable by its old name until the cut attachment is
-    // released, which happens a moment later; wait until the name really leads nowhere.
-    ASSERT_TRUE(testsupport::WaitFor([&] {
-        db::FbConnection probe;
-        try {
-            probe.Open(dbPath, dbtest::EmbeddedCredentials());
-        } catch (const std::exception&) {
-            return true;
-        }
-        probe.Close();
-        return false;
-    }));
+    const std::string away = TakeTheDatabaseAway();
     for (int i = 0; i < 5; ++i) Store(Item("Srv", "Alice", std::to_string(900 + i)));
     const auto log = Drain();
     EXPECT_TRUE(Has(log, "5 messages wait for it"));
@@ -291,6 +321,127 @@ TEST_F(WorkThread, MessagesWaitWhileTheDatabaseCannotBeReached) {
     EXPECT_FALSE(work->HasCarried());
     check.Open(dbPath, dbtest::EmbeddedCredentials());
     EXPECT_EQ(Count(check, "SELECT COUNT(*) FROM INVENTORY"), 5);
+}
+
+TEST_F(WorkThread, TheReconnectPauseHoldsWhateverArrivesAndAnAbortEndsIt) {
+    work = MakeWork(500, 3);
+    work->Start();
+    const std::string away = TakeTheDatabaseAway();
+    // Messages keep arriving, each waking the thread: the first round of three tries a second apart
+    // still takes two seconds, and only then are the messages carried to wait for the database.
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 30; ++i) {
+        Store(Item("Srv", "Alice", std::to_string(700 + i)));
+        work->Resume();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        const auto lines = work->TakeActivity();
+        return Has(lines, "messages wait for it");
+    }));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
+    // Asked to stop, it keeps trying until told to go; then it leaves at once, keeping what waits.
+    work->RequestStop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(work->Running());
+    const auto abort = std::chrono::steady_clock::now();
+    work->Abort();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return !work->Running(); }, std::chrono::seconds(5)));
+    EXPECT_LT(std::chrono::steady_clock::now() - abort, std::chrono::milliseconds(1500));
+    EXPECT_EQ(work->TakeCarried().size() + channel.Count(), 30u);
+    std::filesystem::rename(away, dbPath);
+    check.Open(dbPath, dbtest::EmbeddedCredentials());
+}
+
+// Messages an earlier run left in the journal are stored first, as their senders were then; those the
+// database holds already (its mark is committed with them) are not stored again, and the journal learns
+// they are stored.
+TEST_F(WorkThread, RecoveredMessagesAreStoredOnceWithTheCaptionTheyCameWith) {
+    TReceiveJournal::Options jo;
+    jo.folder = dir.Path() / "journal";
+    std::string id;
+    {
+        TReceiveJournal journal(jo);
+        id = journal.Id();
+        for (int i = 0; i < 4; ++i) {
+            auto place = Item("Srv", "Alice", std::to_string(i));
+            place.ItemName = "Place " + std::to_string(i);
+            shared::TMsgInfo m{kAlice, C::AtlasItem, shared::BuildAtlasItem(place).Text};
+            ASSERT_TRUE(journal.Append(m, alice.Caption()));
+        }
+        shared::TMsgInfo where{4242, C::Location, shared::BuildLocation({"A9B4", "1.0N", "2.0E"}).Text};
+        ASSERT_TRUE(journal.Append(where, "Plimo SQL:Srv-Carol"));
+    } // the companion ended with nothing marked in the journal...
+    // ...but the first two were committed, with the database's mark, before it ended.
+    check.ExecuteImmediate("INSERT INTO ATLAS (AtlasID, Name) VALUES (1, 'NEW-Place 0')");
+    check.ExecuteImmediate("INSERT INTO ATLAS (AtlasID, Name) VALUES (2, 'NEW-Place 1')");
+    check.ExecuteImmediate("INSERT INTO RECEIVEMARKS (JournalID, StoredSeq) VALUES ('" + id + "', 2)");
+    check.ExecuteImmediate("INSERT INTO TOONS (Server, Toon) VALUES ('Srv', 'Carol')");
+
+    TReceiveJournal journal(jo);
+    auto recovered = journal.TakeUnfinished();
+    ASSERT_EQ(recovered.size(), 5u);
+    TLodemereWorkThread::Options o;
+    o.dataBaseName = dbPath;
+    o.credentials = dbtest::EmbeddedCredentials();
+    o.home = dir.Path();
+    o.journal = &journal;
+    work = std::make_unique<TLodemereWorkThread>(o, channel, platform::RealClock::Instance());
+    std::string error;
+    ASSERT_TRUE(work->ConnectThreadDatabase(error)) << error;
+    work->Recover(std::move(recovered));
+    Drain();
+    EXPECT_EQ(Count(check, "SELECT COUNT(*) FROM ATLAS WHERE Name STARTING WITH 'NEW-Place'"), 4);
+    EXPECT_EQ(Count(check, "SELECT COUNT(DISTINCT Name) FROM ATLAS WHERE Name STARTING WITH 'NEW-Place'"), 4);
+    EXPECT_EQ(Value(check, "SELECT LandBlock FROM TOONS WHERE Toon = 'Carol'"), "A9B4");
+    EXPECT_EQ(Value(check, "SELECT StoredSeq FROM RECEIVEMARKS"), "5");
+    EXPECT_EQ(journal.StoredSeq(), 5u);
+    EXPECT_EQ(journal.UnstoredCount(), 0u);
+}
+
+// A window that does not take its messages holds only its own answers; the others go at once, each
+// window's in order.
+TEST(ReplySender, AWindowThatDoesNotReadDelaysOnlyItsOwnAnswers) {
+    platform::InProcessTransport transport;
+    shared::TLodemereMsgClass channel(transport, platform::RealClock::Instance());
+    channel.SetEnabled(true);
+    std::promise<void> release, entered;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> first{true};
+    std::mutex mutex;
+    std::vector<std::string> stuckGot, freeGot;
+    auto stuck = transport.Open("Plimo SQL:Srv-Stuck", [&](uint32_t, uint32_t, std::string text) {
+        if (first.exchange(false)) entered.set_value();
+        released.wait();
+        std::lock_guard lock(mutex);
+        stuckGot.push_back(text);
+        return true;
+    });
+    auto free = transport.Open("Plimo SQL:Srv-Free", [&](uint32_t, uint32_t, std::string text) {
+        std::lock_guard lock(mutex);
+        freeGot.push_back(text);
+        return true;
+    });
+    TReplySender sender(channel, 3);
+    sender.Post("Plimo SQL:Srv-Stuck", {P::ItemCount, "0"});
+    entered.get_future().wait(); // its window is in the first send and takes no more
+    for (int i = 1; i < 5; ++i) sender.Post("Plimo SQL:Srv-Stuck", {P::ItemCount, std::to_string(i)});
+    sender.Post("Plimo SQL:Srv-Free", {P::ItemCount, "a"});
+    sender.Post("Plimo SQL:Srv-Free", {P::ItemCount, "b"});
+    EXPECT_TRUE(testsupport::WaitFor([&] {
+        std::lock_guard lock(mutex);
+        return freeGot.size() == 2;
+    }, std::chrono::seconds(2)));
+    EXPECT_FALSE(sender.Idle());
+    release.set_value();
+    EXPECT_TRUE(sender.Stop(std::chrono::seconds(5)));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(freeGot, (std::vector<std::string>{"a", "b"}));
+    // One was in the send when the rest queued; of those only the newest three were kept.
+    EXPECT_EQ(stuckGot, (std::vector<std::string>{"0", "2", "3", "4"}));
+    const auto notes = sender.TakeNotes();
+    ASSERT_FALSE(notes.empty());
+    EXPECT_NE(notes[0].find("dropped"), std::string::npos);
 }
 
 TEST_F(WorkThread, PositionsUseServerAndItemIdAndMassUpdatesAskForUnknownItems) {

@@ -31,6 +31,7 @@ struct Inbox {
         return [this](uint32_t pid, uint32_t word, std::string bytes) {
             std::lock_guard lock(mutex);
             frames.push_back({pid, word, std::move(bytes)});
+            return true;
         };
     }
     size_t Size() {

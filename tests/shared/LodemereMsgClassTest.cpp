@@ -65,7 +65,10 @@ TEST(LodemereMsgClass, TextsArriveByteExactBlankOnesEmpty) {
 TEST(LodemereMsgClass, CodeTravelsSignExtendedAndArrivesAsItsLowByte) {
     InProcessTransport transport;
     uint32_t word = 0;
-    auto raw = transport.Open("raw", [&](uint32_t, uint32_t w, std::string) { word = w; });
+    auto raw = transport.Open("raw", [&](uint32_t, uint32_t w, std::string) {
+        word = w;
+        return true;
+    });
     TLodemereMsgClass sender(transport, platform::RealClock::Instance());
     sender.SetEnabled(true);
     EXPECT_TRUE(sender.SendToTitle("raw", 0x80, "x"));

@@ -54,7 +54,10 @@ void FbConnection::Attach(const std::string& text, const Credentials& credential
     Firebird::IAttachment* att = create
         ? detail::Provider()->createDatabase(&status, text.c_str(), dpb.Length(), dpb.Buffer())
         : detail::Provider()->attachDatabase(&status, text.c_str(), dpb.Length(), dpb.Buffer());
-    attachment_ = att;
+    {
+        std::lock_guard lock(cancelMutex_);
+        attachment_ = att;
+    }
     text_ = text;
     target_ = target;
     credentials_ = credentials;
@@ -91,6 +94,7 @@ void FbConnection::Close() {
     if (!attachment_) return;
     NotifyClosing();
     try {
+        std::lock_guard lock(cancelMutex_);
         FbStatus status;
         attachment_->detach(&status);
         attachment_ = nullptr;
@@ -100,9 +104,12 @@ void FbConnection::Close() {
 }
 
 void FbConnection::ForceClose() {
-    if (!attachment_) return;
-    attachment_->release();
-    attachment_ = nullptr;
+    {
+        std::lock_guard lock(cancelMutex_);
+        if (!attachment_) return;
+        attachment_->release();
+        attachment_ = nullptr;
+    }
     // The link is gone: the listeners release what they hold without talking to the server.
     NotifyClosing();
 }
@@ -136,6 +143,30 @@ std::string FbConnection::EngineVersion() {
         return cur.Next() ? cur.Text("VERSION") : std::string();
     } catch (const std::exception&) {
         return {};
+    }
+}
+
+bool FbConnection::CancelRunning() {
+    std::lock_guard lock(cancelMutex_);
+    if (!attachment_) return false;
+    try {
+        FbStatus status;
+        attachment_->cancelOperation(&status, fb_cancel_raise);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void FbConnection::ClearCancel() {
+    if (!attachment_) return;
+    try {
+        FbStatus status;
+        // Disabling drops a pending cancel; enabling again lets the next one through.
+        attachment_->cancelOperation(&status, fb_cancel_disable);
+        attachment_->cancelOperation(&status, fb_cancel_enable);
+    } catch (const std::exception& e) {
+        NoteError(e);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "companion/core/db/DbLog.h"
@@ -59,6 +60,12 @@ public:
     // Runs one statement in a transaction of its own and commits it (DDL, maintenance); throws FbError.
     void ExecuteImmediate(const std::string& sql);
 
+    // Called from another thread: the statement running on this attachment fails with "operation was
+    // cancelled"; the attachment stays usable. False when there was nothing to cancel or it failed.
+    bool CancelRunning();
+    // On the attachment's own thread after a cancel: drops one that arrived after its statement had ended,
+    // so it never hits the next statement.
+    void ClearCancel();
     // Called before the attachment goes away (Close, ForceClose, a lost link), so that holders of open
     // cursors and transactions let them go first. Answers an id for RemoveClosingListener.
     int AddClosingListener(std::function<void()> listener);
@@ -79,6 +86,9 @@ private:
     void NotifyClosing();
 
     Firebird::IAttachment* attachment_ = nullptr;
+    // Held while attachment_ changes and while another thread cancels on it, so a cancel never reaches a
+    // released attachment.
+    std::mutex cancelMutex_;
     std::string text_;
     ConnectionTarget target_;
     Credentials credentials_;

@@ -9,6 +9,8 @@ constexpr std::intptr_t kLostConnection = 335544741;  // connection lost to data
 constexpr std::intptr_t kNetReadError = 335544726;     // error reading data from the connection
 constexpr std::intptr_t kNetWriteError = 335544727;    // error writing data to the connection
 constexpr std::intptr_t kAttachmentShutdown = 335544856;  // the server ended this attachment
+constexpr std::intptr_t kCancelled = 335544794;           // operation was cancelled
+constexpr std::intptr_t kLoginRefused = 335544472;        // user name and password are not defined
 } // namespace
 
 FbError::FbError(const std::string& text, std::vector<std::intptr_t> codes)
@@ -21,5 +23,9 @@ bool FbError::Has(std::intptr_t code) const {
 bool FbError::IsConnectionLost() const {
     return Has(kLostConnection) || Has(kNetReadError) || Has(kNetWriteError) || Has(kAttachmentShutdown);
 }
+
+bool FbError::IsCancelled() const { return Has(kCancelled); }
+
+bool FbError::IsLoginRefused() const { return Has(kLoginRefused); }
 
 } // namespace lodemere::db

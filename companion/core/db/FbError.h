@@ -16,6 +16,10 @@ public:
     bool Has(std::intptr_t code) const;
     // True when the error says the link to the server is gone (the connection must be dropped).
     bool IsConnectionLost() const;
+    // True when the statement was cancelled through the attachment's cancel operation.
+    bool IsCancelled() const;
+    // True when the server refused the user name and password.
+    bool IsLoginRefused() const;
 
 private:
     std::vector<std::intptr_t> codes_;

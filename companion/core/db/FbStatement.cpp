@@ -86,8 +86,15 @@ FbStatement::FbStatement(FbTransaction& transaction, const std::string& sql)
     : transaction_(&transaction), connection_(transaction.Connection()), sql_(sql) {
     NamedSql parsed = ParseNamedParameters(sql);
     positions_ = std::move(parsed.positions);
-    for (const auto& n : positions_)
-        if (!HasParameter(n)) names_.push_back(n);
+    for (size_t i = 0; i < positions_.size(); ++i) {
+        size_t k = 0;
+        while (k < names_.size() && names_[k] != positions_[i]) ++k;
+        if (k == names_.size()) {
+            names_.push_back(positions_[i]);
+            namePositions_.emplace_back();
+        }
+        namePositions_[k].push_back(i);
+    }
     output_ = std::make_shared<detail::Message>();
     try {
         FbStatus status;
@@ -138,13 +145,20 @@ bool FbStatement::HasParameter(const std::string& name) const {
     return false;
 }
 
-std::vector<size_t> FbStatement::PositionsOf(const std::string& name) const {
+size_t FbStatement::ParameterIndex(const std::string& name) const {
     const std::string u = Upper(name);
-    std::vector<size_t> out;
-    for (size_t i = 0; i < positions_.size(); ++i)
-        if (positions_[i] == u) out.push_back(i);
-    if (out.empty()) throw FbError("unknown parameter " + name);
-    return out;
+    for (size_t k = 0; k < names_.size(); ++k)
+        if (names_[k] == u) return k;
+    throw FbError("unknown parameter " + name);
+}
+
+const std::vector<size_t>& FbStatement::PositionsOf(const std::string& name) const {
+    return namePositions_[ParameterIndex(name)];
+}
+
+void FbStatement::SetTextAt(size_t index, const std::string& text) {
+    if (index >= names_.size()) throw FbError("parameter index out of range");
+    for (size_t pos : namePositions_[index]) StoreText(pos, text, names_[index]);
 }
 
 void FbStatement::UseTransaction(FbTransaction& transaction) { transaction_ = &transaction; }

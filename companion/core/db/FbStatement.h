@@ -39,6 +39,10 @@ public:
 
     // Each setter throws FbError for an unknown name; the value goes to every position of that name.
     void SetText(const std::string& name, const std::string& text);
+    // The index of a name in ParameterNames(), for SetTextAt; throws FbError for an unknown name.
+    size_t ParameterIndex(const std::string& name) const;
+    // SetText by that index: no name lookup, for statements bound again and again.
+    void SetTextAt(size_t index, const std::string& text);
     void SetNull(const std::string& name);
     void SetInt64(const std::string& name, std::int64_t value);
     void SetDouble(const std::string& name, double value);
@@ -56,7 +60,7 @@ public:
     FbTransaction& Transaction() const { return *transaction_; }
 
 private:
-    std::vector<size_t> PositionsOf(const std::string& name) const;
+    const std::vector<size_t>& PositionsOf(const std::string& name) const;
     void StoreText(size_t pos, const std::string& text, const std::string& name);
     void StoreInt(size_t pos, std::int64_t value, const std::string& name);
     void StoreDouble(size_t pos, double value, const std::string& name);
@@ -68,6 +72,7 @@ private:
     Firebird::IStatement* statement_ = nullptr;
     std::vector<std::string> positions_;       // name of each engine parameter
     std::vector<std::string> names_;
+    std::vector<std::vector<size_t>> namePositions_; // the engine positions of each of names_
     detail::Message input_;
     std::shared_ptr<detail::Message> output_;  // shared with the open cursor
 };

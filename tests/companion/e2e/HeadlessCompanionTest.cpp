@@ -13,6 +13,7 @@
 #include "plugin/items/Inventory.h"
 #include "shared/MessageCatalogue.h"
 #include "shared/TextHelpers.h"
+#include "tests/companion/support/CompanionProcess.h"
 #include "tests/companion/support/WorkSupport.h"
 
 using namespace worktest;
@@ -21,56 +22,14 @@ namespace P = shared::ToPlugin;
 namespace {
 
 // "lodemere --headless --home DIR" as a child process, its output in a file.
-class Companion {
+class Companion : public CompanionProcess {
 public:
-    Companion(const std::filesystem::path& home, const std::string& output) : output_(output) {
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
-            ::execl(LODEMERE_PROGRAM, LODEMERE_PROGRAM, "--headless", "--home", home.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-    }
-    ~Companion() {
-        if (pid_ > 0 && !exited_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    // SIGTERM, then the exit status once it has shut down.
-    int Terminate() {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        for (int i = 0; i < 300; ++i) {
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                exited_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            ::usleep(100000);
-        }
-        return -2;
-    }
-    int WaitExit() {
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        exited_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string Output() const { return testsupport::ReadAll(output_); }
-
-private:
-    std::string output_;
-    pid_t pid_ = -1;
-    bool exited_ = false;
+    Companion(const std::filesystem::path& home, const std::string& output)
+        : CompanionProcess(LODEMERE_PROGRAM, home, output) {}
 };
 
 TEST(HeadlessCompanion, ServesAPluginOverTheSocketTransportAndShutsDownOnSigterm) {
     testsupport::TempDir dir;
-    const auto lock = dir.Path() / "fblock";
-    std::filesystem::create_directories(lock);
-    setenv("FIREBIRD_LOCK", lock.c_str(), 1);
     const auto home = dir.Path() / "home";
     Companion companion(home, dir.File("out.txt"));
 
@@ -119,9 +78,6 @@ TEST(HeadlessCompanion, ServesAPluginOverTheSocketTransportAndShutsDownOnSigterm
 // reads the answers.
 TEST(HeadlessCompanion, APluginSearchFindsTheItemsOfEveryCharacterOfItsServer) {
     testsupport::TempDir dir;
-    const auto lock = dir.Path() / "fblock";
-    std::filesystem::create_directories(lock);
-    setenv("FIREBIRD_LOCK", lock.c_str(), 1);
     Companion companion(dir.Path() / "home", dir.File("out.txt"));
     platform::SocketTransport transport;
     ASSERT_TRUE(testsupport::WaitFor([&] { return transport.WindowExists(shared::kCompanionWindowTitle); },
@@ -224,9 +180,6 @@ namespace {
 
 TEST(HeadlessCompanion, SigtermWhileABacklogIsStoredStoresAllOfItBeforeStopping) {
     testsupport::TempDir dir;
-    const auto lock = dir.Path() / "fblock";
-    std::filesystem::create_directories(lock);
-    setenv("FIREBIRD_LOCK", lock.c_str(), 1);
     const auto home = dir.Path() / "home";
     Companion companion(home, dir.File("out.txt"));
     platform::SocketTransport transport;

@@ -56,7 +56,7 @@ protected:
 
 TEST_F(OverTcp, SchemaRowsAndBlobsWithTheSettingsLogin) {
     const Credentials login = server.settings->DatabaseCredentials();
-    ASSERT_NE(login.password, TCompanionSettings::DefaultDatabasePassword());
+    ASSERT_FALSE(login.password.empty());
     const std::string text = server.Text("schema.fdb");
     {
         FbConnection create;

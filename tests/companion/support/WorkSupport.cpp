@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "companion/core/CompanionSettings.h"
@@ -19,7 +20,12 @@ void MakeCompanionDatabase(const std::string& path) {
     static testsupport::TempDir* once = nullptr;
     static std::filesystem::path master;
     if (!once) {
-        once = new testsupport::TempDir;  // kept for the program's life
+        // Kept for the program's life; the runtime folder it names stays the calling test's.
+        const char* runtime = std::getenv("LODEMERE_RUNTIME_DIR");
+        const std::string keep = runtime ? runtime : "";
+        once = new testsupport::TempDir;
+        if (runtime) setenv("LODEMERE_RUNTIME_DIR", keep.c_str(), 1);
+        else unsetenv("LODEMERE_RUNTIME_DIR");
         TCompanionSettings settings(once->Path() / "home");
         settings.SetDatabaseCredentials(dbtest::EmbeddedCredentials());
         TDMFB dm(settings);

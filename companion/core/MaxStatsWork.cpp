@@ -1,0 +1,24 @@
+// The work thread's handler for a new or raised entry of the maximum-stats table.
+#include "companion/core/WorkRoutes.h"
+
+namespace lodemere {
+
+namespace C = shared::ToCompanion;
+
+namespace {
+
+void MaxStatsEntry(TWorkContext& w) {
+    const std::string name = shared::CallerName(w.caption);
+    const auto entry = shared::ParseMaxStatsEntry(w.message.Text);
+    w.Log("New MaxStats received " + name + w.message.Text);
+    if (entry)
+        w.dm.ClassDMSupportCommon().StoreMaxStats(*entry);
+    else
+        w.Log("Bad maximum-stats text from " + w.caption + "; nothing stored");
+}
+
+} // namespace
+
+std::vector<TWorkRoute> MaxStatsRoutes() { return {{C::MaxStatsEntry, MaxStatsEntry, false, true}}; }
+
+} // namespace lodemere

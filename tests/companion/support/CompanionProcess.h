@@ -1,0 +1,61 @@
+#pragma once
+// The real companion program as a child process of a test ("lodemere --headless --home DIR"), its output
+// in a file; killed at the end when it is still running.
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/MessageTransport.h"
+#include "shared/LodemereMsgClass.h"
+
+namespace worktest {
+
+class CompanionProcess {
+public:
+    CompanionProcess(const std::string& program, const std::filesystem::path& home, const std::string& output);
+    ~CompanionProcess();
+    CompanionProcess(const CompanionProcess&) = delete;
+    CompanionProcess& operator=(const CompanionProcess&) = delete;
+
+    pid_t Pid() const { return pid_; }
+    // Waits until its window "LodemerePipe" answers; false when it did not within the wait.
+    bool WaitForWindow(std::chrono::seconds wait = std::chrono::seconds(60)) const;
+    // Sends the signal and waits for the exit; the exit status, -1 for a death by signal, -2 when it
+    // had not ended within the wait.
+    int Signal(int signal, std::chrono::seconds wait = std::chrono::seconds(30));
+    int Terminate() { return Signal(15); }
+    void Kill();
+    int WaitExit();
+    std::string Output() const;
+
+private:
+    std::string output_;
+    pid_t pid_ = -1;
+    bool exited_ = false;
+};
+
+// A plugin inside the test over a real transport: its window "Plimo SQL:server-toon", and what it sends
+// to the companion's window.
+class TestPlugin {
+public:
+    TestPlugin(platform::MessageTransport& transport, const std::string& server, const std::string& toon);
+    ~TestPlugin();
+    // True when the companion took the message (answered it).
+    bool Send(const shared::TMessage& m);
+    // A heartbeat: the companion learns this plugin's window again (after a restart).
+    bool Announce();
+    // The next answer of that code; nothing when none came within the wait.
+    std::optional<std::string> Answer(uint8_t code, std::chrono::seconds wait = std::chrono::seconds(60));
+    const std::string& Caption() const { return caption_; }
+
+private:
+    std::string caption_;
+    shared::TLodemereMsgClass channel_;
+    std::unique_ptr<platform::ReceiveEndpoint> window_;
+};
+
+} // namespace worktest
