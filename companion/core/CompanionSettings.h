@@ -50,6 +50,11 @@ public:
     // The developer switch ("Developer=1" in section User): the view-mode check box is offered, and checked
     // at start.
     bool Developer() const { return Bool("User", "Developer", false); }
+    // Where "Import Atlas" downloads the master atlas file from.
+    std::string AtlasDownloadUrl() const {
+        return Get("Atlas", "DownloadUrl", "http://localhost:8080/downloads/data_codMaster.xml");
+    }
+    void SetAtlasDownloadUrl(const std::string& url) { Set("Atlas", "DownloadUrl", url); }
 
     // How long closing waits for what is queued to be stored before it leaves the rest in the receive
     // journal (section Companion, ShutdownSeconds; 10).

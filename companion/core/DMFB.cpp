@@ -270,10 +270,12 @@ void TDMFB::ImportSpellsFromTemplate() {
     auto start = OpenTemplate();
     if (!start) return;
     try {
-        DeleteAllRows(cnAsheron_, "BOTBUFFING");
-        DeleteAllRows(cnAsheron_, "SpellsKnown");
+        // Only the template's rows are replaced: the buff list and the master list "^1^2". What each
+        // character knows stays; the plugins send it again at their next login.
         FbTransaction live(cnAsheron_);
         FbTransaction read(*start, TxMode::ReadOnly);
+        live.Execute("DELETE FROM BOTBUFFING");
+        live.Execute("DELETE FROM SpellsKnown WHERE ToonName = '^1^2'");
         {
             FbStatement up(live, "UPDATE OR INSERT INTO SpellsKnown(ToonName,SpellID,SpellName) Values "
                                  "(:ToonName,:SpellID,:SpellName) Matching (SpellID,ToonName)");

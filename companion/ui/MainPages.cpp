@@ -1,5 +1,6 @@
 #include "companion/ui/MainPages.h"
 
+#include "companion/ui/AtlasTab.h"
 #include "companion/ui/CharacterTab.h"
 #include "companion/ui/ConfigurationsTab.h"
 #include "companion/ui/GeneralTab.h"
@@ -8,6 +9,7 @@
 #include "companion/ui/MaxStatsTab.h"
 #include "companion/ui/MuleTab.h"
 #include "companion/ui/QuickTab.h"
+#include "companion/ui/SpellsTab.h"
 #include "companion/ui/TitlesTab.h"
 #include "companion/ui/ViewsTab.h"
 
@@ -30,6 +32,8 @@ const std::vector<TPageEntry>& MainPages() {
         {"Mule", "TabSheetMule", nullptr, false, false, Make<TMuleTab>},
         {"junk", "TabSheetJunk", nullptr, true, true, Make<TJunkTab>},
         {"Reference", "TabSheetReference", nullptr, false, false, nullptr},
+        {"Spells", "TabSheetSpells", "TabSheetReference", false, false, Make<TSpellsTab>},
+        {"Atlas", "TabSheetAtlas", "TabSheetReference", false, false, Make<TAtlasTab>},
         {"Titles", "TabSheetTitles", "TabSheetReference", false, false, Make<TTitlesTab>},
         {"Max Stats", "TabSheetMaxStats", "TabSheetReference", false, false, Make<TMaxStatsTab>},
     };

@@ -287,6 +287,49 @@ std::vector<std::string> Rows(FbConnection& connection, const std::string& sql,
     return out;
 }
 
+namespace {
+void InsertRows(FbConnection& c, const std::string& sql, const std::vector<std::vector<std::string>>& rows) {
+    FbTransaction tx(c);
+    FbStatement st(tx, sql);
+    for (const auto& row : rows) {
+        for (size_t i = 0; i < row.size(); ++i)
+            st.SetText(st.ParameterNames().at(i), row[i]);
+        st.Execute();
+    }
+    tx.Commit();
+}
+
+} // namespace
+
+void FillSpellFixture(FbConnection& c) {
+    const std::string kKey = kServer + "-O'Brien";
+    InsertRows(c, "INSERT INTO SPELLS (SpellID,SpellName,SpellSchool,Component,SpellDescript) VALUES (:I,:N,:S,:C,:D)",
+           {{"2645", "Portal Recall", "3", "0", "Recalls you."},
+            {"1635", "Lifestone Recall", "3", "0", "Recalls you to your lifestone."},
+            {"2941", "Ulgrim's Recall", "3", "0", "Ulgrim's place."},
+            {"1787", "Ring of Flame", "1", "0", "A ring."},
+            {"1785", "Ring of Frost", "1", "0", "A ring."},
+            {"27", "Flame Bolt I", "1", "1", "A bolt of fire."},
+            {"28", "Frost Bolt I", "1", "1", "A bolt of frost."},
+            {"29", "Acid Bolt I", "1", "1", "Nobody knows it."},
+            {"3000", "Fellowship Strength", "4", "6", "Enhances the fellowship strength of all."}});
+    InsertRows(c, "INSERT INTO BOTBUFFING (TAG,lvl6Name,lvl7Name) VALUES (:T,:L6,:L7)",
+           {{"0", "Strength Self", "Might of the Lugians"},
+            {"1", "Endurance Self", "Toughness of the Lugians"},
+            {"2", "Strength Other", "Might of the Lugians Other"}});
+    InsertRows(c, "INSERT INTO SPELLSKNOWN (ToonName,SpellID,SpellName) VALUES (:T,:I,:N)",
+           {{kKey, "2645", "Portal Recall"},
+            {kKey, "2941", "Ulgrim's Recall"},
+            {kKey, "1787", "Ring of Flame"},
+            {kKey, "27", "Flame Bolt I"},
+            {kKey, "0", "Strength Self I"},
+            {kKey, "0", "Might of the Lugians"},
+            {kKey, "0", "Incantation of Endurance Self"},
+            {kServer + "-Alice", "27", "Flame Bolt I"},
+            {kServer + "-Alice", "28", "Frost Bolt I"}});
+}
+
+
 Session::Session() : home_(dir_.Path() / "home") {
     {
         TCompanionSettings settings(home_);

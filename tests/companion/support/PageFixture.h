@@ -22,6 +22,9 @@ inline const std::string kOther = "Other";
 
 // Fills a companion database (every table present) with the small inventory.
 void FillPageFixture(lodemere::db::FbConnection& connection);
+// Spells, the buff list and known spells: O'Brien knows two recalls, a ring, a war spell and three buffs;
+// Alice knows two war spells; Bob has never sent his.
+void FillSpellFixture(lodemere::db::FbConnection& connection);
 // Adds count items to a chest of the server (for a chest fuller than the viewer's 120 cells).
 void AddChestItems(lodemere::db::FbConnection& connection, const std::string& chest, int count);
 // A small 32 x 32 Windows bitmap for the ICONS table: a colour square inside a frame (4 pixels wide, of the

@@ -21,9 +21,13 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextEdit>
 #include <QToolButton>
 
 #include "companion/core/ItemQueries.h"
+#include "companion/core/MulePage.h"
+#include "companion/core/ViewStore.h"
+#include "companion/ui/AtlasTab.h"
 #include "companion/ui/DropDown.h"
 #include "companion/ui/FrmInventoryViewer.h"
 #include "companion/ui/FrmLodemere.h"
@@ -33,6 +37,7 @@
 #include "companion/ui/MainPages.h"
 #include "companion/ui/MuleTab.h"
 #include "plugin/items/MaxStatsClass.h"
+#include "shared/TextHelpers.h"
 #include "tests/companion/support/PageFixture.h"
 #include "tests/companion/support/WorkSupport.h"
 
@@ -184,8 +189,10 @@ TEST(FrmLodemere, ThePagesOfThePageListInOrderWithDeveloperPagesInViewModeOnly) 
     EXPECT_TRUE(tabs->isTabVisible(junk));
     auto* reference = qobject_cast<QTabWidget*>(w.window->Page("TabSheetReference"));
     ASSERT_NE(reference, nullptr);
-    EXPECT_EQ(reference->tabText(0), "Titles");
-    EXPECT_EQ(reference->tabText(1), "Max Stats");
+    EXPECT_EQ(reference->tabText(0), "Spells");
+    EXPECT_EQ(reference->tabText(1), "Atlas");
+    EXPECT_EQ(reference->tabText(2), "Titles");
+    EXPECT_EQ(reference->tabText(3), "Max Stats");
     // The version labels.
     EXPECT_TRUE(w.Find<QLabel>("sLabelFXVersion")->text().startsWith("Version: "));
     EXPECT_TRUE(w.Find<QLabel>("sLabelFXVersionPlimo")->text().startsWith("Plimo: "));
@@ -391,7 +398,6 @@ TEST(FrmLodemere, MulePageOpensInventoryViewersWithComposedIcons) {
     w.Show("TabSheetMule");
     ASSERT_TRUE(w.Choose("sComboBoxPickAMule", "O'Brien"));
     EXPECT_EQ(w.Find<QLabel>("sLabelFreeSpace")->text(), "FreeSpace= 119");
-    Shot(*w.window, "mule");
     auto* mule = qobject_cast<TMuleTab*>(w.window->Page("TabSheetMule"));
     ASSERT_NE(mule, nullptr);
     auto* viewer = mule->ViewPacks();
@@ -419,6 +425,135 @@ TEST(FrmLodemere, MulePageOpensInventoryViewersWithComposedIcons) {
     Shot(*viewer, "viewer");
     viewer->close();
     EXPECT_EQ(ReadItemComment(w.session.Connection(), kServer, "3"), "trade these");
+}
+
+TEST(FrmLodemere, MulePageAddsRulesMarksAllShowsListsAndProtects) {
+    Window w;
+    auto& c = w.session.Connection();
+    TViewStore views(c);
+    ASSERT_TRUE(views.SaveView({"Mule Keys", "ItemClass = 13\r\n", "", "", ""}));
+    ASSERT_TRUE(views.SaveView({"Mule Gems", "ItemClass = 11\r\n", "", "", ""}));
+    w.Show("TabSheetMule");
+    ASSERT_TRUE(w.Choose("sComboBoxPickAMule", "Bob"));
+    w.Click("sButtonAddMule"); // the view drop-down still reads "Views"
+    EXPECT_EQ(w.Prompts().LastMessage(), "Pick a view first.");
+    ASSERT_TRUE(w.Choose("sComboBoxMuleView", "Mule Keys"));
+    w.Click("sButtonAddMule");
+    ASSERT_TRUE(w.Choose("sComboBoxPickAMule", "O'Brien"));
+    ASSERT_TRUE(w.Choose("sComboBoxMuleView", "Mule Gems"));
+    w.Click("sButtonAddMule");
+    auto* grid = w.Find<QTableWidget>("IB_GridMules");
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->item(0, 0)->text(), "2");
+    EXPECT_EQ(grid->item(0, 1)->text(), "O'Brien");
+    w.Click("sButtonMarkAll");
+    auto* memo = w.Find<QTextEdit>("sMemoMule");
+    EXPECT_TRUE(memo->toPlainText().contains("Black Coral Keyring on Alice Rule:Mule Keys")) << memo->toPlainText().toStdString();
+    EXPECT_TRUE(memo->toPlainText().contains("Gem of O'Brien in Chest 1 Rule:Mule Gems"));
+    // Switching the gems rule off in place, then planning again.
+    grid->item(0, 3)->setText("X");
+    EXPECT_EQ(ListMuleRules(c, kServer, true).size(), 1u);
+    w.Click("sButtonMarkAll");
+    EXPECT_FALSE(memo->toPlainText().contains("Gem of O'Brien"));
+    w.Click("sButtonMuleDrop");
+    EXPECT_TRUE(memo->toPlainText().contains("Mana Forge Key on O'Brien Rule:Mule Keys")) << memo->toPlainText().toStdString();
+    w.Click("sButtonProtect");
+    EXPECT_TRUE(w.Find<QLabel>("sLabelProtected")->text().startsWith("Protected on "));
+    w.Click("sButtonMarkAll");
+    EXPECT_FALSE(memo->toPlainText().contains("Mana Forge Key on O'Brien"));
+    ASSERT_TRUE(w.Choose("sComboBoxPickAMule", "Bob"));
+    w.Click("sButtonMulePickup");
+    EXPECT_TRUE(memo->toPlainText().contains("Black Coral Keyring on Alice Rule:Mule Keys"));
+    Shot(*w.window, "mule");
+}
+
+TEST(FrmLodemere, SpellsPageListsWhatACharacterLacksFindsAndExports) {
+    Window w;
+    pagetest::FillSpellFixture(w.session.Connection());
+    w.Show("TabSheetSpells");
+    w.Click("sButtonSpellsShow");
+    EXPECT_EQ(w.Prompts().LastMessage(), "You need to pick a toon first.");
+    ASSERT_TRUE(w.Choose("sComboBoxSpellsPickaToon", "O'Brien"));
+    ASSERT_TRUE(w.Choose("sComboBoxPickaSchool", "War"));
+    ASSERT_TRUE(w.Choose("sComboBoxSpellLevel", "I"));
+    w.Click("sButtonSpellsShow");
+    auto* grid = w.Find<QTableView>("IB_GridSpellsNeeded");
+    ASSERT_EQ(grid->model()->rowCount(), 1);
+    EXPECT_EQ(grid->model()->index(0, 1).data().toString(), "Frost Bolt I");
+    EXPECT_EQ(w.Find<QLabel>("LabelSpellsCount")->text(), "1 rows");
+    w.Click("RadioSpellsRecalls");
+    w.Click("CheckBoxSpellsKnown");
+    w.Click("sButtonSpellsShow");
+    EXPECT_EQ(grid->model()->rowCount(), 2);
+    const auto file = w.session.Dir().Path() / "recalls.csv";
+    w.Prompts().files.push_back(file);
+    w.Click("sButtonSpellsExportCurrent");
+    ASSERT_FALSE(w.Prompts().fileRequests.empty());
+    EXPECT_NE(w.Prompts().fileRequests.back().proposedName.find("Spells.Recalls.O'Brien.Known"), std::string::npos);
+    const std::string csv = testsupport::ReadAll(file.string());
+    EXPECT_NE(csv.find("\"Ulgrim's Recall\""), std::string::npos) << csv;
+    Shot(*w.window, "spells");
+}
+
+TEST(FrmLodemere, AtlasPageImportsSearchesAddsDeletesAndExports) {
+    Window w;
+    const auto file = w.session.Dir().Path() / "atlas.xml";
+    std::string xml = "<?xml version=\"1.0\" ?>\r\n<!-- 20240101 0101 -->\r\n<atlas><num_location>3</num_location>";
+    for (const auto& [id, name, type, lat] :
+         std::vector<std::tuple<const char*, const char*, const char*, const char*>>{
+             {"4203", "Fort Tethana", "Town", "20.5"},
+             {"12", "Town Network Portal", "TNPortal", "42.1"},
+             {"77", "Hive &amp; Nest", "OlthoiDungeon", "-40.2"}})
+        xml += std::string("<location><id>") + id + "</id><name>" + name + "</name><type>" + type +
+               "</type><latitude>" + lat + "</latitude><longitude>-12.25</longitude><description>Near " + name +
+               "</description><monsters>Drudges</monsters></location>";
+    ASSERT_TRUE(shared::WriteTextToFile(file.string(), xml + "</atlas>"));
+    w.Show("TabSheetAtlas");
+    w.Prompts().confirms = {true, false};
+    w.Prompts().inputs = {std::string("F")};
+    w.Prompts().files = {file};
+    w.Click("sButtonAtlasImport");
+    auto* grid = w.Find<QTableView>("IB_GridAtlas");
+    EXPECT_EQ(grid->model()->rowCount(), 3);
+    EXPECT_TRUE(w.Find<QPlainTextEdit>("sMemoAtlasHistory")->toPlainText().contains("Import Version 20240101 0101"));
+    // A failed download changes nothing.
+    w.session.Core().Settings().SetAtlasDownloadUrl("http://127.0.0.1:1/downloads/data_codMaster.xml");
+    w.Prompts().confirms = {true, true};
+    w.Prompts().inputs = {std::string("W")};
+    w.Click("sButtonAtlasImport");
+    EXPECT_NE(w.Prompts().LastMessage().find("Nothing was changed."), std::string::npos);
+    EXPECT_EQ(grid->model()->rowCount(), 3);
+
+    w.Click("sButtonAtlasAdd");
+    EXPECT_EQ(grid->model()->rowCount(), 4);
+    EXPECT_EQ(grid->model()->index(grid->currentIndex().row(), 1).data().toString(), "NEW-");
+    w.Prompts().confirms = {true};
+    w.Click("sButtonAtlasDelete");
+    EXPECT_NE(w.Prompts().questions.back().find("NEW-"), std::string::npos);
+    EXPECT_EQ(grid->model()->rowCount(), 3);
+
+    w.Find<QLineEdit>("EditAtlasSearch")->setText("Drudges");
+    QTest::keyClick(w.Find<QLineEdit>("EditAtlasSearch"), Qt::Key_Return);
+    EXPECT_EQ(grid->model()->rowCount(), 3);
+    w.Find<QLineEdit>("EditAtlasSearch")->setText("4203");
+    w.Click("sButtonAtlasSearch");
+    ASSERT_EQ(grid->model()->rowCount(), 1);
+    grid->selectRow(0);
+    w.Click("sButtonAtlasSetLocation");
+    EXPECT_EQ(w.Find<QLineEdit>("EditAtlasLat")->text(), "20.50000");
+
+    auto* atlas = qobject_cast<TAtlasTab*>(w.window->Page("TabSheetAtlas"));
+    ASSERT_NE(atlas, nullptr);
+    TfrmAtlasSave dialog;
+    const auto out = w.session.Dir().Path() / "export.xml";
+    w.Prompts().files = {out};
+    ASSERT_TRUE(atlas->ExportAtlas(dialog));
+    EXPECT_EQ(w.Prompts().fileRequests.back().proposedName, "data_codTnHub.xml");
+    const std::string text = testsupport::ReadAll(out.string());
+    EXPECT_NE(text.find("<name>Hive &amp; Nest</name>"), std::string::npos);
+    EXPECT_NE(text.find("<num_location>3</num_location>"), std::string::npos);
+    w.Find<QToolButton>("sButtonAtlasFilter")->setChecked(false);
+    Shot(*w.window, "atlas");
 }
 
 TEST(FrmLodemere, JunkPageRunsTheSqlBoxInViewMode) {
