@@ -21,6 +21,8 @@ public:
     int GetBySecondKeyPosition(int position, std::string& key2, std::string& value) const;
     void SetBySecondKeyPosition(int position, const std::string& newKey2, const std::string& newValue);
     void Delete(int index);
+    // Deletes the values of all those indices (out-of-range ones are skipped) in one pass over the keys.
+    void Delete(std::vector<int> indices);
 
     const TPWStringListData& FirstKeys() const { return key1_; }
     const TPWStringListData& SecondKeys() const { return key2_; }
@@ -34,7 +36,6 @@ private:
         if (OnMessage) OnMessage(text);
     }
     static void AddKey(TPWStringListData& list, const std::string& key, int index);
-    static void Resort(TPWStringListData& list);
 
     TPWStringListData key1_;
     TPWStringListData key2_;

@@ -125,6 +125,7 @@ std::unique_ptr<SimObject> ReadObject(const json& j, ItemFactory& factory) {
     if (j.contains("landcell")) o->landcell = Id(j.at("landcell"));
     o->x = j.value("x", o->x);
     o->y = j.value("y", o->y);
+    o->resistChance = j.value("resist", o->resistChance);
     PlaceAt(j, o->landcell, o->x, o->y);
     if (j.contains("health")) {
         // [current, maximum] or the current of 100.
@@ -133,6 +134,34 @@ std::unique_ptr<SimObject> ReadObject(const json& j, ItemFactory& factory) {
         o->healthMax = h.is_array() && h.size() > 1 ? static_cast<int>(Number(h.at(1))) : 100;
     }
     return o;
+}
+
+// A vital by its name: 1 health, 2 stamina, 3 mana; 0 for another text.
+int VitalNumber(const std::string& name) {
+    if (name == "health") return 1;
+    if (name == "stamina") return 2;
+    if (name == "mana") return 3;
+    return 0;
+}
+
+// A recipe of the game's book: "use" on "on" makes "product" (an object description).
+SimRecipe ReadRecipe(const json& j, ItemFactory& factory) {
+    SimRecipe r;
+    r.use = j.at("use").get<std::string>();
+    r.on = j.at("on").get<std::string>();
+    r.product = *ReadObject(j.at("product"), factory);
+    r.count = j.value("count", r.count);
+    if (j.contains("keep"))
+        for (const auto& k : j.at("keep")) {
+            r.keepUse = r.keepUse || k == "use";
+            r.keepOn = r.keepOn || k == "on";
+        }
+    r.chance = j.value("chance", r.chance);
+    r.failDestroys = j.value("failDestroys", r.failDestroys);
+    r.busyMs = j.value("busyMs", r.busyMs);
+    r.success = j.value("success", r.success);
+    r.failure = j.value("failure", r.failure);
+    return r;
 }
 
 void AddContents(SimWorld& world, ItemFactory& factory, const json& items, int32_t container) {
@@ -192,6 +221,11 @@ SimCharacter ReadCharacter(const json& j, const std::string& account) {
             c.vitalMax[i] = c.vitalCurrent[i] = static_cast<int>(Number(v));
             ++i;
         }
+    }
+    if (j.contains("regen")) {
+        int i = 1;
+        for (const auto& v : j.at("regen"))
+            if (i <= 3) c.regen[i++] = static_cast<int>(Number(v));
     }
     if (j.contains("skills"))
         for (const auto& s : j.at("skills"))
@@ -256,6 +290,7 @@ Scenario LoadScenario(const std::string& jsonText, SimGame& game) {
             timing.loginPortal = t.value("loginPortalMs", timing.loginPortal);
             timing.nameReady = t.value("nameReadyMs", timing.nameReady);
             timing.move = t.value("moveMs", timing.move);
+            timing.cast = t.value("castMs", timing.cast);
         }
         if (root.contains("spells"))
             for (const auto& s : root.at("spells")) {
@@ -276,6 +311,13 @@ Scenario LoadScenario(const std::string& jsonText, SimGame& game) {
                 if (s.contains("icon")) info.icon = 0x6000000 + static_cast<int32_t>(Number(s.at("icon")));
                 world.spells[info.id] = info;
                 if (s.value("unreadable", false)) world.unreadableSpells.insert(info.id);
+                SimSpellEffect effect;
+                effect.vital = VitalNumber(s.value("vital", ""));
+                effect.boost = s.value("boost", 0);
+                effect.drainVital = VitalNumber(s.value("drain", ""));
+                if (s.contains("components"))
+                    for (const auto& c : s.at("components")) effect.components.push_back(c.get<std::string>());
+                if (effect.vital != 0 || !effect.components.empty()) world.spellEffects[info.id] = effect;
             }
         if (root.contains("accounts")) ReserveExplicitIds(root.at("accounts"), world);
         if (root.contains("objects")) ReserveExplicitIds(root.at("objects"), world);
@@ -327,6 +369,9 @@ Scenario LoadScenario(const std::string& jsonText, SimGame& game) {
                     for (const auto& known : ItemFactory::Spells())
                         if (known.id == id) world.spells[id] = known;
         }
+        if (root.contains("recipes"))
+            for (const auto& rj : root.at("recipes")) world.recipes.push_back(ReadRecipe(rj, factory));
+        game.SeedChances(static_cast<uint32_t>(root.value("seed", 1)));
         const std::string slotKey = root.value("slotKey", "current");
         game.SetContainerSlotKey(slotKey == "legacy" ? k::SlotLegacy : k::Slot);
         if (root.contains("script"))
@@ -440,6 +485,7 @@ void RunStep(const ScriptStep& step, SimGame& game, const std::string& pictureFo
     else if (a == "choose") game.ChooseChoice(step.target, step.index);
     else if (a == "type") game.TypeInto(step.target, step.text);
     else if (a == "key") game.PressKey(static_cast<uintptr_t>(step.number), step.index != 0);
+    else if (a == "drain") game.Drain(VitalNumber(step.target), static_cast<int>(step.number));
     else if (a == "walk") {
         MapPoint to;
         if (!ParseMapPoint(step.text, to)) throw std::runtime_error("walk: not a map point: " + step.text);

@@ -12,9 +12,9 @@ namespace acsim {
 struct ScriptStep {
     double atSeconds = 0;
     std::string action; // login, logout, say, chat, status, give, move, merge, split, drop, handover, stack,
-                        // use, portal, click, toggle, tick, untick, choose, type, key, select, wait, show, walk, effect,
-                        // enchant, mousedown, mousemove, mouseup, losedevice, snapshot, tell, online, offline,
-                        // break, swear, title
+                        // use, portal, click, toggle, tick, untick, choose, type, key, select, drain, wait, show,
+                        // walk, effect, enchant, mousedown, mousemove, mouseup, losedevice, snapshot, tell, online,
+                        // offline, break, swear, title
     std::string text, target, kind;
     std::string other; // "from" of a give (who hands the item over), "to" of a handover (who receives it)
     int64_t number = 0;

@@ -180,20 +180,6 @@ std::vector<plimo::decal::SkillInfo> SimGame::Services::StatsServiceImpl::Skills
     return out;
 }
 
-std::vector<plimo::decal::Enchantment> SimGame::Services::StatsServiceImpl::Enchantments() const {
-    std::vector<plimo::decal::Enchantment> out;
-    if (!C()) return out;
-    const uint64_t now = game_.clock_.ElapsedMs();
-    for (const auto& [spell, endsAt] : C()->enchantments) {
-        if (endsAt <= now) continue;
-        plimo::decal::Enchantment e;
-        e.spellId = spell;
-        e.secondsLeft = static_cast<double>(endsAt - now) / 1000.0;
-        out.push_back(e);
-    }
-    return out;
-}
-
 int SimGame::Services::StatsServiceImpl::Burden() const {
     if (!C()) return 0;
     int total = 0;
@@ -273,6 +259,8 @@ void SimGame::Services::HooksImpl::Logout() {
 }
 
 void SimGame::Services::HooksImpl::SetCombatMode(int mode) {
+    // Taking up a stance gets a resting character on its feet.
+    if (mode != game_.combatMode_) game_.StandUp();
     game_.combatMode_ = mode;
     Action("combat " + std::to_string(mode), mode);
 }
@@ -333,15 +321,7 @@ void SimGame::Services::HooksImpl::DropItem(int32_t objectId) {
 
 void SimGame::Services::HooksImpl::CastSpell(int32_t spellId, int32_t targetId) {
     Action("cast", spellId, targetId);
-    game_.busy_ = 1;
-    game_.sched_.After(game_.timing_.cast, [g = &game_, spellId, targetId] {
-        g->busy_ = 0;
-        const auto it = g->world_.spells.find(spellId);
-        const std::string name = it == g->world_.spells.end() ? "Unknown Spell" : it->second.name;
-        std::string target = "yourself";
-        if (const SimObject* t = g->world_.Object(targetId)) target = t->name;
-        g->ChatLine("You cast " + name + " on " + target, 17);
-    });
+    game_.StartCast(spellId, targetId);
 }
 
 void SimGame::Services::HooksImpl::RequestIdentify(int32_t objectId) {
@@ -416,8 +396,10 @@ void SimGame::Services::SystemImpl::MouseLeftClick() {
     game_.HandleClick(game_.mouseX_, game_.mouseY_);
 }
 
-void SimGame::Services::SystemImpl::KeyPress(int virtualKey, bool shift) {
-    game_.recorder_.Add({game_.clock_.ElapsedMs(), "input", "key", 0, virtualKey, shift ? 1 : 0, 0});
+void SimGame::Services::SystemImpl::KeyPress(int virtualKey, unsigned modifiers) {
+    game_.recorder_.Add({game_.clock_.ElapsedMs(), "input", "key", 0, virtualKey, static_cast<int32_t>(modifiers), 0});
+    // Control+B: the character lies down to rest.
+    if (virtualKey == 'B' && (modifiers & plimo::decal::kControl) != 0) game_.Rest();
 }
 
 std::string SimGame::Services::SystemImpl::CaptureRect(int left, int top, int right, int bottom) {
@@ -601,6 +583,8 @@ void SimGame::Login(const std::string& character) {
     player->slotKey = services_->Sys().slotKey;
     world_.AddObject(std::move(player));
     recorder_.Add({clock_.ElapsedMs(), "window", "login " + character, 0, c->id, 0, 0});
+    // The character's vitals come back, and its enchantments run out, second by second.
+    vitalsTimer_ = sched_.Every(1000, [this] { VitalsTick(); });
     StartPlugin();
     RunLoginSequence();
 }
@@ -922,7 +906,12 @@ void SimGame::Logout() {
 }
 
 void SimGame::LeaveWorld() {
-    if (current_ != nullptr) world_.RemoveObject(current_->id);
+    if (vitalsTimer_ != 0) sched_.Cancel(vitalsTimer_);
+    vitalsTimer_ = 0;
+    if (current_ != nullptr) {
+        world_.RemoveObject(current_->id);
+        current_->resting = false;
+    }
     current_ = nullptr;
 }
 
@@ -956,7 +945,9 @@ void SimGame::ClickChat(const std::string& text, int32_t id) {
 
 void SimGame::Select(int32_t id) {
     selection_ = id;
+    // The client's split count starts at the whole stack of what is selected.
     const SimObject* o = world_.Object(id);
+    selectedStack_ = o != nullptr ? static_cast<int>(o->Long(k::StackCount, 1)) : 0;
     if (o != nullptr && IsCreatureOrPlayer(*o))
         sched_.After(timing_.identify, [this, id] { SendHealth(id); });
 }
@@ -982,13 +973,6 @@ void SimGame::PlayEffect(int32_t id, int64_t effect) {
     m.Set("effect", effect);
     m.Set("speed", 1.0);
     SendServer(m);
-}
-
-void SimGame::Enchant(int32_t spellId, double seconds) {
-    if (current_ == nullptr) return;
-    auto& list = current_->enchantments;
-    list.erase(std::remove_if(list.begin(), list.end(), [spellId](const auto& e) { return e.first == spellId; }), list.end());
-    list.emplace_back(spellId, clock_.ElapsedMs() + static_cast<uint64_t>(std::max(seconds, 0.0) * 1000));
 }
 
 void SimGame::MoveCharacter(const MapPoint& point) {

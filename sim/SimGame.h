@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,8 @@ struct GameTiming {
     uint64_t move = 150;           // a move's, give's, drop's or use's answer
     uint64_t portal = 3000;        // from a portal until the client has loaded the new place
     uint64_t logoutTerminate = 800; // from "Logging off..." to the host's Terminate
-    uint64_t cast = 1500;
+    uint64_t cast = 1500;           // a spell's wind-up before it lands (or fizzles)
+    uint64_t heal = 1200;           // a healing kit's use
     uint64_t chatCommand = 200;            // the server's answer to a chat command ("/friends add")
     uint64_t allegianceInfo = 500;         // the answer to "/allegiance info"
     uint64_t allegianceInfoWait = 30000;   // how long the server makes a character wait between two of those
@@ -137,6 +139,11 @@ public:
     // when no pack has room.
     SimObject* GiveToCharacter(std::unique_ptr<SimObject> item, const std::string& giver = {});
     void SetStack(int32_t id, int64_t stack);
+    // A vital (1 health, 2 stamina, 3 mana) of the character loses amount at once (never below 0), as a
+    // fight or a fall would take it.
+    void Drain(int vital, int amount);
+    // The seed of the game's chances: crafting successes, fizzles and resists.
+    void SeedChances(uint32_t seed) { chances_.seed(seed); }
     // The server plays a visual effect on an object (the glow of a vulnerability cast on a creature, ...).
     void PlayEffect(int32_t id, int64_t effect);
     // An enchantment of the spell on the character, with seconds left; it runs out on game time.
@@ -161,6 +168,8 @@ public:
     // Not 0 while the character is busy: casting, or an inventory action waits for the server's answer.
     int BusyState() const { return busy_ != 0 || inFlight_ > 0 ? 1 : 0; }
     int CombatMode() const { return combatMode_; }
+    // The character lies down to rest.
+    bool Resting() const { return current_ != nullptr && current_->resting; }
     int32_t Selection() const { return selection_; }
     bool PluginRunning() const { return plugin_ != nullptr; }
     std::vector<std::string> RegisteredPlugins() const;
@@ -209,9 +218,35 @@ private:
     void ServerUse(int32_t id);
     void ServerWield(SimObject& o);
     void ServerUseOn(int32_t id, int32_t targetId);
-    // An inventory action of the client: the server answers it after its latency, and the character is
-    // busy until then.
+    // Crafting by the recipe book, and healing kits (SimInventory.cpp).
+    void Craft(SimObject& tool, SimObject& target, const SimRecipe& recipe);
+    void HealWithKit(SimObject& kit);
+    // One of the object is used up: its stack shrinks, or the object leaves the inventory.
+    void UseUp(SimObject& o);
+    // How many of that name the character carries (stack sizes summed).
+    int64_t CarriedCount(const std::string& name);
+    SimObject* CarriedByName(const std::string& name);
+    void SendUseDone(int64_t error);
+    void SendGameError(int64_t error);
+    // Vitals, resting and magic (SimMagic.cpp).
+    void VitalsTick();
+    void SetVital(int vital, int value);
+    void Rest();
+    void StandUp();
+    void SendMotion(bool lying);
+    void StartCast(int32_t spellId, int32_t targetId);
+    void LandSpell(int32_t spellId, int32_t targetId);
+    // A landed spell lies on the character: a new enchantment or the old one renewed, and the cast line's
+    // suffix (", refreshing X", ", surpassing X", ", but it is surpassed by X").
+    void ApplyEnchantment(const plimo::decal::SpellInfo& spell, int32_t caster, std::string& suffix);
+    // The server tells the client of an enchantment on the character (02C2).
+    void SendEnchantment(const SimEnchantment& e, double seconds);
+    void RemoveEnchantment(size_t index);
+    bool Roll(double chance);
+    // An inventory action of the client: the server answers it after its latency (the move's unless given),
+    // and the character is busy until then.
     void Request(std::function<void()> answer);
+    void Request(std::function<void()> answer, uint64_t latencyMs);
     // The server refuses an action on the object: its text (when it gives one) shows as a transient status
     // line, then the failure event names the object; nothing changes.
     void Refuse(const SimObject& o, const std::string& text, int64_t error);
@@ -249,6 +284,8 @@ private:
     int combatMode_ = 1;
     int busy_ = 0;     // casting
     int inFlight_ = 0; // inventory actions waiting for the server's answer
+    int vitalsTimer_ = 0;
+    std::mt19937 chances_{7};
     int idleTimeout_ = 0;
     uint32_t sequence_ = 1;
     int stateSequence_ = 1; // the character's F74B state sequence

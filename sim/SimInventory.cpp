@@ -78,8 +78,12 @@ void SimGame::SendStackSize(SimObject& o) {
 // ---------------------------------------------------------------- the player's actions
 
 void SimGame::Request(std::function<void()> answer) {
+    Request(std::move(answer), timing_.move);
+}
+
+void SimGame::Request(std::function<void()> answer, uint64_t latencyMs) {
     ++inFlight_;
-    sched_.After(timing_.move, [this, answer = std::move(answer)] {
+    sched_.After(latencyMs, [this, answer = std::move(answer)] {
         --inFlight_;
         answer();
     });
@@ -297,23 +301,139 @@ void SimGame::ServerWield(SimObject& o) {
 void SimGame::ServerUseOn(int32_t id, int32_t targetId) {
     if (current_ == nullptr || screen_ != Screen::InGame) return;
     SimObject* tool = world_.Object(id);
+    if (tool == nullptr) return;
+    // Working with one's hands gets a resting character up.
+    StandUp();
+    // A healing kit used on the character itself.
+    if (targetId == current_->id && tool->objectClass == oc::HealingKit) {
+        if (!world_.IsCarriedBy(*tool, *current_)) return Refuse(*tool, "", kNotThere);
+        return HealWithKit(*tool);
+    }
     SimObject* target = world_.Object(targetId);
-    if (tool == nullptr || target == nullptr) return;
+    if (target == nullptr) return;
     if (!world_.IsCarriedBy(*tool, *current_) || !world_.IsCarriedBy(*target, *current_))
         return Refuse(*tool, "", kNotThere);
     // A keyring takes a key of its own kind (a mana forge key rides on a black coral ring) while it holds
-    // fewer than 24; the key leaves the inventory. Other uses of one item on another are not played yet.
-    if (tool->name.find("Keyring") == std::string::npos || target->objectClass != oc::Key) return;
-    const std::string kind = target->name == "Mana Forge Key" ? "Black Coral Key" : target->name;
-    if (tool->name != kind + "ring" || tool->Long(193) >= 24) return Refuse(*tool, "", kCannotUse);
-    tool->longs[193] = tool->identify.ints[193] = tool->Long(193) + 1;
-    tool->longs[92] = tool->identify.ints[92] = tool->Long(92) + 1;
-    world_.TakeOut(*target);
+    // fewer than 24; the key leaves the inventory.
+    if (tool->name.find("Keyring") != std::string::npos && target->objectClass == oc::Key) {
+        const std::string kind = target->name == "Mana Forge Key" ? "Black Coral Key" : target->name;
+        if (tool->name != kind + "ring" || tool->Long(193) >= 24) return Refuse(*tool, "", kCannotUse);
+        tool->longs[193] = tool->identify.ints[193] = tool->Long(193) + 1;
+        tool->longs[92] = tool->identify.ints[92] = tool->Long(92) + 1;
+        world_.TakeOut(*target);
+        IMessage2 removed(msg::InventoryRemove);
+        removed.Set("object", target->id);
+        SendServer(removed);
+        services_->World().sinks.Each([&](plimo::decal::IWorldEvents& s) { s.OnReleaseObject(*target); });
+        world_.RemoveObject(targetId);
+        return;
+    }
+    // The recipe book: the first recipe of these two things.
+    for (const SimRecipe& recipe : world_.recipes)
+        if (recipe.use == tool->name && recipe.on == target->name) {
+            if (tool == target) {
+                StatusLine("You cannot use the " + tool->name + " on itself.");
+                return SendUseDone(kCannotUse);
+            }
+            return Craft(*tool, *target, recipe);
+        }
+    StatusLine("The " + tool->name + " cannot be used on the " + target->name + ".");
+    SendUseDone(kCannotUse);
+}
+
+int64_t SimGame::CarriedCount(const std::string& name) {
+    int64_t total = 0;
+    if (current_ == nullptr) return 0;
+    for (const auto* o : world_.CarriedBy(*current_))
+        if (o->name == name) total += o->Long(k::StackCount, 1);
+    return total;
+}
+
+SimObject* SimGame::CarriedByName(const std::string& name) {
+    if (current_ == nullptr) return nullptr;
+    for (auto* o : world_.CarriedBy(*current_))
+        if (o->name == name) return o;
+    return nullptr;
+}
+
+void SimGame::UseUp(SimObject& o) {
+    const int64_t size = o.Long(k::StackCount, 1);
+    if (size > 1) {
+        Resize(o, size - 1);
+        SendStackSize(o);
+        return;
+    }
+    world_.TakeOut(o);
     IMessage2 removed(msg::InventoryRemove);
-    removed.Set("object", target->id);
+    removed.Set("object", o.id);
     SendServer(removed);
-    services_->World().sinks.Each([&](plimo::decal::IWorldEvents& s) { s.OnReleaseObject(*target); });
-    world_.RemoveObject(targetId);
+    services_->World().sinks.Each([&](plimo::decal::IWorldEvents& s) { s.OnReleaseObject(o); });
+    world_.RemoveObject(o.id);
+}
+
+void SimGame::Craft(SimObject& tool, SimObject& target, const SimRecipe& recipe) {
+    // The product needs a place in the packs before the work starts.
+    if (RoomForNewItem() == 0) {
+        StatusLine("You do not have enough pack space to make that.");
+        return SendUseDone(kNoRoom);
+    }
+    StatusLine("Using the " + tool.name + " on the " + target.name + ".");
+    const int32_t toolId = tool.id, targetId = target.id;
+    const bool success = Roll(recipe.chance);
+    // The character works at it for the recipe's time, busy throughout.
+    Request(
+        [this, toolId, targetId, success, recipe] {
+            SimObject* used = world_.Object(toolId);
+            SimObject* on = world_.Object(targetId);
+            if (current_ == nullptr || used == nullptr || on == nullptr) return;
+            if (success || recipe.failDestroys) {
+                if (!recipe.keepOn) UseUp(*on);
+                if (!recipe.keepUse) UseUp(*used);
+            }
+            if (!success) {
+                StatusLine(recipe.failure);
+                return SendUseDone(0);
+            }
+            auto product = std::make_unique<SimObject>(recipe.product);
+            product->id = 0;
+            if (product->Long(k::StackMax, 1) > 1) Resize(*product, recipe.count);
+            const std::string name = product->name;
+            GiveToCharacter(std::move(product));
+            StatusLine(recipe.success.empty() ? "You make " + name + "." : recipe.success);
+            SendUseDone(0);
+        },
+        recipe.busyMs);
+}
+
+void SimGame::HealWithKit(SimObject& kit) {
+    const int missing = current_->vitalMax[1] - current_->vitalCurrent[1];
+    if (missing <= 0) {
+        Chat("You are already at full health.", 0, true);
+        return SendUseDone(kCannotUse);
+    }
+    const int32_t kitId = kit.id;
+    Request(
+        [this, kitId] {
+            SimObject* k = world_.Object(kitId);
+            if (current_ == nullptr || k == nullptr) return;
+            int healing = 0;
+            for (const auto& s : current_->skills)
+                if (s.id == 21) healing = s.buffed;
+            const int amount =
+                std::min(current_->vitalMax[1] - current_->vitalCurrent[1], 10 + healing / 2);
+            SetVital(1, current_->vitalCurrent[1] + amount);
+            const int64_t uses = k->Long(92, 1) - 1;
+            k->longs[92] = k->identify.ints[92] = uses;
+            Chat("You heal yourself for " + std::to_string(amount) + " Health points. Your " + k->name + " has " +
+                     std::to_string(uses) + " uses left.",
+                 0, true);
+            if (uses <= 0) {
+                Chat("Your " + k->name + " is used up.", 0, true);
+                UseUp(*k);
+            }
+            SendUseDone(0);
+        },
+        timing_.heal);
 }
 
 void SimGame::CloseContainer() {

@@ -126,6 +126,7 @@ public:
     int BurdenPercent() const override;
     int Burden() const override;
     int64_t IntProperty(int32_t key, int64_t fallback = 0) const override;
+    // The character's enchantments with the seconds each has left.
     std::vector<plimo::decal::Enchantment> Enchantments() const override;
     std::vector<int32_t> KnownSpells() const override { return C() ? C()->knownSpells : std::vector<int32_t>{}; }
 
@@ -326,7 +327,7 @@ public:
     plimo::decal::Point ScreenSize() const override { return {1920, 1080}; }
     void MouseMoveAbsolute(int x, int y) override;
     void MouseLeftClick() override;
-    void KeyPress(int virtualKey, bool shift = false) override;
+    void KeyPress(int virtualKey, unsigned modifiers = plimo::decal::kNoModifier) override;
     std::string CaptureRect(int left, int top, int right, int bottom) override;
     void Beep() override;
     bool PlaySoundFile(const std::string& file) override;

@@ -208,11 +208,31 @@ bool SimWorld::IsCarriedBy(const SimObject& o, const SimCharacter& c) const {
 }
 
 std::vector<SimObject*> SimWorld::CarriedBy(const SimCharacter& c) {
+    // One pass over the world, in the order of the containers' listings: the main pack (its items by slot,
+    // then its packs), each side pack in pack order, then what is worn.
+    std::vector<int32_t> containers{c.id};
+    containers.insert(containers.end(), c.packs.begin(), c.packs.end());
+    std::vector<std::vector<SimObject*>> items(containers.size()), packSlots(containers.size());
+    std::vector<SimObject*> worn;
+    for (auto& [id, o] : objects_) {
+        if (o->wielder == c.id) {
+            worn.push_back(o.get());
+            continue;
+        }
+        if (o->wielder != 0) continue;
+        const auto at = std::find(containers.begin(), containers.end(), o->container);
+        if (at == containers.end()) continue;
+        const auto place = static_cast<size_t>(at - containers.begin());
+        (o->TakesPackSlot() ? packSlots : items)[place].push_back(o.get());
+    }
     std::vector<SimObject*> out;
-    for (auto* o : Contents(c.id)) out.push_back(o);
-    for (int32_t pack : c.packs)
-        for (auto* o : Contents(pack)) out.push_back(o);
-    for (auto* o : WornBy(c)) out.push_back(o);
+    const auto bySlot = [](const SimObject* a, const SimObject* b) { return a->slot < b->slot; };
+    for (size_t i = 0; i < containers.size(); ++i)
+        for (auto* list : {&items[i], &packSlots[i]}) {
+            std::stable_sort(list->begin(), list->end(), bySlot);
+            out.insert(out.end(), list->begin(), list->end());
+        }
+    out.insert(out.end(), worn.begin(), worn.end());
     return out;
 }
 

@@ -63,6 +63,8 @@ public:
     IdentifyData identify;
     int32_t landcell = 0; // where an object in the world stands
     double x = 0, y = 0;
+    // A creature or player: the chance that it resists a spell cast on it.
+    double resistChance = 0;
     int32_t slotKey = plimo::decal::keys::Slot; // the host's container-slot key
     // An NPC that takes only things of these names (empty: whatever it is given).
     std::vector<std::string> accepts;
@@ -105,6 +107,15 @@ struct SimSkill {
     int base = 0, buffed = 0, training = 2;
 };
 
+// An enchantment on a character: its spell, its layer (a surpassed one lies under the one that surpasses it)
+// and when it runs out on the game's clock.
+struct SimEnchantment {
+    int32_t spellId = 0;
+    int layer = 1;
+    uint64_t expiresMs = 0;
+    int32_t caster = 0;
+};
+
 struct SimCharacter {
     int32_t id = 0;
     std::string name;
@@ -119,6 +130,11 @@ struct SimCharacter {
     std::vector<SimSkill> skills;
     int vitalCurrent[4] = {0, 100, 100, 100};
     int vitalMax[4] = {0, 100, 100, 100};
+    // What each vital (1 health, 2 stamina, 3 mana) regains a second while standing; lying down to rest
+    // regains five times as much.
+    int regen[4] = {0, 1, 2, 1};
+    bool resting = false;
+    std::vector<SimEnchantment> enchantments;
     std::map<int32_t, int64_t> intProperties;
     std::map<int32_t, std::string> stringProperties;
     std::vector<int32_t> knownSpells;
@@ -130,8 +146,6 @@ struct SimCharacter {
     std::vector<std::string> friends;
     // The friends list the character had before the game's lists were renewed ("/friends old").
     std::vector<std::string> oldFriends;
-    // Enchantments on the character: spell id and the game time (ms) they run out at.
-    std::vector<std::pair<int32_t, uint64_t>> enchantments;
 };
 
 // Where the game has an object, as a list of its container shows it: the slot counts the side packs after
@@ -142,6 +156,31 @@ struct SimPlace {
     int32_t container = 0;
     int slot = 0;
     int pack = 0;
+};
+
+// What a spell does besides its entry in the spell table: a boost spell restores a vital (a transfer spell
+// takes what it gives from another vital of the caster first), and every cast that goes off uses up one of
+// each component. A spell with a duration and no vital lies on its target as an enchantment.
+struct SimSpellEffect {
+    int vital = 0; // 1 health, 2 stamina, 3 mana; 0 none
+    int boost = 0;
+    int drainVital = 0;
+    std::vector<std::string> components;
+};
+
+// One recipe of the game's recipe book: the item used (use) on another (on) makes the product. Tools are kept;
+// the other ingredients are used up on success, and on failure too when failDestroys is set. chance is the
+// share of attempts that succeed; busyMs how long the character works at it.
+struct SimRecipe {
+    std::string use, on;
+    SimObject product;
+    int64_t count = 1;
+    bool keepUse = false, keepOn = false;
+    double chance = 1;
+    bool failDestroys = false;
+    uint64_t busyMs = 1500;
+    std::string success; // the status text of a success ("You make " + product + "." when blank)
+    std::string failure = "Your craft attempt fails.";
 };
 
 struct SimAccount {
@@ -206,6 +245,8 @@ public:
     std::vector<SimPlace> PlacesIn(int32_t container, int pack);
 
     std::map<int32_t, plimo::decal::SpellInfo> spells;
+    std::map<int32_t, SimSpellEffect> spellEffects;
+    std::vector<SimRecipe> recipes;
     SimAllegiances allegiances;
     // Other players the game knows by name, and who of them is online now.
     std::set<std::string> players, online;

@@ -1,5 +1,6 @@
 #include "plugin/host/ChatText.h"
 
+#include "plugin/host/decal/ChatKinds.h"
 #include "shared/TextHelpers.h"
 
 namespace plimo {
@@ -81,6 +82,19 @@ std::vector<std::string> ChatPieces(const std::string& text, size_t limit) {
     flush();
     if (pieces.empty() && !head.empty()) pieces.push_back(head); // a command without arguments
     return pieces;
+}
+
+bool IsGameLine(const std::string& text, int colour) {
+    // Speech 2, tells 3 and 4, channels 8 and 9, social 10 and 11, emotes 12, allegiance 18, fellowship 19,
+    // an administrator's tell 31.
+    namespace kind = decal::chat;
+    static const int kSaid[] = {kind::Speech, kind::Tell, kind::OutgoingTell, 8, 9, 10, 11, 12, 18, 19, 31};
+    for (const int said : kSaid)
+        if (colour == said) return false;
+    if (!text.empty() && text[0] == '[') return false;
+    for (const char* form : {" says, \"", " tells you, \"", "You tell ", " says to you, \""})
+        if (text.find(form) != std::string::npos) return false;
+    return true;
 }
 
 } // namespace plimo

@@ -15,4 +15,9 @@ inline constexpr size_t kMaxChatLine = 250;
 // A word too long for a piece is cut.
 std::vector<std::string> ChatPieces(const std::string& text, size_t limit = kMaxChatLine);
 
+// A chat line the game itself writes, not one that a player said: speech, tells, channels, emotes,
+// allegiance and fellowship chat come in the chat kinds (colours) of what people say, and what people say
+// reads Name says, "..." or Name tells you, "..." or starts with a channel's "[" name.
+bool IsGameLine(const std::string& text, int colour);
+
 } // namespace plimo

@@ -55,6 +55,7 @@ TDecalComponents::TDecalComponents(platform::MessageTransport& transport, const 
     context_.OnLoadStats = [this] { LoadStats(); };
     context_.OnItemInformationRequest = [this](int32_t id) { ItemInformationRequest(id); };
     context_.OnItemContext = [this] { return InventoryContext(); };
+    context_.OnAntiIdle = [this] { return AntiIdle(); };
 }
 
 TDecalComponents::~TDecalComponents() {
@@ -562,12 +563,7 @@ void TDecalComponents::WTS(const std::string& text) {
 }
 
 void TDecalComponents::SendKey(char key) {
-    auto* sys = System();
-    if (sys == nullptr) return;
-    const intptr_t window = sys->FindWindowByTitle("Asheron's Call");
-    if (window != 0) sys->BringToFront(window);
-    // The host's key press has no Control modifier; the key goes alone.
-    sys->KeyPress(static_cast<unsigned char>(shared::UpperAscii(std::string(1, key))[0]), false);
+    context_.SendKey(key);
 }
 
 std::string TDecalComponents::SpellName(int32_t spellId) {

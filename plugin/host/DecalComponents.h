@@ -281,9 +281,6 @@ private:
     std::string lastLandblock_;
     std::string musicKey_, musicFile_;
     std::string augmentationNumber_;
-    // Status lines of crafting: the last "Using the " line and whether failures are being counted.
-    std::string lastUsingText_;
-    bool failureCounting_ = false;
 
     // The character record's parts the hub keeps from game events.
     std::vector<std::string> augLines_, titleLines_;

@@ -125,14 +125,13 @@ void TDecalComponents::SendSlotListOf(int32_t container) {
 
 void TDecalComponents::OnCreateObject(decal::IWorldObject&) {
     if (shuttingDown_) return;
-    // Crafting's product check (the crafter is no longer busy once its product appears): added with crafting.
+    // Crafting's product check takes the server's object-created message (F745), which names the object.
 }
 
 void TDecalComponents::OnChangeObject(decal::IWorldObject& object, int changeKind) {
     if (shuttingDown_) return;
-    // 1. Crafting's product check: added with crafting.
-    // 2. A move that a subsystem awaited (the move queue, a stack merge) has its answer: the next step runs
-    //    at once.
+    // 1. Crafting's product check and 2. a move that a subsystem awaited (the move queue, a stack merge) has
+    //    its answer: the next step runs at once.
     bool tickNow = false;
     subsystems_.ForEach(context_, "ObjectChanged",
                         [&](TSubsystem& s) { tickNow = s.ObjectChanged(object, changeKind) || tickNow; });
@@ -540,20 +539,9 @@ void TDecalComponents::OnChatTextIntercept(const std::string& text, int colour, 
 void TDecalComponents::OnStatusTextIntercept(const std::string& text, bool& eat) {
     if (shuttingDown_) return;
     try {
-        if (shared::StartsWithText("Using the ", text)) {
-            if (text != lastUsingText_) {
-                lastUsingText_ = text;
-                failureCounting_ = false;
-                // The crafter's failed-attempt count goes to 0 here once crafting exists.
-            } else {
-                failureCounting_ = true;
-            }
-        }
-        if (failureCounting_ && shared::StartsWithText("Your craft attempt fails.", text)) {
-            // The crafter counts a failed attempt and is no longer busy: added with crafting.
-        }
         if (shared::StartsWithText("You evaded", text)) eat = true;
-        // The subsystems' status steps (hand-in counters, allegiance, mule, portal bot, spell caster).
+        // The subsystems' status steps (the crafter's failure counting, hand-in counters, allegiance, mule,
+        // portal bot, spell caster).
         subsystems_.ForEach(context_, "StatusText", [&](TSubsystem& s) { s.StatusText(text, eat); });
     } catch (const std::exception& e) {
         WTC(std::string("Exception in OnStatusTextIntercept ") + e.what());

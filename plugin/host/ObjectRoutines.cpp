@@ -62,9 +62,16 @@ std::vector<int32_t> TObjectRoutines::IdsByName(const std::vector<decal::IWorldO
     return ids;
 }
 
+namespace {
+// A plain name is one the host's own filter finds (exact names); a blank one or one with "*" is matched here.
+std::string HostFilter(const std::string& name) {
+    return shared::IsBlank(name) || name.find('*') != std::string::npos ? std::string() : name;
+}
+} // namespace
+
 std::vector<int32_t> TObjectRoutines::IdsByNameInInventory(const std::string& name) const {
     try {
-        return ctx_.WorldFilter != nullptr ? IdsByName(ctx_.WorldFilter->Inventory(), name)
+        return ctx_.WorldFilter != nullptr ? IdsByName(ctx_.WorldFilter->Inventory(HostFilter(name)), name)
                                            : std::vector<int32_t>{};
     } catch (const std::exception&) {
         return {};
@@ -73,7 +80,7 @@ std::vector<int32_t> TObjectRoutines::IdsByNameInInventory(const std::string& na
 
 std::vector<int32_t> TObjectRoutines::IdsByNameAnywhere(const std::string& name) const {
     try {
-        return ctx_.WorldFilter != nullptr ? IdsByName(ctx_.WorldFilter->All(), name)
+        return ctx_.WorldFilter != nullptr ? IdsByName(ctx_.WorldFilter->All(HostFilter(name)), name)
                                            : std::vector<int32_t>{};
     } catch (const std::exception&) {
         return {};
@@ -117,7 +124,8 @@ int64_t TObjectRoutines::ItemCountByName(const std::string& name) const {
         }
         const std::string exact = NormaliseName(name);
         int64_t total = 0;
-        for (const auto* o : storageOpen ? world->All() : world->Inventory()) {
+        const std::string filter = HostFilter(exact);
+        for (const auto* o : storageOpen ? world->All(filter) : world->Inventory(filter)) {
             bool match;
             if (shared::IsBlank(name))
                 match = o->Container() == me;
@@ -139,7 +147,7 @@ int64_t TObjectRoutines::ItemCountByName(const std::string& name) const {
 int32_t TObjectRoutines::InventoryIdByName(const std::string& name) const {
     try {
         if (ctx_.WorldFilter == nullptr) return 0;
-        for (const auto* o : ctx_.WorldFilter->Inventory())
+        for (const auto* o : ctx_.WorldFilter->Inventory(HostFilter(name)))
             if (NameMatches(o->Name(), name)) return o->Id();
     } catch (const std::exception&) {
     }
@@ -149,9 +157,9 @@ int32_t TObjectRoutines::InventoryIdByName(const std::string& name) const {
 int32_t TObjectRoutines::FindObjectByName(const std::string& name) const {
     try {
         if (ctx_.WorldFilter == nullptr) return 0;
-        for (const auto* o : ctx_.WorldFilter->Inventory())
+        for (const auto* o : ctx_.WorldFilter->Inventory(HostFilter(name)))
             if (NameMatches(o->Name(), name)) return o->Id();
-        for (const auto* o : ctx_.WorldFilter->All())
+        for (const auto* o : ctx_.WorldFilter->All(HostFilter(name)))
             if (NameMatches(o->Name(), name)) return o->Id();
     } catch (const std::exception&) {
     }

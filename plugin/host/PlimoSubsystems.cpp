@@ -13,6 +13,8 @@
 //   17 TClassToonSwitch, 18 TAllegianceInfo, 19 TMuleClass, 20 TPaperDollClass, 21 TClassBuffing,
 //   22 TCycleItemsWearingClass, 23 TSpellCastClass, 24 TRiruveRavClass, 25 the internal lists,
 //   26 THudService, 27 TD3DClass.
+#include "plugin/automation/ChiefModule.h"
+#include "plugin/automation/MagicModules.h"
 #include "plugin/automation/PacksModule.h"
 #include "plugin/display/HudModule.h"
 #include "plugin/display/MarkersModule.h"
@@ -34,10 +36,12 @@ template <class T> std::unique_ptr<TSubsystem> Make() {
 const TSubsystemTable& PlimoSubsystems() {
     static const TSubsystemTable table = {
         {sub::HudService, 26, Make<THudModule>},
+        {sub::Chief, 3, Make<TChiefModule>},
         {sub::Inventory, 4, Make<TInventoryModule>},
         {sub::Verbage, 14, Make<TVerbageModule>},
         {sub::MaxStats, 15, Make<TMaxStatsModule>},
         {sub::UberGrade, 13, Make<TUberGradeModule>},
+        {sub::Recover, 5, Make<TRecoverModule>},
         {sub::Friends, 6, Make<TFriendsModule>},
         {sub::Packs, 7, Make<TPacksModule>},
         {sub::Markers, 27, Make<TMarkersModule>},
@@ -46,7 +50,9 @@ const TSubsystemTable& PlimoSubsystems() {
         {sub::IDRequestor, 9, Make<TIDRequestorModule>},
         {sub::Counters, 11, Make<TCountersModule>},
         {sub::Allegiance, 18, Make<TAllegianceModule>},
+        {sub::Buffing, 21, Make<TBuffingModule>},
         {sub::CycleItems, 22, Make<TCycleItemsModule>},
+        {sub::SpellCast, 23, Make<TSpellCastModule>},
     };
     return table;
 }

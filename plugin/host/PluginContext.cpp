@@ -69,6 +69,13 @@ bool TPluginContext::CompanionLinked() const {
     return ClassMsg != nullptr && ClassMsg->Enabled();
 }
 
+void TPluginContext::SendKey(char key) const {
+    if (System == nullptr) return;
+    const intptr_t window = System->FindWindowByTitle("Asheron's Call");
+    if (window != 0) System->BringToFront(window);
+    System->KeyPress(static_cast<unsigned char>(shared::UpperAscii(std::string(1, key))[0]), decal::kControl);
+}
+
 int TPluginContext::ObjectClassOf(int32_t id) const {
     if (WorldFilter == nullptr) return 0;
     const auto* o = WorldFilter->Object(id);

@@ -63,6 +63,10 @@ public:
     // ---- folders (each with a trailing "/"; set at start-up)
     std::string ProgramFilesDir, LogDirectory, DatDirectory;
 
+    // ---- the game window's keys
+    // Brings the window titled "Asheron's Call" to the top and presses the character's key with Control held.
+    void SendKey(char key) const;
+
     // ---- the world and the panel as most subsystems read them
     // The object's class as the world filter knows it; 0 when it does not.
     int ObjectClassOf(int32_t id) const;
@@ -124,6 +128,7 @@ public:
     std::function<void()> OnLoadStats;
     std::function<void(int32_t)> OnItemInformationRequest;
     std::function<ItemContext()> OnItemContext;
+    std::function<bool()> OnAntiIdle;
     // Timer1 on or off.
     void SetTimerEnabled(bool on) const {
         if (OnTimerEnabled) OnTimerEnabled(on);
@@ -140,6 +145,8 @@ public:
     void ItemInformationRequest(int32_t objectId) const {
         if (OnItemInformationRequest) OnItemInformationRequest(objectId);
     }
+    // The hub's five-minute anti-idle check; true on the tick it fired.
+    bool AntiIdle() const { return OnAntiIdle ? OnAntiIdle() : false; }
     // What item records of this character are built with: names, packs, services, clock, vocabulary.
     ItemContext InventoryContext() const { return OnItemContext ? OnItemContext() : ItemContext{}; }
 

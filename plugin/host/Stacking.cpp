@@ -345,6 +345,10 @@ void TStacking::StackThis(const std::string& text) {
     refused_.clear();
 }
 
+void TStacking::StackLater(const std::string& name) {
+    if (std::find(stackQueue_.begin(), stackQueue_.end(), name) == stackQueue_.end()) stackQueue_.push_back(name);
+}
+
 void TStacking::QueueStage() {
     if (!shared::IsBlank(current_) || stackQueue_.empty()) return;
     current_ = stackQueue_.front();

@@ -65,6 +65,11 @@ public:
     // The server refused an action on the object.
     void ActionFailed(int32_t id);
 
+    // A name joins the list of names waiting to be stacked (once).
+    void StackLater(const std::string& name);
+    // Nothing waits to be stacked.
+    bool StackingIdle() const { return stackQueue_.empty() && current_.empty(); }
+
     // The mule asks for the open container to be closed.
     void RequestCloseContainer();
 

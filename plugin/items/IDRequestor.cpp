@@ -109,11 +109,13 @@ void TIDRequestor::Tick() {
             done = inbox->Keys();
             inbox->Clear();
         }
+        std::vector<int> leaving;
         for (const auto& text : done) {
             std::string value;
             const int index = queue_.FindByFirstKey(text, value);
-            if (index >= 0) queue_.Delete(index);
+            if (index >= 0) leaving.push_back(index);
         }
+        queue_.Delete(std::move(leaving));
 
         // 3. Ask for the longest-waiting due ids.
         const uint64_t now = clock_.TickCount();

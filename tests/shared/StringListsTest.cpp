@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <thread>
 #include "shared/Collation.h"
 #include "shared/StringLists.h"
@@ -253,4 +254,46 @@ TEST(PWDualKeyStringList, SetBySecondKeyPositionResortsAndReportsBadData) {
     EXPECT_EQ(value, "uno");
     EXPECT_EQ(dual.GetBySecondKeyPosition(5, key2, value), -1);
     EXPECT_TRUE(said.empty());
+}
+
+TEST(PWDualKeyStringList, KeysAddedAndMovedOneByOneStayInTheListsOrder) {
+    TPWDualKeyStringList dual;
+    // Ids in a scrambled order, due times with many equal ones, as the identify queue holds them.
+    for (int i = 0; i < 300; ++i)
+        dual.Add(std::to_string((i * 7919) % 1000), "due" + std::to_string(i % 7), "v" + std::to_string(i));
+    for (int i = 0; i < 50; ++i)
+        dual.SetBySecondKeyPosition(i % 11, "due" + std::to_string(9 - i % 5), "w" + std::to_string(i));
+    for (const TPWStringListData* list : {&dual.FirstKeys(), &dual.SecondKeys()})
+        for (int i = 1; i < list->Count(); ++i)
+            EXPECT_LE(LocaleCompareText(list->Get(i - 1), list->Get(i)), 0) << i;
+    // Every value is reached through both keys.
+    std::string value, key2;
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(dual.FindByFirstKey(std::to_string((i * 7919) % 1000), value), i);
+    std::vector<int> seen;
+    for (int p = 0; p < dual.Count(); ++p)
+        seen.push_back(dual.GetBySecondKeyPosition(p, key2, value));
+    std::sort(seen.begin(), seen.end());
+    for (int i = 0; i < 300; ++i)
+        EXPECT_EQ(seen[static_cast<size_t>(i)], i);
+}
+
+TEST(PWDualKeyStringList, DeletingManyAtOnceLeavesWhatDeletingThemOneByOneLeaves) {
+    auto filled = [] {
+        TPWDualKeyStringList dual;
+        for (int i = 0; i < 40; ++i)
+            dual.Add("k" + std::to_string((i * 17) % 40), "d" + std::to_string(i % 5), "v" + std::to_string(i));
+        return dual;
+    };
+    TPWDualKeyStringList one = filled(), many = filled();
+    for (const int index : {33, 20, 7, 2, 0}) // highest first, so the others keep their numbers
+        one.Delete(index);
+    many.Delete(std::vector<int>{7, 0, 33, 2, 20, 20, 99, -1});
+    EXPECT_EQ(many.Values(), one.Values());
+    EXPECT_EQ(many.FirstKeys().Text(), one.FirstKeys().Text());
+    EXPECT_EQ(many.SecondKeys().Text(), one.SecondKeys().Text());
+    for (int i = 0; i < one.FirstKeys().Count(); ++i)
+        EXPECT_EQ(many.FirstKeys().GetData(i), one.FirstKeys().GetData(i));
+    for (int i = 0; i < one.SecondKeys().Count(); ++i)
+        EXPECT_EQ(many.SecondKeys().GetData(i), one.SecondKeys().GetData(i));
 }

@@ -37,16 +37,23 @@
 //   019A object dropped to the ground: "object"
 //   01C0 health: "object", "health" (0..1)
 //   01C3 age: "age"
-//   028A game error: "type"
+//   01C7 use done (an action of the character has ended): "type" (0 when it went through, else the game's
+//        error number, as for 028A)
+//   028A game error: "type" (the numbers in msg::error)
 //   02C1 spell list changed
+//   02C2 enchantment on the character, new or renewed: "spell", "layer", "duration" (seconds), "family",
+//        "caster"
+//   02C3 enchantment removed from the character (it ran out): "spell", "layer"
 // 0024 object removed from the inventory (its stack merged into another): "object"
 // 0197 stack size: "object", "count", "value"
+// 02E9 a vital's current value: "vital" (2 health, 4 stamina, 6 mana), "value"
 // F745 object created: "object", "model", "flags1", "game" { "name", "type", "container", "value" }
 // F747 object deleted: "object"
 // F748 position: "object", "landcell", "x", "y"
 // F74B object state: "object", "state", "portalType" (the state's low word), "loginPortals" (the object's
 //      state sequence: 2 for the state that ends a login, one more after every portal)
-// F74C animation: "object", "animation_type", "flags", "stance", "animation_1"
+// F74C animation: "object", "animation_type", "flags", "stance", "animation_1" (with flags bit 2 set, the
+//      character's own motion: 20 lying down to rest; without it the character stands)
 // F755 visual or sound effect: "object", "effect", "speed"
 // F7B1 game action: "event", "item", "container", "slot"
 // 0717: "key", "value"
@@ -65,6 +72,7 @@ constexpr uint32_t ObjectMovement = 0xF74B;
 constexpr uint32_t Animation = 0xF74C;
 constexpr uint32_t VisualEffect = 0xF755;
 constexpr uint32_t Augmentation = 0x0717;
+constexpr uint32_t VitalCurrent = 0x02E9;
 
 namespace event {
 constexpr int64_t LoginCharacter = 0x13;
@@ -81,9 +89,27 @@ constexpr int64_t ContainerContents = 0x196;
 constexpr int64_t ObjectDropped = 0x19A;
 constexpr int64_t Health = 0x1C0;
 constexpr int64_t Age = 0x1C3;
+constexpr int64_t UseDone = 0x1C7;
 constexpr int64_t GameError = 0x28A;
 constexpr int64_t SpellListChanged = 0x2C1;
+constexpr int64_t EnchantmentAdded = 0x2C2;
+constexpr int64_t EnchantmentRemoved = 0x2C3;
 } // namespace event
+
+// The game's error numbers of 028A and 01C7 that casting meets.
+namespace error {
+constexpr int64_t TooBusy = 0x1D;
+constexpr int64_t ImpossibleSpellPath = 0x3FA;
+constexpr int64_t UnknownSpell = 0x3FE;
+constexpr int64_t MissingComponents = 0x400;
+constexpr int64_t NotEnoughMana = 0x401;
+constexpr int64_t Fizzled = 0x402;
+constexpr int64_t TargetMissing = 0x403;
+constexpr int64_t Mislaunched = 0x404;
+} // namespace error
+
+// The character's own motion of F74C (animation_1 with flags bit 2): lying down to rest.
+constexpr int64_t RestingMotion = 20;
 
 // The login portal: portalType and loginPortals values of F74B that mark the end of a login.
 constexpr int64_t LoginPortalType = 1032;

@@ -13,6 +13,9 @@ struct Point {
     int x = 0, y = 0;
 };
 
+// Keys held down while a key is pressed.
+enum KeyModifier : unsigned { kNoModifier = 0, kShift = 1, kControl = 2 };
+
 class IHostSystem {
 public:
     virtual ~IHostSystem() = default;
@@ -40,7 +43,8 @@ public:
     // Absolute mouse move in the 0..65535 range of the screen, and left clicks there.
     virtual void MouseMoveAbsolute(int x, int y) = 0;
     virtual void MouseLeftClick() = 0;
-    virtual void KeyPress(int virtualKey, bool shift = false) = 0;
+    // A key pressed and released in the game window, with the modifier keys held around it.
+    virtual void KeyPress(int virtualKey, unsigned modifiers = kNoModifier) = 0;
     // The client rectangle of the game window as a bitmap file's bytes; empty without a window.
     virtual std::string CaptureRect(int left, int top, int right, int bottom) = 0;
     virtual void Beep() = 0;

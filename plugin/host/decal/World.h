@@ -33,6 +33,7 @@ constexpr int Key = 13;
 constexpr int Player = 24;
 constexpr int Vendor = 25;
 constexpr int Corpse = 27;
+constexpr int HealingKit = 29;
 constexpr int Npc = 37;
 constexpr int Foci = 38;
 constexpr int Salvage = 39;
