@@ -12,22 +12,12 @@
 #include <filesystem>
 
 #include "companion/core/AtomicFile.h"
+#include "companion/ui/NamedControls.h"
 #include "shared/TextHelpers.h"
 
 namespace lodemere {
 
 namespace {
-QPushButton* Button(const char* text, const char* name) {
-    auto* b = new QPushButton(text);
-    b->setObjectName(name);
-    return b;
-}
-QCheckBox* Check(const char* text, const char* name, bool on = false) {
-    auto* c = new QCheckBox(text);
-    c->setObjectName(name);
-    c->setChecked(on);
-    return c;
-}
 QLineEdit* Edit(const char* name, const char* text) {
     auto* e = new QLineEdit(text);
     e->setObjectName(name);

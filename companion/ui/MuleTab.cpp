@@ -9,16 +9,11 @@
 
 #include "companion/core/ItemQueries.h"
 #include "companion/ui/FrmInventoryViewer.h"
+#include "companion/ui/NamedControls.h"
 
 namespace lodemere {
 
 namespace {
-QPushButton* Button(const char* text, const char* name, QLayout* layout) {
-    auto* b = new QPushButton(text);
-    b->setObjectName(name);
-    layout->addWidget(b);
-    return b;
-}
 enum Column { ColSeq, ColToon, ColRule, ColOptions, ColDate, ColumnCount };
 } // namespace
 

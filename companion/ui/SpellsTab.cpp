@@ -10,21 +10,9 @@
 #include <cstdio>
 
 #include "companion/core/ItemQueries.h"
+#include "companion/ui/NamedControls.h"
 
 namespace lodemere {
-
-namespace {
-QPushButton* Button(const char* text, const char* name) {
-    auto* b = new QPushButton(text);
-    b->setObjectName(name);
-    return b;
-}
-QRadioButton* Radio(const char* text, const char* name) {
-    auto* r = new QRadioButton(text);
-    r->setObjectName(name);
-    return r;
-}
-} // namespace
 
 TSpellsTab::TSpellsTab(TPageContext& context, QWidget* parent) : QWidget(parent), context_(context) {
     auto* layout = new QVBoxLayout(this);
