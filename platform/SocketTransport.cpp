@@ -1,6 +1,7 @@
 #include "platform/SocketTransport.h"
 
 #include "platform/FrameReader.h"
+#include "platform/IoVec.h"
 
 #include <algorithm>
 #include <atomic>
@@ -513,15 +514,7 @@ SocketTransport::Outcome SocketTransport::Deliver(int fd, const std::string& hea
             if (errno == EINTR) continue;
             return (errno == EPIPE || errno == ECONNRESET) ? Outcome::PeerClosed : Outcome::Failed;
         }
-        size_t left = static_cast<size_t>(n);
-        while (first < 2 && left >= iov[first].iov_len) {
-            left -= iov[first].iov_len;
-            ++first;
-        }
-        if (first < 2) {
-            iov[first].iov_base = static_cast<char*>(iov[first].iov_base) + left;
-            iov[first].iov_len -= left;
-        }
+        first = AdvanceIoVec(iov, first, 2, static_cast<size_t>(n));
     }
     for (;;) {
         char answer = 1;

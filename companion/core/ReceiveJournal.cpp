@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "companion/core/AtomicFile.h"
+#include "platform/IoVec.h"
 #include "shared/TextHelpers.h"
 
 namespace lodemere {
@@ -253,7 +254,7 @@ bool TReceiveJournal::WriteRecord(const std::string& head, std::string_view tail
     SetU32(record, 0, length);
     SetU32(record, 4, crc);
     iovec iov[2] = {{record.data(), record.size()}, {const_cast<char*>(tail.data()), tail.size()}};
-    int first = 0;
+    size_t first = 0;
     size_t written = 0;
     const size_t total = record.size() + tail.size();
     while (first < 2) {
@@ -263,15 +264,7 @@ bool TReceiveJournal::WriteRecord(const std::string& head, std::string_view tail
             break;
         }
         written += static_cast<size_t>(n);
-        size_t left = static_cast<size_t>(n);
-        while (first < 2 && left >= iov[first].iov_len) {
-            left -= iov[first].iov_len;
-            ++first;
-        }
-        if (first < 2) {
-            iov[first].iov_base = static_cast<char*>(iov[first].iov_base) + left;
-            iov[first].iov_len -= left;
-        }
+        first = platform::AdvanceIoVec(iov, first, 2, static_cast<size_t>(n));
     }
     if (written == total) {
         currentSegment_.bytes += total;
