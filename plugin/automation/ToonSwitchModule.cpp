@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "plugin/automation/PaperDollModule.h"
 #include "plugin/items/InventoryModule.h"
 #include "shared/MessageCatalogue.h"
 
@@ -12,6 +13,10 @@ void TToonSwitchModule::Start(TPluginContext& ctx) {
     switch_ = std::make_unique<TClassToonSwitch>(ctx);
     switch_->StartFullScan = [this] {
         if (auto* inventory = ctx_->Subsystems->Get<TInventoryModule>()) inventory->FullScan();
+    };
+    switch_->StartPaperDoll = [this] {
+        if (auto* paperDoll = ctx_->Subsystems->Get<TPaperDollModule>())
+            paperDoll->PaperDoll().StartGiverWithPartner(switch_->PaperDollPartner);
     };
     // The companion answers with the mule lists; its answer starts muling.
     switch_->StartMuling = [this] {

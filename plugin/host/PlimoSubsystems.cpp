@@ -17,6 +17,7 @@
 #include "plugin/automation/MagicModules.h"
 #include "plugin/automation/MuleModule.h"
 #include "plugin/automation/PacksModule.h"
+#include "plugin/automation/PaperDollModule.h"
 #include "plugin/automation/ToonSwitchModule.h"
 #include "plugin/display/HudModule.h"
 #include "plugin/display/MarkersModule.h"
@@ -54,6 +55,7 @@ const TSubsystemTable& PlimoSubsystems() {
         {sub::ToonSwitch, 17, Make<TToonSwitchModule>},
         {sub::Allegiance, 18, Make<TAllegianceModule>},
         {sub::Mule, 19, Make<TMuleModule>},
+        {sub::PaperDoll, 20, Make<TPaperDollModule>},
         {sub::Buffing, 21, Make<TBuffingModule>},
         {sub::CycleItems, 22, Make<TCycleItemsModule>},
         {sub::SpellCast, 23, Make<TSpellCastModule>},
