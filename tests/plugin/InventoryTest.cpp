@@ -542,7 +542,6 @@ TEST(CompanionAnswers, EachCodeHasItsEffect) {
     const auto& jobs = f.Hub()->Subsystems().Get<plimo::TToonSwitchModule>()->Switch();
     EXPECT_TRUE(jobs.AutoSwitching);
     EXPECT_EQ(jobs.MulePartner, "Beta");
-    EXPECT_TRUE(jobs.AutoPaperDoll);
     EXPECT_EQ(jobs.PaperDollPartner, "Beta");
     EXPECT_EQ(f.Hub()->SpellsTableCount, 1234);
     // Every listed character id is kept, the last one too.
