@@ -2,6 +2,7 @@
 
 #include <array>
 #include <filesystem>
+#include <memory>
 
 #include "shared/MessageCatalogue.h"
 #include "shared/TextHelpers.h"
@@ -251,11 +252,16 @@ void TClassToonSwitch::Logout() {
     if (ctx_.ACHook != nullptr) ctx_.ACHook->Logout();
     // A log-out the game never carries out would leave the plugin without its timer: after a while the
     // timer runs again and the switch may be asked for anew.
-    if (ctx_.System != nullptr && logoutTimer_ == 0) {
-        logoutTimer_ = ctx_.System->SetTimer(static_cast<int>(kLogoutTimeoutMs), [this] {
-            if (ctx_.System != nullptr && logoutTimer_ != 0) ctx_.System->KillTimer(logoutTimer_);
+    if (ctx_.System != nullptr && logoutTimer_ == 0 && !stopped_) {
+        // A one-shot: the host's timer goes at its first call, whether this object still lives or not.
+        decal::IHostSystem* system = ctx_.System;
+        auto id = std::make_shared<int>(0);
+        std::weak_ptr<int> alive = life_;
+        logoutTimer_ = *id = system->SetTimer(static_cast<int>(kLogoutTimeoutMs), [this, system, id, alive] {
+            system->KillTimer(*id);
+            if (alive.expired()) return;
             logoutTimer_ = 0;
-            if (ctx_.ShuttingDown) return;
+            if (ctx_.ShuttingDown || stopped_) return;
             ctx_.WriteDebugLog("Log out not answered; the timer runs again.");
             ctx_.ToonSwitch.clear();
             ctx_.SetTimerEnabled(true);
@@ -265,6 +271,7 @@ void TClassToonSwitch::Logout() {
 }
 
 void TClassToonSwitch::Stop() {
+    stopped_ = true;
     if (ctx_.System != nullptr && logoutTimer_ != 0) ctx_.System->KillTimer(logoutTimer_);
     logoutTimer_ = 0;
 }

@@ -7,6 +7,7 @@
 // SwitchTo is the one entry point for any subsystem that wants another character logged in.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,9 @@ private:
 
     TPluginContext& ctx_;
     int logoutTimer_ = 0;
+    bool stopped_ = false;
+    // The log-out time-out's callback checks this before it touches the object.
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
 
 } // namespace plimo
