@@ -146,6 +146,9 @@ struct SimCharacter {
     std::vector<std::string> friends;
     // The friends list the character had before the game's lists were renewed ("/friends old").
     std::vector<std::string> oldFriends;
+    // Played by someone else beside the logged-in character: what it is handed it tries on and, after this
+    // many milliseconds, hands back ("<name> gives you <item>."); 0 keeps it.
+    uint64_t returnsGiftsAfterMs = 0;
 };
 
 // Where the game has an object, as a list of its container shows it: the slot counts the side packs after

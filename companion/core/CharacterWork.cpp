@@ -1,6 +1,7 @@
 // The work thread's handlers for a plugin's session and its character: heartbeat, hello and logout, the
 // option questions, the next character, the characters of a server, the character record, its location
 // and an outside tool's character dump.
+#include <algorithm>
 #include <cctype>
 
 #include "companion/core/WorkRoutes.h"
@@ -81,9 +82,12 @@ void AutoScanQuery(TWorkContext& w) { w.Reply(shared::BuildAutoScan(w.Options().
 void AutoSwitchQuery(TWorkContext& w) { w.Reply(shared::BuildAutoSwitch(w.Options().AutoToonSwitching)); }
 
 void NextToon(TWorkContext& w) {
-    // The character queue arrives with its own work; until then no character is queued.
-    const shared::TMessage message = shared::BuildNextToonAnswer(shared::TNextToon{});
-    w.Log("* Toon Switch. " + message.Text + " (the character queue is not available yet)");
+    const std::string key = shared::Trim(w.message.Text);
+    const shared::TMessage message =
+        shared::BuildNextToonAnswer(w.dm.ClassDMSupportToonQueue().NextToonSwitch(key));
+    std::string shown = message.Text;
+    std::replace(shown.begin(), shown.end(), '\xFF', ' ');
+    w.Log("* Toon Switch. " + shown);
     w.Reply(message);
 }
 

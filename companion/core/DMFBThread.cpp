@@ -62,7 +62,8 @@ void NormaliseWorkmanship(InventoryInfo& item) {
 TDMFBThread::TDMFBThread(std::string dataBaseName, db::Credentials credentials, const plimo::TVerbageClass& verbage,
                          Log log)
     : dataBaseName_(std::move(dataBaseName)), credentials_(std::move(credentials)), verbage_(verbage),
-      log_(std::move(log)), common_([this](const std::string& sql) -> FbStatement& { return Prepared(sql); }, verbage) {}
+      log_(std::move(log)), common_([this](const std::string& sql) -> FbStatement& { return Prepared(sql); }, verbage),
+      toonQueue_([this](const std::string& sql) -> FbStatement& { return Prepared(sql); }) {}
 
 TDMFBThread::~TDMFBThread() { Disconnect(); }
 

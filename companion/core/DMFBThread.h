@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "companion/core/DMSupportCommon.h"
+#include "companion/core/DMSupportToonQueue.h"
 #include "companion/core/db/FbConnection.h"
 #include "companion/core/db/FbStatement.h"
 #include "companion/core/db/FbTransaction.h"
@@ -49,6 +50,7 @@ public:
     db::FbTransaction& Tx();
 
     TDMSupportCommon& ClassDMSupportCommon() { return common_; }
+    TDMSupportToonQueue& ClassDMSupportToonQueue() { return toonQueue_; }
 
     // ---- item rows
     // Logs "ooops missing server name." when blank; answers whether the server is usable.
@@ -119,6 +121,7 @@ private:
     std::string insertItemSql_, updateItemSql_, insertToonSql_, updateToonSql_;
     bool hasReceiveMarks_ = false;
     TDMSupportCommon common_;
+    TDMSupportToonQueue toonQueue_;
 };
 
 // "000.000" of Workmanship / WorkmanshipDivisor when the divisor is a number above 0 (the divisor then

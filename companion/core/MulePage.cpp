@@ -8,6 +8,7 @@
 
 #include "companion/core/DMSupportCommon.h"
 #include "companion/core/ItemQueries.h"
+#include "companion/core/ToonQueuePage.h"
 #include "companion/core/ViewStore.h"
 #include "companion/core/db/FbCursor.h"
 #include "companion/core/db/FbStatement.h"
@@ -261,7 +262,7 @@ std::string MuleShowHtml(FbConnection& connection, const std::string& server) {
             lists.emplace_back(c, std::move(items));
     std::string out = Heading("      Toons that need to mule.");
     for (const auto& [c, items] : lists)
-        out += Html(c) + "<br>";
+        out += Html(c + " on Account: " + AccountOfToon(connection, server, c)) + "<br>";
     out += Heading("      Detail on toons that need to mule.");
     for (const auto& [c, items] : lists)
         out += Html(c) + "<br>" + LinesHtml(items, "&nbsp;&nbsp;&nbsp;");

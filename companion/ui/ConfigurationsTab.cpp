@@ -13,7 +13,7 @@
 namespace lodemere {
 
 TConfigurationsTab::TConfigurationsTab(TPageContext& context, QWidget* parent)
-    : QWidget(parent), context_(context), page_(context) {
+    : QWidget(parent), context_(context), page_(context), queuePage_(context) {
     auto* layout = new QVBoxLayout(this);
     pages_ = new QTabWidget;
     pages_->setObjectName("sPageControl1");
@@ -63,7 +63,17 @@ TConfigurationsTab::TConfigurationsTab(TPageContext& context, QWidget* parent)
     viewMode->setChecked(context_.ViewMode());
     connect(viewMode, &QCheckBox::toggled, this, [this](bool on) { context_.SetViewMode(on); });
     form->addRow(viewMode);
+    autoToonSwitching_->setToolTip("Automatically switch toons and perform one of the selected options above.");
+    connect(autoToonSwitching_, &QCheckBox::clicked, this, &TConfigurationsTab::AutoToonSwitchingClicked);
     optionsLayout->addWidget(switches);
+
+    // The characters still to be worked through, in their order.
+    auto* queueBox = new QGroupBox("Toon queue");
+    auto* queueLayout = new QVBoxLayout(queueBox);
+    queue_ = new QListWidget;
+    queue_->setObjectName("ListToonQueue");
+    queueLayout->addWidget(queue_);
+    optionsLayout->addWidget(queueBox);
 
     auto* maintenance = new QGroupBox("Database");
     auto* tools = new QVBoxLayout(maintenance);
@@ -120,6 +130,25 @@ void TConfigurationsTab::OptionsChanged() {
     o.ToonToGiveoverChest = FromQString(toonToGiveoverChest_->text());
     o.PaperDollGiveToToonName = FromQString(paperDollGiveTo_->text());
     context_.Core().SetWorkOptions(o);
+}
+
+void TConfigurationsTab::AutoToonSwitchingClicked(bool checked) {
+    TQueueJobs jobs;
+    jobs.FullScan = autoFullScan_->isChecked();
+    jobs.Mule = autoMule_->isChecked();
+    jobs.PaperDoll = paperDollGiver_->isChecked();
+    queuePage_.AutoToonSwitchingClicked(checked, jobs);
+    ShowQueue();
+}
+
+void TConfigurationsTab::showEvent(QShowEvent* event) {
+    ShowQueue();
+    QWidget::showEvent(event);
+}
+
+void TConfigurationsTab::ShowQueue() {
+    queue_->clear();
+    for (const auto& line : queuePage_.QueuedEntries()) queue_->addItem(ToQString(line));
 }
 
 void TConfigurationsTab::Compress() {

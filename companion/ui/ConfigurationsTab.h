@@ -3,11 +3,13 @@
 // mode, and the maintenance buttons) and "Server setup" (the connection text, "Set", "FireWall").
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QWidget>
 
 #include "companion/core/ConfigurationsPage.h"
+#include "companion/core/ToonQueuePage.h"
 
 namespace lodemere {
 
@@ -25,12 +27,20 @@ public:
     // Shows the "Server setup" sub-page.
     void ShowServerSetup();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void OptionsChanged();
+    // "Auto toon switching" clicked: the character queue is filled or emptied.
+    void AutoToonSwitchingClicked(bool checked);
+    void ShowQueue();
     void Compress();
 
     TPageContext& context_;
     TConfigurationsPage page_;
+    TToonQueuePage queuePage_;
+    QListWidget* queue_;
     QTabWidget* pages_;
     QCheckBox* autoFullScan_;
     QCheckBox* autoToonSwitching_;

@@ -417,7 +417,8 @@ void TDecalComponents::LoginSteps(const std::string& characterName) {
     std::sort(names.begin(), names.end(),
               [](const std::string& a, const std::string& b) { return shared::OrdinalCompare(a, b) < 0; });
     ToonAccountRef = CharFilter->Server() + "-" + (names.empty() ? std::string() : names.front());
-    // The sorted list goes to the character switching once it exists.
+    // The sorted list goes to the character switching (its ConfigApplied).
+    context_.AccountToons = names;
 
     // 2.
     WTC("*Logging In " + characterName);

@@ -35,18 +35,6 @@ class TIDRequestor;
 class TPackClass;
 class TfrmPlimoSQL;
 
-// What the companion said about the automatic jobs of this character (messages 31, 32, 33, 38, 46). The
-// character switching acts on them; until it does they are only kept.
-struct TCompanionJobs {
-    bool AutoInventory = false;
-    bool AutoSwitch = false;
-    std::string SwitchTarget; // "TOON" + position or "EXITACCOUNT"; empty while none was given
-    bool AutoMule = false;
-    std::string MuleName;
-    bool AutoPaperDoll = false;
-    std::string PaperDollName;
-};
-
 class TDecalComponents final : public decal::IWorldEvents,
                                public decal::IEchoEvents,
                                public decal::IHooksEvents,
@@ -91,7 +79,7 @@ public:
     bool ShuttingDown() const { return context_.ShuttingDown; }
     bool LoggedIn() const { return context_.LoggedIn; }
     bool LoginPortalSeen() const { return loginPortalSeen_; }
-    std::string ToonSwitch;
+    std::string& ToonSwitch = context_.ToonSwitch;
     int AllegianceSize() const { return context_.AllegianceSize; }
     shared::TPWStringList* ToonIdsOnServer() { return toonIdsOnServer_.get(); }
     bool PlaySound() const { return playSound_; }
@@ -116,7 +104,6 @@ public:
     TPanelHandlers& PanelHandlers() { return panelHandlers_; }
     TChatCommands* ChatCommands() const { return chatCommands_.get(); }
     const std::vector<std::string>& HeldSlotLists() const { return heldSlotLists_; }
-    TCompanionJobs CompanionJobs;
     // The augmentation number remembered from the last augmentation message ("" when none).
     const std::string& AugmentationNumber() const { return augmentationNumber_; }
 

@@ -590,44 +590,8 @@ void TDecalComponents::MsgReceived(const std::string& sender, uint8_t code, cons
         case P::ItemInfo:
             // The item-information HUD shows the lines: the HUD service's CompanionMessage hook.
             break;
-        case P::AutoScan:
-            CompanionJobs.AutoInventory = shared::ParseYesNo(text);
-            if (CompanionJobs.AutoInventory) WTC("Auto Inventory is on.");
-            break;
-        case P::AutoSwitch:
-            CompanionJobs.AutoSwitch = shared::ParseYesNo(text);
-            if (CompanionJobs.AutoSwitch) WTC("Auto Toon switching is on.");
-            break;
-        case P::NextToon:
-            if (const auto next = shared::ParseNextToonAnswer(text);
-                next && next->What != shared::TNextToon::Kind::Next) {
-                CompanionJobs.SwitchTarget = shared::NextToonTarget(*next);
-                WTC("Switching Next. " + CompanionJobs.SwitchTarget);
-            }
-            break;
-        case P::MuleList: {
-            const size_t count = shared::ParseLines(text).size();
-            WTC("Possible Pickup Count=" + std::to_string(count));
-            WriteDebugLog("Possible Pickup Count=" + std::to_string(count));
-            break;
-        }
-        case P::MuleChestList: {
-            std::vector<std::string> ids;
-            if (const auto items = shared::ParseMuleItems(text))
-                for (const auto& item : *items)
-                    ids.push_back(item.Guid);
-            WTCTest("Mule to Chest IDs " + shared::JoinText(ids, ","));
-            const size_t count = shared::ParseLines(text).size();
-            WTC("Mule to Chest Count=" + std::to_string(count));
-            WriteDebugLog("Mule to Chest Count=" + std::to_string(count));
-            break;
-        }
-        case P::AutoMule:
-            if (const auto mule = shared::ParseSwitchWithName(text)) {
-                CompanionJobs.AutoMule = mule->On;
-                CompanionJobs.MuleName = mule->Name;
-            }
-            break;
+        // The job switches and the next character (31, 32, 33, 38, 46): the character switching's
+        // CompanionMessage hook; the mule lists (36, 37): the mule's.
         case P::ServerToons: {
             // Every line is a stored character's id; the last one is a character like the others.
             toonIdsOnServer_->Clear();
@@ -644,15 +608,6 @@ void TDecalComponents::MsgReceived(const std::string& sender, uint8_t code, cons
         case P::SpellCount:
             if (const auto count = shared::ParseSpellCount(shared::Trim(text)))
                 SpellsTableCount = static_cast<int>(*count);
-            break;
-        case P::PaperDollGiver:
-            if (const auto giver = shared::ParseSwitchWithName(text)) {
-                CompanionJobs.AutoPaperDoll = giver->On;
-                if (giver->On) {
-                    CompanionJobs.PaperDollName = giver->Name;
-                    WTC("Auto PD is on.");
-                }
-            }
             break;
         default:
             break;

@@ -15,7 +15,10 @@
 //   26 THudService, 27 TD3DClass.
 #include "plugin/automation/ChiefModule.h"
 #include "plugin/automation/MagicModules.h"
+#include "plugin/automation/MuleModule.h"
 #include "plugin/automation/PacksModule.h"
+#include "plugin/automation/PaperDollModule.h"
+#include "plugin/automation/ToonSwitchModule.h"
 #include "plugin/display/HudModule.h"
 #include "plugin/display/MarkersModule.h"
 #include "plugin/display/TrackerModules.h"
@@ -49,7 +52,10 @@ const TSubsystemTable& PlimoSubsystems() {
         {sub::SetPackContents, 8, Make<TSetPackContentsModule>},
         {sub::IDRequestor, 9, Make<TIDRequestorModule>},
         {sub::Counters, 11, Make<TCountersModule>},
+        {sub::ToonSwitch, 17, Make<TToonSwitchModule>},
         {sub::Allegiance, 18, Make<TAllegianceModule>},
+        {sub::Mule, 19, Make<TMuleModule>},
+        {sub::PaperDoll, 20, Make<TPaperDollModule>},
         {sub::Buffing, 21, Make<TBuffingModule>},
         {sub::CycleItems, 22, Make<TCycleItemsModule>},
         {sub::SpellCast, 23, Make<TSpellCastModule>},

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "plugin/host/decal/PluginSite.h"
@@ -90,6 +91,10 @@ public:
     std::string ToonNameID = "0";
     int32_t ToonNameIDNum = 0;
     std::string ToonName, ToonServer, ToonAccountRef;
+    // The account's characters in ordinal order, read at login.
+    std::vector<std::string> AccountToons;
+    // What the plugin object selects on the selection screen once this login ends (Terminate reads it).
+    std::string ToonSwitch;
 
     // ---- state the hub keeps and the subsystems read
     bool LoggedIn = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "plugin/automation/ToonSwitchModule.h"
 #include "plugin/host/FlagGuard.h"
 #include "plugin/host/PanelControls.h"
 #include "plugin/items/IDRequestorModule.h"
@@ -53,9 +54,8 @@ void TInventoryModule::IdentifyProgress() {
         identifyMeterMax_ = 0;
         SetMeter(-1, 0);
     }
-    if (tracker_->ProgressTick()) {
-        // The character switching is told the scan is done (InventoryDone) once it exists.
-    }
+    if (tracker_->ProgressTick())
+        if (auto* toonSwitch = ctx_->Subsystems->Get<TToonSwitchModule>()) toonSwitch->Switch().InventoryDone();
 }
 
 void TInventoryModule::SetMeter(int maximum, int position) {

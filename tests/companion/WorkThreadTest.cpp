@@ -494,7 +494,7 @@ TEST_F(WorkThread, CharactersSpellsPicturesMaxStatsAndMuleListsReachTheDatabase)
     EXPECT_EQ(Count(check, "SELECT COUNT(*) FROM PDIMAGES WHERE GUID=70"), 1);
     EXPECT_EQ(Value(check, "SELECT MaxDMWarMonster || '/' || MaxModMeleeD || '/' || MaxMaxDamage FROM MAXSTATS"),
               Value(check, "SELECT CAST(10 AS FLOAT) || '/' || CAST(9 AS FLOAT) || '/' || CAST(30 AS FLOAT) FROM RDB$DATABASE"));
-    EXPECT_EQ(alice.TextsOf(P::NextToon), std::vector<std::string>{"NEXT"});
+    EXPECT_EQ(alice.TextsOf(P::NextToon), std::vector<std::string>{"EXITACCOUNT\xFF\xFF"}); // nothing queued
 
     // The mule lists: item 70 of Alice is assigned to Bob.
     check.ExecuteImmediate("INSERT INTO MULETO (GUID, Server, MuleTo, MuleRule) VALUES ('70', 'Srv', 'Bob', 'r1')");

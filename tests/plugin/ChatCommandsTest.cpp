@@ -78,7 +78,7 @@ TEST(ChatCommands, TypedTextsTheirRepliesEffectsAndWhetherTheGameSeesThem) {
         {"/lifestone", {}, false, {}},
         // A command whose subsystem is not built yet says so in one line.
         {"/lifestone Town", {"/lifestone: not built yet (ties)."}, true, {}},
-        {"/mule", {"/Mule: not built yet (mule)."}, true, {}},
+        {"/pb", {"/PB: not built yet (portal bot)."}, true, {}},
         // The identify switches, both on at first; "/cram" toggles cramming like "/Cram".
         {"/IDCHEST", {"Will not ID Chest and Corpses."}, true, {}},
         {"/idchest", {"Will ID Chest and Corpses."}, true, {}},

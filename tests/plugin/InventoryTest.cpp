@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "plugin/automation/ToonSwitchModule.h"
+
 #include "plugin/display/HudModule.h"
 #include "plugin/host/decal/GameMessages.h"
 #include "plugin/items/IDRequestor.h"
@@ -508,10 +510,7 @@ TEST(CompanionAnswers, EachCodeHasItsEffect) {
     f.ToPlugin(shared::BuildSpecial("hello"));
     f.ToPlugin(shared::BuildItemCountAnswer("42"));
     f.ToPlugin(shared::BuildItemInfoAnswer({"   Frostfell-Alpha", "Steel Sword"}));
-    f.ToPlugin(shared::BuildAutoScan(true));
     f.ToPlugin(shared::BuildAutoSwitch(true));
-    f.ToPlugin(shared::BuildNextToonAnswer({shared::TNextToon::Kind::Toon, 3, "job", "key"}));
-    f.ToPlugin(shared::BuildNextToonAnswer({}));
     f.ToPlugin(shared::BuildMuleList(two));
     f.ToPlugin(shared::BuildMuleChestList({two[0]}));
     f.ToPlugin(shared::BuildAutoMule({true, "Beta"}));
@@ -534,22 +533,16 @@ TEST(CompanionAnswers, EachCodeHasItsEffect) {
     ASSERT_NE(info, nullptr);
     EXPECT_TRUE(info->Visible());
     EXPECT_EQ(info->Items().ItemsOnLine(1).at(0).text, "Steel Sword");
-    EXPECT_EQ(f.ChatCount("Auto Inventory is on."), 1u);
     EXPECT_EQ(f.ChatCount("Auto Toon switching is on."), 1u);
-    EXPECT_EQ(f.ChatCount("Switching Next. TOON3"), 1u);
     EXPECT_EQ(f.ChatCount("Possible Pickup Count=2"), 1u);
     EXPECT_EQ(f.ChatCount("Mule to Chest Count=1"), 1u);
     EXPECT_EQ(f.ChatCount("Auto PD is on."), 1u);
     EXPECT_EQ(f.ChatCount("Loaded MaxStats=1"), 1u);
 
-    const auto& jobs = f.Hub()->CompanionJobs;
-    EXPECT_TRUE(jobs.AutoInventory);
-    EXPECT_TRUE(jobs.AutoSwitch);
-    EXPECT_EQ(jobs.SwitchTarget, "TOON3"); // "NEXT" left it as it was
-    EXPECT_TRUE(jobs.AutoMule);
-    EXPECT_EQ(jobs.MuleName, "Beta");
-    EXPECT_TRUE(jobs.AutoPaperDoll);
-    EXPECT_EQ(jobs.PaperDollName, "Beta");
+    const auto& jobs = f.Hub()->Subsystems().Get<plimo::TToonSwitchModule>()->Switch();
+    EXPECT_TRUE(jobs.AutoSwitching);
+    EXPECT_EQ(jobs.MulePartner, "Beta");
+    EXPECT_EQ(jobs.PaperDollPartner, "Beta");
     EXPECT_EQ(f.Hub()->SpellsTableCount, 1234);
     // Every listed character id is kept, the last one too.
     ASSERT_EQ(f.Hub()->ToonIdsOnServer()->Count(), 3);

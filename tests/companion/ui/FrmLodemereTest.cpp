@@ -26,6 +26,7 @@
 
 #include "companion/core/ItemQueries.h"
 #include "companion/core/MulePage.h"
+#include "companion/core/ToonQueuePage.h"
 #include "companion/core/ViewStore.h"
 #include "companion/ui/AtlasTab.h"
 #include "companion/ui/DropDown.h"
@@ -359,6 +360,32 @@ TEST(FrmLodemere, ConfigurationsPageMaintenance) {
     w.Click("ButtonChangeDialect");
     EXPECT_EQ(w.Prompts().LastMessage(), "Dialect 3");
     Shot(*w.window, "configurations");
+}
+
+TEST(FrmLodemere, AutoToonSwitchingQueuesTheServersCharactersWithTheCheckedJobs) {
+    Window w;
+    auto& c = w.session.Connection();
+    c.ExecuteImmediate("UPDATE TOONS SET ToonAccountRef = Server || '-Alice'");
+    w.window->Context().SetServerSelected(pagetest::kServer);
+    w.Show("TabSheetConfigurations");
+    auto* queue = w.Find<QListWidget>("ListToonQueue");
+    // No job checked: told so, and nothing is queued.
+    w.Click("sCheckBoxAutoToonSwitching");
+    EXPECT_EQ(w.Prompts().LastMessage(), TToonQueuePage::kNoJob);
+    EXPECT_EQ(queue->count(), 0);
+    w.Click("sCheckBoxAutoToonSwitching");
+    w.Click("sCheckBoxAutoFullScan");
+    w.Click("sCheckBoxAutoMule");
+    w.Prompts().confirms = {true};
+    w.Click("sCheckBoxAutoToonSwitching");
+    ASSERT_EQ(queue->count(), 6);
+    EXPECT_EQ(queue->item(0)->text(), "Dark'Tide-Alice FULLINVENTORY");
+    EXPECT_EQ(queue->item(5)->text(), "Dark'Tide-O'Brien MULE");
+    Shot(*w.window, "toon_queue");
+    // Unchecked and answered Yes: the queue is empty.
+    w.Prompts().confirms = {true};
+    w.Click("sCheckBoxAutoToonSwitching");
+    EXPECT_EQ(queue->count(), 0);
 }
 
 TEST(FrmLodemere, QuickPageFiltersByKindCoverageAndSpells) {
