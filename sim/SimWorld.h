@@ -146,6 +146,9 @@ struct SimCharacter {
     std::vector<std::string> friends;
     // The friends list the character had before the game's lists were renewed ("/friends old").
     std::vector<std::string> oldFriends;
+    // Where the character's primary and secondary portal ties lead (blank: not tied); its heading.
+    std::string primaryTie, secondaryTie;
+    double heading = 0;
 };
 
 // Where the game has an object, as a list of its container shows it: the slot counts the side packs after
@@ -165,6 +168,8 @@ struct SimSpellEffect {
     int vital = 0; // 1 health, 2 stamina, 3 mana; 0 none
     int boost = 0;
     int drainVital = 0;
+    // 1 or 2: the spell summons the caster's primary or secondary portal.
+    int portal = 0;
     std::vector<std::string> components;
 };
 

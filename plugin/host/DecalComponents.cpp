@@ -56,6 +56,10 @@ TDecalComponents::TDecalComponents(platform::MessageTransport& transport, const 
     context_.OnItemInformationRequest = [this](int32_t id) { ItemInformationRequest(id); };
     context_.OnItemContext = [this] { return InventoryContext(); };
     context_.OnAntiIdle = [this] { return AntiIdle(); };
+    context_.OnRunCommand = [this](const std::string& text) {
+        bool eat = false;
+        ProcessCommands(text, eat);
+    };
 }
 
 TDecalComponents::~TDecalComponents() {

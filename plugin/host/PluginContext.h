@@ -129,6 +129,7 @@ public:
     std::function<void(int32_t)> OnItemInformationRequest;
     std::function<ItemContext()> OnItemContext;
     std::function<bool()> OnAntiIdle;
+    std::function<void(const std::string&)> OnRunCommand;
     // Timer1 on or off.
     void SetTimerEnabled(bool on) const {
         if (OnTimerEnabled) OnTimerEnabled(on);
@@ -144,6 +145,10 @@ public:
     // The companion is asked for what it knows of the object (message 25).
     void ItemInformationRequest(int32_t objectId) const {
         if (OnItemInformationRequest) OnItemInformationRequest(objectId);
+    }
+    // Runs one of the plugin's own chat commands ("/ToonSwitch TOON3") as if the player had typed it.
+    void RunCommand(const std::string& text) const {
+        if (OnRunCommand) OnRunCommand(text);
     }
     // The hub's five-minute anti-idle check; true on the tick it fired.
     bool AntiIdle() const { return OnAntiIdle ? OnAntiIdle() : false; }
