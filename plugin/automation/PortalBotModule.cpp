@@ -1,5 +1,7 @@
 #include "plugin/automation/PortalBotModule.h"
 
+#include <filesystem>
+
 #include "plugin/automation/MagicModules.h"
 #include "plugin/host/AppConfig.h"
 #include "plugin/host/ObjectRoutines.h"
@@ -10,6 +12,14 @@ namespace plimo {
 
 void TPortalBotModule::Start(TPluginContext& ctx) {
     ctx_ = &ctx;
+    // The buff list starts as the one supplied with the plugin.
+    std::error_code ec;
+    const std::string spells = ctx.ProgramFilesDir + "RiruveRav/RiruveRavSpells.XML";
+    const std::string supplied = ctx.ProgramFilesDir + "RiruveRavSpellsInstall.XML";
+    if (!std::filesystem::exists(spells, ec) && std::filesystem::exists(supplied, ec)) {
+        std::filesystem::create_directories(ctx.ProgramFilesDir + "RiruveRav", ec);
+        std::filesystem::copy_file(supplied, spells, ec);
+    }
     TPortalBotHost host;
     host.OwnName = [&ctx] { return ctx.ToonName; };
     host.OwnId = [&ctx] { return ctx.ToonNameIDNum; };

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "plugin/automation/PortalBotModule.h"
+#include "plugin/display/TiesModule.h"
+#include "sim/SimView.h"
 #include "tests/plugin/PluginFixture.h"
 
 using namespace plugintest;
@@ -156,4 +158,35 @@ TEST(PortalBotInGame, AnHourWithoutRequestsKeepsTheBotLoggedInWhileAnIdleCharact
     BotWorld idle;
     idle.game.Run(1300 * 1000);
     EXPECT_EQ(idle.game.CurrentScreen(), acsim::SimGame::Screen::Selection);
+}
+
+TEST(TiesPage, TheChoiceFillsTheEditsAndOnlyWhatThePlayerTypesIsStored) {
+    BotWorld f;
+    auto* view = f.game.View();
+    f.game.Say("/Primary Colo");
+    f.game.Say("/lifestone Yaraq");
+    auto& ties = f.Hub()->Subsystems().Get<plimo::TTiesModule>()->Ties();
+    ties.SetTie("Cara of Frostfell", plimo::TTieColumn::Secondary, "Sanamar");
+    ties.SetTie("Eli of Frost", plimo::TTieColumn::Primary, "Hebian-to");
+
+    auto& choice = dynamic_cast<acsim::SimChoice&>(*view->Find("ChoiceToonName"));
+    choice.DropDown();
+    ASSERT_EQ(choice.Count(), 3);
+    EXPECT_EQ(choice.Text(choice.Selected()), "Bob of Frostfell");
+    f.game.ChooseChoice("ChoiceToonName", 1); // Cara
+    EXPECT_EQ(view->Edit("EditSecondary")->Text(), "Sanamar");
+    EXPECT_EQ(view->Edit("EditPrimary")->Text(), "");
+    f.game.TypeInto("EditPrimary", "Rithwic");
+    f.game.ChooseChoice("ChoiceToonName", 0); // back to Bob: his ties are shown, Cara's kept
+    EXPECT_EQ(view->Edit("EditPrimary")->Text(), "Colo");
+    EXPECT_EQ(view->Edit("EditLifestone")->Text(), "Yaraq");
+    EXPECT_EQ(ties.GetTies("Cara of Frostfell"), (std::vector<std::string>{"Rithwic", "Sanamar", " ", " "}));
+    EXPECT_EQ(ties.GetTies("Bob of Frostfell"), (std::vector<std::string>{"Colo", " ", " ", "Yaraq"}));
+    // The list shows this server's characters only, Bob's key first and in green.
+    auto* list = view->List("DecalListTies");
+    ASSERT_EQ(list->Count(), 10);
+    EXPECT_EQ(list->Cell(0, 0), "Bob of Frostfell");
+    EXPECT_EQ(list->CellColour(0, 0), 0x8000u);
+    EXPECT_EQ(list->Cell(1, 0), "- Primary   Colo");
+    EXPECT_EQ(list->Cell(5, 0), "Cara of Frostfell");
 }
