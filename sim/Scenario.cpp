@@ -243,6 +243,9 @@ SimCharacter ReadCharacter(const json& j, const std::string& account) {
         for (const auto& f : j.at("oldFriends")) c.oldFriends.push_back(f.get<std::string>());
     if (j.contains("knownSpells"))
         for (const auto& s : j.at("knownSpells")) c.knownSpells.push_back(Id(s));
+    c.primaryTie = j.value("primaryTie", "");
+    c.secondaryTie = j.value("secondaryTie", "");
+    c.heading = j.value("heading", 0.0);
     if (j.contains("landcell")) c.landcell = Id(j.at("landcell"));
     c.x = j.value("x", c.x);
     c.y = j.value("y", c.y);
@@ -316,9 +319,10 @@ Scenario LoadScenario(const std::string& jsonText, SimGame& game) {
                 effect.vital = VitalNumber(s.value("vital", ""));
                 effect.boost = s.value("boost", 0);
                 effect.drainVital = VitalNumber(s.value("drain", ""));
+                effect.portal = s.value("portal", 0);
                 if (s.contains("components"))
                     for (const auto& c : s.at("components")) effect.components.push_back(c.get<std::string>());
-                if (effect.vital != 0 || !effect.components.empty()) world.spellEffects[info.id] = effect;
+                if (effect.vital != 0 || effect.portal != 0 || !effect.components.empty()) world.spellEffects[info.id] = effect;
             }
         if (root.contains("accounts")) ReserveExplicitIds(root.at("accounts"), world);
         if (root.contains("objects")) ReserveExplicitIds(root.at("objects"), world);
@@ -373,6 +377,9 @@ Scenario LoadScenario(const std::string& jsonText, SimGame& game) {
         if (root.contains("recipes"))
             for (const auto& rj : root.at("recipes")) world.recipes.push_back(ReadRecipe(rj, factory));
         game.SeedChances(static_cast<uint32_t>(root.value("seed", 1)));
+        // The client logs a character out after this many seconds without input; a scenario without it plays
+        // long waits without the time-out.
+        game.SetIdleTimeout(root.value("idleTimeout", 0));
         const std::string slotKey = root.value("slotKey", "current");
         game.SetContainerSlotKey(slotKey == "legacy" ? k::SlotLegacy : k::Slot);
         if (root.contains("script"))
@@ -497,6 +504,8 @@ void RunStep(const ScriptStep& step, SimGame& game, const std::string& pictureFo
     else if (a == "mousemove") game.MouseMove(step.x, step.y);
     else if (a == "mouseup") game.MouseUp(step.x, step.y);
     else if (a == "tell") game.Tell(step.other, step.text);
+    else if (a == "speak") game.Speak(step.other, step.text);
+    else if (a == "channel") game.SpeakOnChannel(step.kind, static_cast<int>(step.number), step.other, step.text);
     else if (a == "online" || a == "offline") game.SetOnline(step.target, a == "online");
     else if (a == "break" || a == "swear" || a == "title") {
         SimAllegiances& tree = game.World().allegiances;

@@ -229,6 +229,7 @@ void SimGame::Services::HooksImpl::AddChatText(const std::string& text, int colo
 
 void SimGame::Services::HooksImpl::InvokeChatParser(const std::string& text) {
     game_.recorder_.Add({game_.clock_.ElapsedMs(), "command", text, 0, 0, 0, 0});
+    game_.NoteActivity();
     const std::string lower = [&] {
         std::string l = text;
         for (char& ch : l) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -250,6 +251,7 @@ void SimGame::Services::HooksImpl::InvokeChatParser(const std::string& text) {
 
 void SimGame::Services::HooksImpl::SetIdleTime(int seconds) {
     game_.idleTimeout_ = seconds;
+    game_.NoteActivity();
     Action("idle " + std::to_string(seconds), seconds);
 }
 
@@ -265,7 +267,12 @@ void SimGame::Services::HooksImpl::SetCombatMode(int mode) {
     Action("combat " + std::to_string(mode), mode);
 }
 
-void SimGame::Services::HooksImpl::FaceHeading(double heading) { Action("face " + std::to_string(static_cast<int>(heading))); }
+void SimGame::Services::HooksImpl::FaceHeading(double heading) {
+    Action("face " + std::to_string(static_cast<int>(heading)));
+    game_.TurnTo(heading);
+}
+
+double SimGame::Services::HooksImpl::Heading() const { return game_.current_ ? game_.current_->heading : 0; }
 
 int32_t SimGame::Services::HooksImpl::Landcell() const { return game_.current_ ? game_.current_->landcell : 0; }
 double SimGame::Services::HooksImpl::LocationX() const { return game_.current_ ? game_.current_->x : 0; }
@@ -584,7 +591,11 @@ void SimGame::Login(const std::string& character) {
     world_.AddObject(std::move(player));
     recorder_.Add({clock_.ElapsedMs(), "window", "login " + character, 0, c->id, 0, 0});
     // The character's vitals come back, and its enchantments run out, second by second.
-    vitalsTimer_ = sched_.Every(1000, [this] { VitalsTick(); });
+    vitalsTimer_ = sched_.Every(1000, [this] {
+        VitalsTick();
+        IdleCheck();
+    });
+    NoteActivity();
     StartPlugin();
     RunLoginSequence();
 }
@@ -925,6 +936,7 @@ void SimGame::Shutdown() {
 void SimGame::Say(const std::string& text) {
     bool eat = false;
     recorder_.Add({clock_.ElapsedMs(), "typed", text, 0, 0, 0, 0});
+    NoteActivity();
     services_->GameHooks().sinks.Each([&](plimo::decal::IHooksEvents& s) { s.OnChatParserIntercept(text, eat); });
     if (eat) return;
     services_->GameHooks().InvokeChatParser(text);
@@ -1033,6 +1045,7 @@ void SimGame::MouseUp(int x, int y) { SendMouse(plimo::decal::wm::LButtonUp, x, 
 
 void SimGame::PressKey(uintptr_t virtualKey, bool shift) {
     // The key-down reaches every registered sink before the game; shift is carried in lParam's top bit here.
+    NoteActivity();
     auto sinks = services_->messageSinks;
     for (auto* s : sinks) {
         bool eat = false;

@@ -100,6 +100,18 @@ public:
     // Stops the plugin at once (closing the client).
     void Shutdown();
 
+    // Other players nearby and on the channels: local speech (type 2) and a channel's line ("[kind] ...")
+    // of that chat type, each with the speaker's link as the game writes it.
+    void Speak(const std::string& from, const std::string& text);
+    void SpeakOnChannel(const std::string& channel, int type, const std::string& from, const std::string& text);
+    // The game's link to a player in a chat line: <Tell:IIDString:id:Name>Name<\Tell>.
+    std::string PlayerLink(const std::string& name);
+    // Virtual milliseconds since the player (or the plugin for them) last did something; the client logs an
+    // idle character out once this passes its idle time-out.
+    uint64_t IdleMs() const;
+    // The client's idle time-out in seconds (0: none), until the plugin sets its own.
+    void SetIdleTimeout(int seconds) { idleTimeout_ = seconds; }
+
     // The player's actions.
     void Say(const std::string& text);                       // typed into chat, through the parser intercept
     void ChatLine(const std::string& text, int colour = 0);  // a line the game shows
@@ -286,7 +298,13 @@ private:
     int inFlight_ = 0; // inventory actions waiting for the server's answer
     int vitalsTimer_ = 0;
     std::mt19937 chances_{7};
-    int idleTimeout_ = 0;
+    int idleTimeout_ = 0; // seconds; 0 never logs out
+    uint64_t lastActivity_ = 0;
+    uint64_t turnDone_ = 0; // when the character's turn ends
+    void NoteActivity() { lastActivity_ = clock_.ElapsedMs(); }
+    void IdleCheck();
+    void TurnTo(double heading);
+    void SummonPortal(const plimo::decal::SpellInfo& spell, int type);
     uint32_t sequence_ = 1;
     int stateSequence_ = 1; // the character's F74B state sequence
     std::unique_ptr<SimView> view_;

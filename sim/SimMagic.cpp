@@ -153,6 +153,7 @@ void SimGame::LandSpell(int32_t spellId, int32_t targetId) {
         return SendGameError(msg::error::Fizzled);
     }
     SetVital(3, current_->vitalCurrent[3] - spell.manaCost);
+    if (effect.portal != 0) return SummonPortal(spell, effect.portal);
     if (!self && Roll(target->resistChance)) return Chat(target->name + " resists your spell", 7, true);
 
     std::string line = "You cast " + spell.name + " on " + (self ? std::string("yourself") : target->name);

@@ -286,6 +286,7 @@ public:
     int CombatMode() const override { return game_.combatMode_; }
     void SetCombatMode(int mode) override;
     void FaceHeading(double heading) override;
+    double Heading() const override;
     int32_t Landcell() const override;
     double LocationX() const override;
     double LocationY() const override;

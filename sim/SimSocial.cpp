@@ -107,7 +107,7 @@ std::vector<std::string> SimGame::Services::StatsServiceImpl::VassalNames() cons
 
 void SimGame::Tell(const std::string& from, const std::string& text) {
     if (screen_ != Screen::InGame) return;
-    Chat(from + " tells you, \"" + text + "\"", chat::Tell, true);
+    Chat(PlayerLink(from) + " tells you, \"" + text + "\"", chat::Tell, true);
 }
 
 void SimGame::SetOnline(const std::string& name, bool online) {

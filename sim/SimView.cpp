@@ -38,6 +38,10 @@ void SimChoice::Choose(int index) {
     Raise([this](IControlEvents& s) { s.OnChange(*this); });
 }
 
+void SimChoice::DropDown() {
+    Raise([this](IControlEvents& s) { s.OnDropDown(*this); });
+}
+
 void SimEdit::Type(const std::string& text) {
     text_ = text;
     Raise([this](IControlEvents& s) { s.OnChange(*this); });

@@ -76,6 +76,8 @@ public:
     int Selected() const override { return selected_; }
     void SetSelected(int index) override { selected_ = index; }
     void Choose(int index);
+    // The player opens the list (the plugin may refill it now).
+    void DropDown();
 
 private:
     std::vector<std::pair<std::string, int64_t>> items_;

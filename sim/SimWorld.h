@@ -149,6 +149,9 @@ struct SimCharacter {
     // Played by someone else beside the logged-in character: what it is handed it tries on and, after this
     // many milliseconds, hands back ("<name> gives you <item>."); 0 keeps it.
     uint64_t returnsGiftsAfterMs = 0;
+    // Where the character's primary and secondary portal ties lead (blank: not tied); its heading.
+    std::string primaryTie, secondaryTie;
+    double heading = 0;
 };
 
 // Where the game has an object, as a list of its container shows it: the slot counts the side packs after
@@ -168,6 +171,8 @@ struct SimSpellEffect {
     int vital = 0; // 1 health, 2 stamina, 3 mana; 0 none
     int boost = 0;
     int drainVital = 0;
+    // 1 or 2: the spell summons the caster's primary or secondary portal.
+    int portal = 0;
     std::vector<std::string> components;
 };
 

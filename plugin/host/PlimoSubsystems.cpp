@@ -18,9 +18,11 @@
 #include "plugin/automation/MuleModule.h"
 #include "plugin/automation/PacksModule.h"
 #include "plugin/automation/PaperDollModule.h"
+#include "plugin/automation/PortalBotModule.h"
 #include "plugin/automation/ToonSwitchModule.h"
 #include "plugin/display/HudModule.h"
 #include "plugin/display/MarkersModule.h"
+#include "plugin/display/TiesModule.h"
 #include "plugin/display/TrackerModules.h"
 #include "plugin/host/StackingModule.h"
 #include "plugin/host/Subsystem.h"
@@ -51,6 +53,7 @@ const TSubsystemTable& PlimoSubsystems() {
         {sub::Stacking, 1, Make<TStackingModule>},
         {sub::SetPackContents, 8, Make<TSetPackContentsModule>},
         {sub::IDRequestor, 9, Make<TIDRequestorModule>},
+        {sub::Ties, 10, Make<TTiesModule>},
         {sub::Counters, 11, Make<TCountersModule>},
         {sub::ToonSwitch, 17, Make<TToonSwitchModule>},
         {sub::Allegiance, 18, Make<TAllegianceModule>},
@@ -59,6 +62,7 @@ const TSubsystemTable& PlimoSubsystems() {
         {sub::Buffing, 21, Make<TBuffingModule>},
         {sub::CycleItems, 22, Make<TCycleItemsModule>},
         {sub::SpellCast, 23, Make<TSpellCastModule>},
+        {sub::PortalBot, 24, Make<TPortalBotModule>},
     };
     return table;
 }

@@ -76,7 +76,7 @@ struct Caster : PluginFixture {
         std::filesystem::create_directories(folder + "RiruveRav");
         testsupport::WriteAll(folder + "RiruveRav/RiruveRavSpells.XML", kBuffFile);
         if (bot)
-            subsystems.push_back({plimo::sub::PortalBot, 24, [] { return std::make_unique<BotStandIn>(); }});
+            ReplaceSubsystem({plimo::sub::PortalBot, 24, [] { return std::make_unique<BotStandIn>(); }});
         StartCompanion();
         LoginAndWait();
     }

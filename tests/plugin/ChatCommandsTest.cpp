@@ -76,9 +76,18 @@ TEST(ChatCommands, TypedTextsTheirRepliesEffectsAndWhetherTheGameSeesThem) {
         {"/Players", playHelp, true, {}},
         // "/lifestone" needs a name after it; alone it is left to the game.
         {"/lifestone", {}, false, {}},
-        // A command whose subsystem is not built yet says so in one line.
-        {"/lifestone Town", {"/lifestone: not built yet (ties)."}, true, {}},
-        {"/pb", {"/PB: not built yet (portal bot)."}, true, {}},
+        {"/lifestone Town",
+         {},
+         true,
+         [&] {
+             EXPECT_NE(testsupport::ReadAll(f.folder + "PlimoInfo.xml").find("<LifeStone>Town</LifeStone>"),
+                       std::string::npos);
+         }},
+        {"/ListTies",
+         {hub.Context().ToonName + " of " + hub.Context().ToonServer, "- Primary", "- Secondary",
+          "- lifestone Town", "- lstie"},
+         true,
+         {}},
         // The identify switches, both on at first; "/cram" toggles cramming like "/Cram".
         {"/IDCHEST", {"Will not ID Chest and Corpses."}, true, {}},
         {"/idchest", {"Will ID Chest and Corpses."}, true, {}},

@@ -3,6 +3,7 @@
 // in-process transport (or the socket transport, where a test needs the real one).
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/InProcessTransport.h"
@@ -84,6 +85,15 @@ struct PluginFixture {
     std::string folder;
     // The subsystems each login's hub creates.
     plimo::TSubsystemTable subsystems = plimo::PlimoSubsystems();
+    // Puts a stand-in in the place of the subsystem of that name (or at the end when it has none).
+    void ReplaceSubsystem(const plimo::TSubsystemRow& row) {
+        for (auto& r : subsystems)
+            if (std::string_view(r.Name.Name) == row.Name.Name) {
+                r = row;
+                return;
+            }
+        subsystems.push_back(row);
+    }
 
     explicit PluginFixture(const char* world = kSmallWorld, Transport kind = Transport::InProcess)
         : transport(kind == Transport::Socket ? std::shared_ptr<platform::MessageTransport>(

@@ -131,7 +131,7 @@ TEST(SimFriends, ListsAreSystemLinesAndAddsAreCheckedByTheServer) {
                                 "5: Nessa Grey has been added to your friends list.|",
                                 "5: Bram Cole is already on your friends list.|", "5: That character does not exist.|",
                                 "5: Mira Sund has been removed from your friends list.|",
-                                "3: Evil Bob tells you, \"Your friends:\""}));
+                                "3: " + s.game.PlayerLink("Evil Bob") + " tells you, \"Your friends:\""}));
     EXPECT_EQ(s.game.World().Character("Alpha")->friends, (std::vector<std::string>{"Bram Cole", "Nessa Grey"}));
 }
 

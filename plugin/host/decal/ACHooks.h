@@ -35,6 +35,8 @@ public:
     virtual int CombatMode() const = 0;
     virtual void SetCombatMode(int mode) = 0;
     virtual void FaceHeading(double heading) = 0;
+    // The character's heading in degrees (0 north, 90 east).
+    virtual double Heading() const = 0;
     virtual int32_t Landcell() const = 0;
     virtual double LocationX() const = 0;
     virtual double LocationY() const = 0;

@@ -106,6 +106,7 @@ constexpr int64_t NotEnoughMana = 0x401;
 constexpr int64_t Fizzled = 0x402;
 constexpr int64_t TargetMissing = 0x403;
 constexpr int64_t Mislaunched = 0x404;
+constexpr int64_t PortalSummonFailed = 0x4A4; // "You fail to summon the portal!"
 } // namespace error
 
 // The character's own motion of F74C (animation_1 with flags bit 2): lying down to rest.

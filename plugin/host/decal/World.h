@@ -30,6 +30,7 @@ namespace object_class {
 constexpr int Monster = 5;
 constexpr int Container = 10;
 constexpr int Key = 13;
+constexpr int Portal = 14;
 constexpr int Player = 24;
 constexpr int Vendor = 25;
 constexpr int Corpse = 27;
