@@ -16,6 +16,7 @@
 #include "plugin/automation/ChiefModule.h"
 #include "plugin/automation/MagicModules.h"
 #include "plugin/automation/PacksModule.h"
+#include "plugin/display/ColoursModule.h"
 #include "plugin/display/HudModule.h"
 #include "plugin/display/MarkersModule.h"
 #include "plugin/display/TrackerModules.h"
@@ -49,6 +50,7 @@ const TSubsystemTable& PlimoSubsystems() {
         {sub::SetPackContents, 8, Make<TSetPackContentsModule>},
         {sub::IDRequestor, 9, Make<TIDRequestorModule>},
         {sub::Counters, 11, Make<TCountersModule>},
+        {sub::Colours, 16, Make<TColoursModule>},
         {sub::Allegiance, 18, Make<TAllegianceModule>},
         {sub::Buffing, 21, Make<TBuffingModule>},
         {sub::CycleItems, 22, Make<TCycleItemsModule>},
