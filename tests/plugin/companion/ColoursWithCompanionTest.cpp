@@ -110,7 +110,9 @@ TEST(ColoursWithCompanion, DyedArmourLandsWithItsColoursAndTheColourSearchFindsI
     EXPECT_EQ(found(), std::vector<std::string>{"2000000101"});
     context.Colours().FindItemsByColour("20C020", true, armour, "All");
     EXPECT_TRUE(found().empty());
-    // The colour value of the boots' set.
+    // "Off", then the colour value of the boots' set over those rows.
+    context.Colours().FindItemsByColour("", false, armour, "All");
+    EXPECT_EQ(found().size(), 2u);
     context.Colours().FilterByColorValue(9 * 65536, armour);
     EXPECT_EQ(found(), std::vector<std::string>{"2000000103"});
     EXPECT_TRUE(prompts.messages.empty());
