@@ -113,6 +113,7 @@ public:
     const Preview& Current() const { return preview_; }
     // The palette's colour list (one line per entry) and the dye table's, for the text box.
     std::vector<std::string> PaletteList();
+    const std::vector<std::string>& PaletteEntries() const { return entries_; }
 
     // The actions; each writes the row and answers true (the picker then closes), false when the row does
     // not exist or there is nothing to set.

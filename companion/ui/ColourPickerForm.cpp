@@ -27,6 +27,11 @@ QLineEdit* Edit(const char* name, int width = 70) {
     e->setMaximumWidth(width);
     return e;
 }
+// Six blanks on a colour, as the colour lists show each colour.
+QString Swatch(uint32_t rgb) {
+    return "<span style=\"background-color:#" + ToQString(plimo::Hex6(rgb & 0xFFFFFF)) +
+           "\">&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;</span>";
+}
 const char* const kMethodCaptions[] = {"Single Pixel...", "3x3 Average...", "5x5 Average..."};
 } // namespace
 
@@ -96,14 +101,14 @@ TMainForm::TMainForm(TMainDcs& dcs, const TColourSetKey& key, QWidget* parent)
     pick_->setObjectName("ButtonPickFromScreen");
     pick_->setToolTip("Use then click on paper doll.");
     auto* options = new QHBoxLayout;
-    auto* method = new QComboBox;
-    method->setObjectName("ComboBoxMethod");
-    method->addItems({"Single pixel", "3 x 3 average", "5 x 5 average"});
-    method->setCurrentIndex(Method());
-    connect(method, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int m) { SetMethod(m); });
+    method_ = new QComboBox;
+    method_->setObjectName("ComboBoxMethod");
+    method_->addItems({"Single pixel", "3 x 3 average", "5 x 5 average"});
+    method_->setCurrentIndex(Method());
+    connect(method_, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int m) { SetMethod(m); });
     options->addWidget(pick_);
     options->addWidget(new QLabel("Options: sampling"));
-    options->addWidget(method);
+    options->addWidget(method_);
     left->addLayout(options);
     status_ = new QLabel;
     status_->setObjectName("LabelStatus");
@@ -117,7 +122,7 @@ TMainForm::TMainForm(TMainDcs& dcs, const TColourSetKey& key, QWidget* parent)
     lists->addWidget(showDcs);
     lists->addWidget(showDcs2);
     left->addLayout(lists);
-    list_ = new QPlainTextEdit;
+    list_ = new QTextEdit;
     list_->setObjectName("RichEditPalette");
     list_->setReadOnly(true);
     list_->setVisible(false);
@@ -179,16 +184,29 @@ TMainForm::TMainForm(TMainDcs& dcs, const TColourSetKey& key, QWidget* parent)
     connect(showDcs, &QCheckBox::toggled, this, [this, showDcs, showDcs2](bool on) {
         if (on) {
             showDcs2->setChecked(false);
-            list_->setPlainText(ToQString(picker_.Dcs().ColorSystem().ColourListText()));
+            QString html;
+            for (const auto& c : picker_.Dcs().ColorSystem().ColoursByHue()) {
+                const auto rgb = plimo::ParseHexText(c.rgb);
+                html += Swatch(rgb ? static_cast<uint32_t>(*rgb) : 0xAAAAAA) + "&nbsp;&nbsp;" +
+                        ToQString(c.rgb).toHtmlEscaped() + " " + ToQString(c.name).toHtmlEscaped() + "<br>";
+            }
+            list_->setHtml("<tt>" + html + "</tt>");
         }
         list_->setVisible(showDcs->isChecked() || showDcs2->isChecked());
     });
     connect(showDcs2, &QCheckBox::toggled, this, [this, showDcs, showDcs2](bool on) {
         if (on) {
             showDcs->setChecked(false);
-            QStringList lines;
-            for (const auto& l : picker_.PaletteList()) lines << ToQString(l);
-            list_->setPlainText(lines.join("\n"));
+            QString html;
+            const auto entries = picker_.PaletteEntries();
+            if (entries.empty())
+                html = ToQString(picker_.PaletteList().front()).toHtmlEscaped();
+            for (size_t i = 0; i < entries.size(); ++i) {
+                const auto rgb = plimo::ParseHexText(entries[i]);
+                html += ToQString(plimo::HexDigits(i, 4)) + " " + Swatch(rgb ? static_cast<uint32_t>(*rgb) : 0xAAAAAA) +
+                        "&nbsp;&nbsp;" + ToQString(entries[i]) + "<br>";
+            }
+            list_->setHtml("<tt>" + html + "</tt>");
         }
         list_->setVisible(showDcs->isChecked() || showDcs2->isChecked());
     });
@@ -211,6 +229,7 @@ int TMainForm::Method() {
 void TMainForm::SetMethod(int method) {
     QSettings(ToQString(picker_.Dcs().Folder() + "RGB Colour Picker.ini"), QSettings::IniFormat)
         .setValue("Method", std::clamp(method, 0, 2));
+    if (method_->currentIndex() != std::clamp(method, 0, 2)) method_->setCurrentIndex(std::clamp(method, 0, 2));
 }
 
 void TMainForm::SetBars(uint32_t rgb) {

@@ -3,11 +3,12 @@
 // the eye dropper, which samples the screen under the cursor) choose a colour; the panels offer the
 // palette's two defaults, the nearest named dye colour and the nearest palette entry, and a double-click on
 // one of them (or "&ReSet this color ") writes the row and closes the picker.
+#include <QComboBox>
 #include <QDialog>
+#include <QTextEdit>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTimer>
@@ -88,7 +89,8 @@ private:
     QLineEdit* nearestIndex_;
     QLabel* status_;
     QLabel* magnifier_;
-    QPlainTextEdit* list_;
+    QTextEdit* list_;
+    QComboBox* method_;
     QPushButton* pick_;
     QTimer timer_;
     std::function<QImage()> screen_;

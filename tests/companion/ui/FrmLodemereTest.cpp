@@ -749,12 +749,15 @@ TEST(FrmLodemere, ItemViewColoursAndTheQuickPageColourSearch) {
     w.Click("sCheckBoxClosestColor");
     w.Click("sRadioButtonFindColor");
     EXPECT_EQ(w.Rows(), 0);
-    // "Color": the HSL box as a colour value.
+    // "Off": Alice's armour without colour; "Color" narrows those rows by a colour value in the HSL box.
+    w.Click("sRadioButtonFindColorOff");
+    EXPECT_EQ(w.Rows(), 1);
+    w.Find<QLineEdit>("sEditDCS2ColorHSLFind")->setText(QString::number(kHauberkBlue + 1));
+    w.Click("sRadioButtonColorValue");
+    EXPECT_EQ(w.Rows(), 0);
+    w.Click("sRadioButtonFindColorOff");
     w.Find<QLineEdit>("sEditDCS2ColorHSLFind")->setText(QString::number(kHauberkBlue));
     w.Click("sRadioButtonColorValue");
-    EXPECT_EQ(w.Rows(), 1);
-    // "Off": Alice's armour without colour.
-    w.Click("sRadioButtonFindColorOff");
     EXPECT_EQ(w.Rows(), 1);
     w.Find<QLineEdit>("sEditRGBFiltered")->setText("C81E1E");
     w.Find<QLineEdit>("sEditDCS2ColorHSLFind")->setText("00B16C");
