@@ -1,6 +1,7 @@
 #include "companion/core/ColourTools.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "companion/core/ItemQueries.h"
 #include "companion/core/db/FbTransaction.h"
@@ -155,6 +156,29 @@ std::string TColourTools::FilterByColorValue(int64_t value, const TQuickChoice& 
     std::string error;
     if (!grid.SetFilter(filter, &error)) context_.Log("Colour filter: " + error);
     return filter;
+}
+
+int TColourTools::ImportPalettes(const std::string& folder) {
+    const auto files = shared::ListFilesByMask(folder, "*.bmp");
+    int stored = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        context_.ShowProgress("Lodemere Import Palettes " + std::to_string(i) + " of " + std::to_string(files.size()));
+        const std::string name = std::filesystem::path(files[i]).filename().string();
+        const int64_t id = static_cast<int64_t>(ParseHexText(name.substr(0, name.find('.'))).value_or(0));
+        std::string bytes;
+        if (!shared::TryReadFileToText(files[i], bytes)) continue;
+        bool ok = false;
+        dcs_->Run([&](TDMSupportDCS& d) { ok = d.StorePalette(id, bytes); });
+        if (ok) ++stored;
+    }
+    context_.ShowProgress("Lodemere Done Import Palettes");
+    return stored;
+}
+
+int TColourTools::RecomputeAllHls() {
+    int done = 0;
+    dcs_->Run([&](TDMSupportDCS& d) { done = d.RecomputeAllHls(); });
+    return done;
 }
 
 // ---------------------------------------------------------------- the colour picker

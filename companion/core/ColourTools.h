@@ -73,6 +73,12 @@ public:
     // The "Color" radio: items with this colour value in one of their four colour sets.
     std::string FilterByColorValue(int64_t value, const TQuickChoice& choice);
 
+    // "Import Palettes": every *.bmp of the folder is stored as the palette its name gives in hexadecimal
+    // (0 when it is none), with progress in the window caption. The number of files stored.
+    int ImportPalettes(const std::string& folder);
+    // "SetAllHLS": hue, luminance and saturation of every colour row again.
+    int RecomputeAllHls();
+
 private:
     TPageContext& context_;
     std::unique_ptr<TMainDcs> dcs_;

@@ -355,11 +355,18 @@ std::optional<std::vector<TColourSet>> TColorSystemClass::ColourSets(int32_t obj
 std::string TColorSystemClass::DescribeItemColors(int32_t objectId) const {
     const auto sets = ColourSets(objectId);
     if (!sets || sets->empty()) return {};
+    std::vector<int64_t> values;
+    for (const auto& s : *sets) values.push_back(s.value);
+    return DescribeColours(values);
+}
+
+std::string TColorSystemClass::DescribeColours(const std::vector<int64_t>& values) const {
+    if (values.empty() || values.front() == 0) return {};
     std::string text;
     for (size_t g = 0; g < 4; ++g) {
         if (g > 0) text += ", ";
-        if (g < sets->size())
-            text += std::to_string(SplitColorValue((*sets)[g].value).palette) + "[" + (*sets)[g].name + "]";
+        if (g < values.size() && values[g] != 0)
+            text += std::to_string(SplitColorValue(values[g]).palette) + "[" + ColorName(values[g]) + "]";
         else
             text += "0[]";
     }

@@ -140,6 +140,8 @@ public:
     std::optional<std::vector<TColourSet>> ColourSets(int32_t objectId, int64_t* model = nullptr) const;
     // "palette[name], palette[name], ..." of the first four colour sets; blank without a record.
     std::string DescribeItemColors(int32_t objectId) const;
+    // The same text of up to four palette values (missing ones count as 0); blank when the first is 0.
+    std::string DescribeColours(const std::vector<int64_t>& values) const;
     // The distinct palette entries seen ("MODL,PALT,OFFS,LENG" in hex) and the colour log, for diagnostics.
     const std::set<std::string>& ColourIds() const { return colourIds_; }
     const std::map<std::string, std::string>& ColourLog() const { return colourLog_; }

@@ -9,6 +9,7 @@
 #include "companion/core/PaletteBitmap.h"
 #include "shared/TextHelpers.h"
 #include "tests/companion/support/DbTestSupport.h"
+#include "tests/companion/support/PageFixture.h"
 #include "tests/companion/support/WorkSupport.h"
 
 using namespace lodemere;
@@ -219,4 +220,26 @@ TEST(ColourSampling, AveragesAreClampedAtTheEdge) {
     const auto ramp = [](int x, int y) { return static_cast<uint32_t>((x + 3 * y) * 10); };
     EXPECT_EQ(SampleColour(ramp, 3, 3, 1, 1, 1), 40u);
     EXPECT_EQ(SampleColour(ramp, 3, 3, 1, 1, 2), 40u);
+}
+
+TEST(ColourTools, ImportPalettesByTheirFileNamesAndRecomputeEveryRowsHls) {
+    pagetest::Session s;
+    const auto folder = s.Home() / "ColorTablePalettes";
+    std::filesystem::create_directories(folder);
+    shared::WriteTextToFile((folder / "04000002.bmp").string(), PaletteBmp());
+    shared::WriteTextToFile((folder / "notes.bmp").string(), PaletteBmp()); // no hexadecimal name: palette 0
+    shared::WriteTextToFile((folder / "readme.txt").string(), "not a palette");
+    auto& tools = s.Context().Colours();
+    EXPECT_EQ(tools.ImportPalettes(folder.string() + "/"), 2);
+    EXPECT_EQ(pagetest::Rows(s.Connection(), "SELECT Palette FROM PALETTES ORDER BY Palette"),
+              (std::vector<std::string>{"0", std::to_string(0x04000002)}));
+    // Stored again: replaced, not doubled.
+    EXPECT_EQ(tools.ImportPalettes(folder.string() + "/"), 2);
+    EXPECT_EQ(worktest::Count(s.Connection(), "SELECT COUNT(*) FROM PALETTES"), 2);
+
+    s.Connection().ExecuteImmediate("INSERT INTO DCS (RGB, Status, color, Model, Mtrl, TextureNew, Hue, Luminance, "
+                                    "Saturation) VALUES (16711680, 4, 5, 1, 2, 3, 99, 99, 99)");
+    EXPECT_EQ(tools.RecomputeAllHls(), 1);
+    EXPECT_EQ(pagetest::Rows(s.Connection(), "SELECT Hue, Luminance, Saturation, Status FROM DCS"),
+              std::vector<std::string>{"0|120|240|4"});
 }

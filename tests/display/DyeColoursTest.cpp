@@ -180,6 +180,8 @@ TEST(DyeColourAppearance, RecordsArmourAndClothingColourSets) {
     EXPECT_EQ((*sets)[1].value, 7 * 65536);
     EXPECT_EQ((*sets)[1].textureIndex, 0);
     EXPECT_EQ(c.DescribeItemColors(5001), "2[Red], 7[], 0[], 0[]");
+    EXPECT_EQ(c.DescribeColours({2 * 65536, 0, 7 * 65536}), "2[Red], 0[], 7[], 0[]");
+    EXPECT_EQ(c.DescribeColours({0, 2 * 65536}), "");
     EXPECT_EQ(c.ColourIds().size(), 2u);
     EXPECT_EQ(c.ColourIds().count("1234,0002,000C,0008"), 1u);
 
