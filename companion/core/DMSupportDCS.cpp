@@ -220,6 +220,7 @@ void TDMSupportDCS::StoreDcsRecord(TDcsInfo r) {
     TDcsInfo found = r;
     if (FindDcsRecord(found)) {
         // Only what follows the latest item: its textures and range. The colour stays as decided.
+        if (found.Texture == r.Texture && found.TextureOld == r.TextureOld && found.ColorRange == r.ColorRange) return;
         FbStatement& st = statement_(std::string("UPDATE DCS SET Texture=:Texture,TextureOld=:TextureOld,"
                                                  "ColorRange=:ColorRange WHERE ") + kKey);
         st.SetInt64("Texture", r.Texture);

@@ -30,7 +30,7 @@ TAppearance AppearanceOf(const decal::IMessage2& message) {
 void FillItemColours(const TColorSystemClass& colours, int32_t objectId, shared::InventoryInfo& item) {
     int64_t model = 0;
     const auto sets = colours.ColourSets(objectId, &model);
-    if (!sets) return;
+    if (!sets || sets->empty()) return;
     using Field = std::string shared::InventoryInfo::*;
     struct SetFields {
         Field color, range, index, oldTexture, newTexture;

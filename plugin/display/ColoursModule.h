@@ -15,7 +15,7 @@ namespace plimo {
 TAppearance AppearanceOf(const decal::IMessage2& message);
 
 // Fills Color1..4, Model and the range and texture fields of an item from the object's recorded colour
-// sets; an object without a record keeps its fields.
+// sets; an object without a record, or whose record names no palette, keeps its fields.
 void FillItemColours(const TColorSystemClass& colours, int32_t objectId, shared::InventoryInfo& item);
 
 class TColoursModule final : public TSubsystem {

@@ -15,9 +15,9 @@
 
 namespace plimo {
 
-// What a record needs to know beyond the object itself.
 class TColorSystemClass;
 
+// What a record needs to know beyond the object itself.
 struct ItemContext {
     std::string server;
     std::string toon;
