@@ -71,6 +71,7 @@ TEST(ColoursWithCompanion, DyedArmourLandsWithItsColoursAndTheColourSearchFindsI
     EXPECT_EQ(t.Value("SELECT ColorRange2 || ',' || TextureIndex2 || ',' || TextureOld2 || ',' || TextureNew2" + coat),
               "4,3,1280,1536");
     // The undyed sword has no colours.
+    ASSERT_TRUE(t.RunUntil([&] { return t.Count("SELECT COUNT(*) FROM INVENTORY WHERE GUID = '2000000102'") == 1; }));
     EXPECT_EQ(t.Value("SELECT COALESCE(Color1, '') FROM INVENTORY WHERE GUID = '2000000102'"), "");
 
     // The colour rows: red from the palette, sky blue from the dye table, the boots' unknown palette grey.
