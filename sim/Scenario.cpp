@@ -38,6 +38,19 @@ int32_t Id(const json& v) { return static_cast<int32_t>(static_cast<uint32_t>(Nu
 
 int32_t Key(const std::string& s) { return static_cast<int32_t>(std::stoll(s, nullptr, 0)); }
 
+// "appearance": {"basePalette", "models": [[index, model]], "textures": [[index, old, new]],
+// "palettes": [[palette, offset, length]]}.
+void ReadAppearance(const json& j, SimAppearance& a) {
+    a.basePalette = j.contains("basePalette") ? Number(j.at("basePalette")) : 0;
+    if (j.contains("models"))
+        for (const auto& m : j.at("models")) a.models.push_back({static_cast<int>(Number(m.at(0))), Number(m.at(1))});
+    if (j.contains("textures"))
+        for (const auto& t : j.at("textures"))
+            a.textures.push_back({static_cast<int>(Number(t.at(0))), Number(t.at(1)), Number(t.at(2))});
+    if (j.contains("palettes"))
+        for (const auto& p : j.at("palettes")) a.palettes.push_back({Number(p.at(0)), Number(p.at(1)), Number(p.at(2))});
+}
+
 void ReadIdentify(const json& j, IdentifyData& d) {
     auto ints = [&](const char* name, std::map<int32_t, int64_t>& out) {
         if (j.contains(name))
@@ -119,6 +132,7 @@ std::unique_ptr<SimObject> ReadObject(const json& j, ItemFactory& factory) {
     if (j.contains("identifiable")) o->identifiable = j.at("identifiable").get<bool>();
     if (j.contains("accepts"))
         for (const auto& a : j.at("accepts")) o->accepts.push_back(a.get<std::string>());
+    if (j.contains("appearance")) ReadAppearance(j.at("appearance"), o->appearance);
     o->locked = j.value("locked", o->locked);
     o->inUseBy = j.value("inUseBy", o->inUseBy);
     o->permitted = j.value("permitted", o->permitted);

@@ -762,6 +762,23 @@ void SimGame::SendFriendsUpdate() {
     SendServer(friends);
 }
 
+namespace {
+// The game's item-type bits of an object (the create-object message's category): melee weapon 1, armour 2,
+// clothing 4, jewellery 8, creature 16, food 32; a scenario's own "Category" value wins.
+int64_t ItemCategory(const SimObject& o) {
+    if (o.HasLong(k::Category)) return o.Long(k::Category);
+    switch (o.objectClass) {
+    case 1: return 0x1;
+    case 2: return 0x2;
+    case 3: return 0x4;
+    case 4: return 0x8;
+    case plimo::decal::object_class::Monster: return 0x10;
+    case 6: return 0x20;
+    default: return 0;
+    }
+}
+} // namespace
+
 void SimGame::SendCreateObject(const SimObject& o) {
     services_->World().sinks.Each([&](plimo::decal::IWorldEvents& s) { s.OnCreateObject(const_cast<SimObject&>(o)); });
     IMessage2 m(msg::ObjectCreated);
@@ -775,7 +792,38 @@ void SimGame::SendCreateObject(const SimObject& o) {
     game.Set("type", o.objectClass);
     game.Set("container", o.container);
     game.Set("value", o.Long(k::Value));
+    game.Set("category", ItemCategory(o));
     m.Set("game", std::move(game));
+    // The look: the models, textures and palettes the object is drawn with.
+    const SimAppearance& a = o.appearance;
+    MessageMember models, textures, palettes;
+    for (const auto& e : a.models) {
+        MessageMember x;
+        x.Set("index", e.index);
+        x.Set("model", e.model);
+        models.Append(std::move(x));
+    }
+    for (const auto& e : a.textures) {
+        MessageMember x;
+        x.Set("index", e.index);
+        x.Set("old", e.oldTexture);
+        x.Set("new", e.newTexture);
+        textures.Append(std::move(x));
+    }
+    for (const auto& e : a.palettes) {
+        MessageMember x;
+        x.Set("palette", e.palette);
+        x.Set("offset", e.offset);
+        x.Set("length", e.length);
+        palettes.Append(std::move(x));
+    }
+    m.Set("modelCount", static_cast<int64_t>(models.Count()));
+    m.Set("models", std::move(models));
+    m.Set("textureCount", static_cast<int64_t>(textures.Count()));
+    m.Set("textures", std::move(textures));
+    m.Set("paletteCount", static_cast<int64_t>(palettes.Count()));
+    m.Set("basePalette", a.basePalette);
+    m.Set("palettes", std::move(palettes));
     SendServer(m);
 }
 

@@ -39,6 +39,25 @@ struct IdentifyData {
     std::map<std::string, double> protection;        // protSlashing, ... (empty: no block)
 };
 
+// How an object looks: the models, textures and palettes the game's create-object message carries for it.
+struct SimAppearance {
+    struct Model {
+        int index = 0;
+        int64_t model = 0;
+    };
+    struct Texture {
+        int index = 0;
+        int64_t oldTexture = 0, newTexture = 0;
+    };
+    struct Palette {
+        int64_t palette = 0, offset = 0, length = 0;
+    };
+    int64_t basePalette = 0;
+    std::vector<Model> models;
+    std::vector<Texture> textures;
+    std::vector<Palette> palettes;
+};
+
 class SimObject final : public plimo::decal::IWorldObject {
 public:
     int32_t id = 0;
@@ -68,6 +87,8 @@ public:
     int32_t slotKey = plimo::decal::keys::Slot; // the host's container-slot key
     // An NPC that takes only things of these names (empty: whatever it is given).
     std::vector<std::string> accepts;
+    // Armour and clothing: its look (palettes, textures, models).
+    SimAppearance appearance;
 
     // Side packs and foci take the pack slots of a main pack, numbered apart from its items.
     bool TakesPackSlot() const {

@@ -63,7 +63,8 @@ TDMFBThread::TDMFBThread(std::string dataBaseName, db::Credentials credentials, 
                          Log log)
     : dataBaseName_(std::move(dataBaseName)), credentials_(std::move(credentials)), verbage_(verbage),
       log_(std::move(log)), common_([this](const std::string& sql) -> FbStatement& { return Prepared(sql); }, verbage),
-      toonQueue_([this](const std::string& sql) -> FbStatement& { return Prepared(sql); }) {}
+      toonQueue_([this](const std::string& sql) -> FbStatement& { return Prepared(sql); }),
+      dcs_([this](const std::string& sql) -> FbStatement& { return Prepared(sql); }, log_) {}
 
 TDMFBThread::~TDMFBThread() { Disconnect(); }
 
@@ -428,6 +429,7 @@ void TDMFBThread::StoreItem(InventoryInfo item, bool positional) {
         comment.Execute();
     }
     item.MaterialName = common_.MaterialNameOf(item.MaterialID);
+    StoreItemColours(item);
     const auto newSlot = shared::ParseInt(Trim(item.ContainerSlot));
     const bool placed = positional && newSlot && *newSlot >= 0;
     std::string slot, container;
@@ -440,6 +442,31 @@ void TDMFBThread::StoreItem(InventoryInfo item, bool positional) {
     } else {
         if (placed) OpenSlot(item.Server, item.Container, item.ContainerSlot);
         InsertItem(std::move(item));
+    }
+}
+
+void TDMFBThread::StoreItemColours(const InventoryInfo& item) {
+    const auto number = [](const std::string& text) { return shared::IntOrDefault(Trim(text), 0); };
+    const std::string* const sets[4][5] = {
+        {&item.Color1, &item.ColorRange1, &item.TextureIndex1, &item.TextureOld1, &item.TextureNew1},
+        {&item.Color2, &item.ColorRange2, &item.TextureIndex2, &item.TextureOld2, &item.TextureNew2},
+        {&item.Color3, &item.ColorRange3, &item.TextureIndex3, &item.TextureOld3, &item.TextureNew3},
+        {&item.Color4, &item.ColorRange4, &item.TextureIndex4, &item.TextureOld4, &item.TextureNew4},
+    };
+    for (const auto& set : sets) {
+        TDcsInfo r;
+        r.Model = number(item.Model);
+        r.Mtrl = number(item.MaterialID);
+        r.Color = number(*set[0]);
+        r.ColorRange = number(*set[1]);
+        r.Texture = number(*set[2]);
+        r.TextureOld = number(*set[3]);
+        r.TextureNew = number(*set[4]);
+        try {
+            dcs_.StoreDcsRecord(r);
+        } catch (const std::exception& e) {
+            if (log_) log_("Colour row " + std::to_string(r.Color) + " of item " + item.GUID + " not stored: " + e.what());
+        }
     }
 }
 

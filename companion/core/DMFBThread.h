@@ -15,6 +15,7 @@
 
 #include "companion/core/DMSupportCommon.h"
 #include "companion/core/DMSupportToonQueue.h"
+#include "companion/core/DMSupportDCS.h"
 #include "companion/core/db/FbConnection.h"
 #include "companion/core/db/FbStatement.h"
 #include "companion/core/db/FbTransaction.h"
@@ -51,6 +52,7 @@ public:
 
     TDMSupportCommon& ClassDMSupportCommon() { return common_; }
     TDMSupportToonQueue& ClassDMSupportToonQueue() { return toonQueue_; }
+    TDMSupportDCS& ClassDMSupportDCS() { return dcs_; }
 
     // ---- item rows
     // Logs "ooops missing server name." when blank; answers whether the server is usable.
@@ -79,6 +81,9 @@ public:
     void InsertItem(shared::InventoryInfo item);
     void UpdateItem(shared::InventoryInfo item);
     void StoreItem(shared::InventoryInfo item, bool positional);
+    // The colour rows of the item's four colour sets (the DCS helper's record step). A set whose row cannot
+    // be written is logged and skipped: it costs that row, never the item.
+    void StoreItemColours(const shared::InventoryInfo& item);
 
     // ---- characters and others
     bool CharacterExists(const shared::CharacterInfo& toon);
@@ -122,6 +127,7 @@ private:
     bool hasReceiveMarks_ = false;
     TDMSupportCommon common_;
     TDMSupportToonQueue toonQueue_;
+    TDMSupportDCS dcs_;
 };
 
 // "000.000" of Workmanship / WorkmanshipDivisor when the divisor is a number above 0 (the divisor then

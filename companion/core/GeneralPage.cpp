@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "companion/core/ColourTools.h"
 #include "companion/core/ItemQueries.h"
 #include "companion/core/db/FbCursor.h"
 #include "companion/core/db/FbStatement.h"
@@ -242,10 +243,11 @@ TExportResult TGeneralPage::WriteTradeList(const std::filesystem::path& file) {
             }
             if (!item) continue;
             std::string line = shared::Trim(grader.IdentifyInfoText(*item));
-            const std::string first = shared::Trim(item->Color1);
-            if (!first.empty() && first != "0")
-                line += " Colors: " + shared::Trim(item->Color1) + " " + shared::Trim(item->Color2) + " " +
-                        shared::Trim(item->Color3) + " " + shared::Trim(item->Color4);
+            std::vector<int64_t> colours;
+            for (const auto* c : {&item->Color1, &item->Color2, &item->Color3, &item->Color4})
+                colours.push_back(shared::IntOrDefault(shared::Trim(*c), 0));
+            const std::string text = context_.Colours().Dcs().ColorSystem().DescribeColours(colours);
+            if (!text.empty()) line += " Colors: " + text;
             out.Write(line + "\r\n");
             ++result.rows;
             if (result.rows % 10 == 0) context_.ShowProgress("Writing " + std::to_string(result.rows));

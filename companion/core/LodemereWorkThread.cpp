@@ -17,6 +17,7 @@ TLodemereWorkThread::TLodemereWorkThread(Options options, shared::TLodemereMsgCl
     dm_ = std::make_unique<TDMFBThread>(options_.dataBaseName, options_.credentials, verbage_,
                                         [this](const std::string& line) { Activity(line); });
     state_.home = options_.home;
+    if (!options_.home.empty()) dm_->ClassDMSupportDCS().UseFolder(options_.home.string() + "/");
     state_.limits = options_.limits;
     state_.options = [this] { return WorkOptions(); };
 }

@@ -1,5 +1,6 @@
 #include "companion/core/PageContext.h"
 
+#include "companion/core/ColourTools.h"
 #include "companion/core/ItemQueries.h"
 #include "companion/core/db/FbCursor.h"
 #include "companion/core/db/FbStatement.h"
@@ -18,6 +19,11 @@ TPageContext::TPageContext(TCompanionCore& core, TPromptService& prompts, QObjec
 }
 
 TPageContext::~TPageContext() = default;
+
+TColourTools& TPageContext::Colours() {
+    if (!colours_) colours_ = std::make_unique<TColourTools>(*this);
+    return *colours_;
+}
 
 plimo::TUberGradeClass& TPageContext::Grader() {
     if (!maxStatsLoaded_) ReloadMaxStats();

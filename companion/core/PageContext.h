@@ -21,6 +21,8 @@
 
 namespace lodemere {
 
+class TColourTools;
+
 class TPageContext : public QObject {
     Q_OBJECT
 public:
@@ -36,6 +38,10 @@ public:
     // The grading object with the best values of the MAXSTATS table (read again by ReloadMaxStats).
     plimo::TUberGradeClass& Grader();
     void ReloadMaxStats();
+    // The colour panels, colour search and colour picker's data (made on first use).
+    TColourTools& Colours();
+    // A colour caption panel of the item view was clicked: the Quick page searches items of that colour.
+    void RequestColourSearch(uint32_t rgb) { emit ColourSearchRequested(rgb); }
 
     // ---- the selected server (persisted in the server file) and the shared drop-downs
     std::string ServerSelected();
@@ -78,6 +84,7 @@ signals:
     void SqlBoxChanged(const QString& text);
     void StatementChanged(const QString& text);
     void CurrentViewChanged();
+    void ColourSearchRequested(quint32 rgb);
 
 private:
     TCompanionCore& core_;
@@ -89,6 +96,7 @@ private:
     db::SqlTableModel grid_;
     TViewsPage views_;
     TBoundSql sqlBox_;
+    std::unique_ptr<TColourTools> colours_;
 };
 
 } // namespace lodemere

@@ -1,12 +1,15 @@
 #include "companion/ui/InventoryGridView.h"
 
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "companion/ui/ColourPickerForm.h"
+#include "plugin/display/DyeColours.h"
 #include "shared/TextHelpers.h"
 
 namespace lodemere {
@@ -57,6 +60,28 @@ TInventoryGridView::TInventoryGridView(TPageContext& context, QWidget* parent)
     itemLayout->addWidget(name_);
     itemLayout->addWidget(place_);
     itemLayout->addWidget(description_, 1);
+    // The four colour sets: the colour (a click corrects it in the colour picker) and its hue, saturation
+    // and luminance (a click searches items of that colour on the "Quick" page).
+    auto* colours = new QGridLayout;
+    colours->setSpacing(2);
+    for (int n = 1; n <= 4; ++n) {
+        auto* panel = new TColourPanel("Colour " + QString::number(n) + ": click to correct it",
+                                       "PanelColor" + QString::number(n));
+        panel->setMinimumSize(40, 22);
+        auto* caption = new TColourPanel("Click to find items of this colour", "PanelColorHSL" + QString::number(n));
+        caption->setMinimumSize(40, 18);
+        caption->setAlignment(Qt::AlignCenter);
+        colourPanels_[n - 1] = panel;
+        captionPanels_[n - 1] = caption;
+        colours->addWidget(panel, 0, n - 1);
+        colours->addWidget(caption, 1, n - 1);
+        connect(panel, &TColourPanel::Clicked, this, [this, n] { OpenPicker(n); });
+        connect(caption, &TColourPanel::Clicked, this, [this, n] {
+            context_.RequestColourSearch(colourPanels_[n - 1]->Colour());
+            context_.ShowPage("TabSheetQuick");
+        });
+    }
+    itemLayout->addLayout(colours);
     itemLayout->addWidget(comment_);
     itemLayout->addLayout(buttons);
     splitter->addWidget(item);
@@ -88,6 +113,31 @@ void TInventoryGridView::ClearItem() {
     name_->clear();
     place_->clear();
     comment_->clear();
+    ShowColours();
+}
+
+void TInventoryGridView::ShowColours() {
+    for (int n = 1; n <= 4; ++n) {
+        TItemColourPanel p;
+        if (shown_) p = context_.Colours().ShowItemColour(ColourSetOf(shown_->item, n));
+        colourPanels_[n - 1]->ShowColour(p.rgb);
+        colourPanels_[n - 1]->setEnabled(p.known);
+        captionPanels_[n - 1]->ShowColour(p.known ? p.rgb : 0xAAAAAA);
+        captionPanels_[n - 1]->setText(ToQString(p.caption));
+        captionPanels_[n - 1]->setEnabled(p.known);
+    }
+}
+
+void TInventoryGridView::OpenPicker(int n) {
+    if (!shown_) return;
+    const TColourSetKey key = ColourSetOf(shown_->item, n);
+    if (key.color == 0) return;
+    TMainForm picker(context_.Colours().Dcs(), key, this);
+    QWidget* main = window();
+    main->hide();
+    picker.exec();
+    main->show();
+    ShowColours();
 }
 
 void TInventoryGridView::ShowRow(int row) {
@@ -111,6 +161,7 @@ void TInventoryGridView::ShowRow(int row) {
     place_->setText(ToQString(place));
     description_->setHtml(ToQString(page_.Description(*shown_)));
     comment_->setPlainText(ToQString(shown_->comment));
+    ShowColours();
 }
 
 void TInventoryGridView::SaveComment() {

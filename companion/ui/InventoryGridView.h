@@ -11,9 +11,12 @@
 
 #include <optional>
 
+#include "companion/core/ColourTools.h"
 #include "companion/core/InventoryPage.h"
 
 namespace lodemere {
+
+class TColourPanel;
 
 class TInventoryGridView : public QWidget {
     Q_OBJECT
@@ -24,6 +27,11 @@ public:
     const std::optional<TShownItem>& Shown() const { return shown_; }
     // Shows the item of a grid row (what selecting the row does).
     void ShowRow(int row);
+    // The item's colour panel n (1..4) and its caption panel.
+    TColourPanel* ColourPanel(int n) const { return colourPanels_[n - 1]; }
+    TColourPanel* CaptionPanel(int n) const { return captionPanels_[n - 1]; }
+    // A click on colour panel n: the colour picker for that colour set, modal, the main window hidden.
+    void OpenPicker(int n);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -31,6 +39,7 @@ protected:
 private:
     void SaveComment();
     void ClearItem();
+    void ShowColours();
 
     TPageContext& context_;
     TInventoryPage page_;
@@ -40,6 +49,8 @@ private:
     QTextBrowser* description_;
     QPlainTextEdit* comment_;
     std::optional<TShownItem> shown_;
+    TColourPanel* colourPanels_[4];
+    TColourPanel* captionPanels_[4];
 };
 
 } // namespace lodemere

@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "companion/core/ColourTools.h"
+
 namespace lodemere {
 
 TJunkTab::TJunkTab(TPageContext& context, QWidget* parent) : QWidget(parent), context_(context) {
@@ -25,7 +27,26 @@ TJunkTab::TJunkTab(TPageContext& context, QWidget* parent) : QWidget(parent), co
     layout->addWidget(memo1_, 1);
     auto* clear = new QPushButton("Clear");
     clear->setObjectName("ButtonClearMemo");
-    layout->addWidget(clear, 0, Qt::AlignLeft);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(clear);
+    // The colour data: palettes from the "ColorTablePalettes" folder of the home, and the colour rows'
+    // hue, luminance and saturation again.
+    auto* palettes = new QPushButton("Import Palettes");
+    palettes->setObjectName("ButtonImportPalettes");
+    auto* hls = new QPushButton("SetAllHLS");
+    hls->setObjectName("ButtonSetAllHLS");
+    buttons->addWidget(palettes);
+    buttons->addWidget(hls);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    connect(palettes, &QPushButton::clicked, this, [this] {
+        const int n = context_.Colours().ImportPalettes(
+            (context_.Core().Settings().Home() / "ColorTablePalettes").string() + "/");
+        context_.Log("Palettes stored: " + std::to_string(n));
+    });
+    connect(hls, &QPushButton::clicked, this, [this] {
+        context_.Log("Colour rows recomputed: " + std::to_string(context_.Colours().RecomputeAllHls()));
+    });
 
     connect(sql, &QPushButton::clicked, this,
             [this] { context_.RunSqlBox(FromQString(editWhereClause_->text())); });

@@ -6,7 +6,11 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "companion/core/ColourTools.h"
 #include "companion/core/ItemQueries.h"
+#include "companion/ui/NamedControls.h"
+#include "plugin/display/DyeColours.h"
+#include "shared/TextHelpers.h"
 
 namespace lodemere {
 
@@ -84,10 +88,43 @@ TQuickTab::TQuickTab(TPageContext& context, QWidget* parent)
     // The colour search fills this group (dye colours).
     colours_ = new QGroupBox("Colours");
     colours_->setObjectName("GroupColours");
-    auto* coloursLayout = new QVBoxLayout(colours_);
-    auto* placeholder = new QLabel("Colour search comes with the dye colours.");
-    placeholder->setEnabled(false);
-    coloursLayout->addWidget(placeholder);
+    auto* coloursLayout = new QGridLayout(colours_);
+    rgbFiltered_ = new QLineEdit;
+    rgbFiltered_->setObjectName("sEditRGBFiltered");
+    rgbFiltered_->setMaxLength(6);
+    rgbFiltered_->setToolTip("The colour searched for, six hexadecimal digits (RRGGBB).");
+    hslFind_ = new QLineEdit;
+    hslFind_->setObjectName("sEditDCS2ColorHSLFind");
+    hslFind_->setToolTip("Hue, saturation and luminance (six hexadecimal digits); a colour value for \"Color\".");
+    swatch_ = new QLabel;
+    swatch_->setObjectName("PanelColourFind");
+    swatch_->setFixedSize(36, 20);
+    swatch_->setFrameShape(QFrame::Panel);
+    swatch_->setAutoFillBackground(true);
+    closest_ = Check("Closest", "sCheckBoxClosestColor", true);
+    findOn_ = Radio("On", "sRadioButtonFindColor");
+    findOff_ = Radio("Off", "sRadioButtonFindColorOff");
+    findValue_ = Radio("Color", "sRadioButtonColorValue");
+    findOff_->setChecked(true);
+    coloursLayout->addWidget(new QLabel("RGB"), 0, 0);
+    coloursLayout->addWidget(rgbFiltered_, 0, 1);
+    coloursLayout->addWidget(swatch_, 0, 2);
+    coloursLayout->addWidget(new QLabel("HSL"), 1, 0);
+    coloursLayout->addWidget(hslFind_, 1, 1);
+    coloursLayout->addWidget(closest_, 1, 2);
+    coloursLayout->addWidget(findOn_, 2, 0);
+    coloursLayout->addWidget(findOff_, 2, 1);
+    coloursLayout->addWidget(findValue_, 2, 2);
+    connect(findOn_, &QRadioButton::clicked, this, &TQuickTab::ColourSearchOn);
+    connect(findOff_, &QRadioButton::clicked, this, &TQuickTab::ColourSearchOff);
+    connect(findValue_, &QRadioButton::clicked, this, &TQuickTab::ColourValueFilter);
+    connect(rgbFiltered_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        const auto v = plimo::ParseHexText(FromQString(text));
+        QPalette p = swatch_->palette();
+        p.setColor(QPalette::Window, v && *v <= 0xFFFFFF ? QColor::fromRgb(static_cast<QRgb>(*v)) : QColor(0xAA, 0xAA, 0xAA));
+        swatch_->setPalette(p);
+    });
+    connect(&context_, &TPageContext::ColourSearchRequested, this, [this](quint32 rgb) { SearchColour(rgb); });
     middle->addWidget(colours_);
     middle->addStretch(1);
     layout->addLayout(middle);
@@ -142,6 +179,37 @@ TQuickChoice TQuickTab::Choice() const {
     c.epic = epic_->isChecked();
     c.major = major_->isChecked();
     return c;
+}
+
+void TQuickTab::ColourSearchOn() {
+    findOn_->setChecked(true);
+    const std::string hsl = shared::Trim(FromQString(hslFind_->text()));
+    const auto packed = plimo::ParseHexText(hsl);
+    if (hsl.size() != 6 || !packed || *packed == 0) return;
+    const auto rgb = plimo::ParseHexText(FromQString(rgbFiltered_->text()));
+    if (!rgb || *rgb > 0xFFFFFF) return;
+    rgbFiltered_->setText(ToQString(plimo::Hex6(*rgb)));
+    statement_->setPlainText(ToQString(context_.Colours().FindItemsByColour(
+        plimo::Hex6(*rgb), closest_->isChecked(), Choice(), FromQString(toon_->currentText()))));
+}
+
+void TQuickTab::ColourSearchOff() {
+    findOff_->setChecked(true);
+    statement_->setPlainText(ToQString(
+        context_.Colours().FindItemsByColour("", closest_->isChecked(), Choice(), FromQString(toon_->currentText()))));
+}
+
+void TQuickTab::ColourValueFilter() {
+    findValue_->setChecked(true);
+    const int64_t value = shared::IntOrDefault(shared::Trim(FromQString(hslFind_->text())), 0);
+    if (value <= 0) return;
+    statement_->setPlainText(ToQString(context_.Colours().FilterByColorValue(value, Choice())));
+}
+
+void TQuickTab::SearchColour(uint32_t rgb) {
+    hslFind_->setText(ToQString(HslBoxText(rgb)));
+    rgbFiltered_->setText(ToQString(plimo::Hex6(rgb)));
+    ColourSearchOn();
 }
 
 void TQuickTab::Apply() {

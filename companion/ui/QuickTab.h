@@ -1,9 +1,13 @@
 #pragma once
 // The "Quick" page: item filters by kind, body coverage and spells over the grid's rows, and the character
-// drop-down. The colour groups keep their places for the dye-colour search.
+// drop-down, and the colour search: items whose colour rows match an RGB colour, exactly or closely, or
+// whose colour sets hold a colour value.
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QPlainTextEdit>
 #include <QWidget>
 
@@ -19,6 +23,15 @@ class TQuickTab : public QWidget {
 public:
     explicit TQuickTab(TPageContext& context, QWidget* parent = nullptr);
 
+    // "On": the colour search with the RGB box when the HSL box holds six hexadecimal digits of a colour.
+    void ColourSearchOn();
+    // "Off": the search without colour.
+    void ColourSearchOff();
+    // "Color": the HSL box read as a colour value.
+    void ColourValueFilter();
+    // A colour caption panel of the item view: both boxes take its colour and the search runs.
+    void SearchColour(uint32_t rgb);
+
 private:
     TQuickChoice Choice() const;
     void Apply();
@@ -28,6 +41,13 @@ private:
     QButtonGroup* kinds_;
     QGroupBox* coverage_;
     QGroupBox* colours_;
+    QLineEdit* rgbFiltered_;
+    QLineEdit* hslFind_;
+    QCheckBox* closest_;
+    QRadioButton* findOn_;
+    QRadioButton* findOff_;
+    QRadioButton* findValue_;
+    QLabel* swatch_;
     QCheckBox* underWear_;
     QCheckBox* outerWear_;
     QCheckBox* exact_;

@@ -7,6 +7,7 @@
 #include "plugin/host/DecalComponents.h"
 
 #include "plugin/automation/PackClass.h"
+#include "plugin/display/ColoursModule.h"
 #include "plugin/host/ChatCommands.h"
 #include "plugin/host/FrmPlimoSQL.h"
 #include "plugin/host/ObjectRoutines.h"
@@ -89,6 +90,7 @@ ItemContext TDecalComponents::InventoryContext() {
     ctx.world = WorldFilter;
     ctx.spells = SpellFilter;
     ctx.verbage = classVerbage_;
+    if (auto* colours = subsystems_.Get<TColoursModule>()) ctx.colours = &colours->Colours();
     ctx.debugLog = [this](const std::string& text) { WriteDebugLog(text); };
     return ctx;
 }

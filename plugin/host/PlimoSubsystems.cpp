@@ -20,6 +20,7 @@
 #include "plugin/automation/PaperDollModule.h"
 #include "plugin/automation/PortalBotModule.h"
 #include "plugin/automation/ToonSwitchModule.h"
+#include "plugin/display/ColoursModule.h"
 #include "plugin/display/HudModule.h"
 #include "plugin/display/MarkersModule.h"
 #include "plugin/display/TiesModule.h"
@@ -55,6 +56,7 @@ const TSubsystemTable& PlimoSubsystems() {
         {sub::IDRequestor, 9, Make<TIDRequestorModule>},
         {sub::Ties, 10, Make<TTiesModule>},
         {sub::Counters, 11, Make<TCountersModule>},
+        {sub::Colours, 16, Make<TColoursModule>},
         {sub::ToonSwitch, 17, Make<TToonSwitchModule>},
         {sub::Allegiance, 18, Make<TAllegianceModule>},
         {sub::Mule, 19, Make<TMuleModule>},

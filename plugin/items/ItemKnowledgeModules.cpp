@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "plugin/display/ColoursModule.h"
 #include "plugin/host/AppConfig.h"
 #include "plugin/items/GradeChatLines.h"
 #include "shared/NumberFormat.h"
@@ -90,8 +91,11 @@ void TUberGradeModule::GradeIdentified(shared::InventoryInfo& item, const decal:
         options.UbersLegendary = config->Flag(cfg::UbersLegendary);
         options.ShowMax = config->Flag(cfg::ShowMax);
         options.ShowIDInfo = config->Flag(cfg::ShowIDInfo);
-        // The dye colour system's note (" Colors: ...") joins the identify line once it exists.
-        for (const auto& line : GradeChatLines(grade_, item, options)) {
+        // The dye colour system's note (" Colors: ...") joins the identify line.
+        std::string colourNote;
+        if (auto* colours = ctx_->Subsystems ? ctx_->Subsystems->Get<TColoursModule>() : nullptr)
+            colourNote = colours->ColourNote(object.Id());
+        for (const auto& line : GradeChatLines(grade_, item, options, colourNote)) {
             if (line.colour)
                 ctx_->WTC(line.text, *line.colour);
             else

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "plugin/display/ColoursModule.h"
 #include "plugin/host/Coordinates.h"
 #include "plugin/host/decal/GameMessages.h"
 #include "shared/NumberFormat.h"
@@ -385,6 +386,9 @@ InventoryInfo BuildFromIdentify(const decal::IWorldObject& o, const decal::IMess
         const auto& p = answer["protection"];
         for (const auto& [name, field] : kProtections) item.*field = shared::FormatFloat(p[name].AsDouble(), "000.000");
     }
+
+    Step(ctx, "colours");
+    if (ctx.colours) FillItemColours(*ctx.colours, o.Id(), item);
 
     Step(ctx, "names");
     item.InvToonName = ctx.server + "-" + ctx.toon;

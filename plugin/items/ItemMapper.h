@@ -15,6 +15,8 @@
 
 namespace plimo {
 
+class TColorSystemClass;
+
 // What a record needs to know beyond the object itself.
 struct ItemContext {
     std::string server;
@@ -26,6 +28,8 @@ struct ItemContext {
     decal::IWorld* world = nullptr;
     decal::ISpells* spells = nullptr;
     const TVerbageClass* verbage = nullptr;
+    // The dye colour system's records give the colour sets; none leaves the colour fields as they are.
+    const TColorSystemClass* colours = nullptr;
     // The identify time's clock; the identify pass refuses a context without one.
     const platform::Clock* clock = nullptr;
     // Names the field in progress, so a failure can say where it happened.

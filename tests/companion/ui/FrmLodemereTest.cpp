@@ -28,7 +28,10 @@
 #include "companion/core/MulePage.h"
 #include "companion/core/ToonQueuePage.h"
 #include "companion/core/ViewStore.h"
+#include "companion/core/ColourTools.h"
+#include "companion/core/PaletteBitmap.h"
 #include "companion/ui/AtlasTab.h"
+#include "companion/ui/ColourPickerForm.h"
 #include "companion/ui/DropDown.h"
 #include "companion/ui/FrmInventoryViewer.h"
 #include "companion/ui/FrmLodemere.h"
@@ -693,4 +696,167 @@ TEST(FrmLodemere, APageIsOneRowOfThePageList) {
             EXPECT_TRUE(page->isVisible());
         }
     }
+}
+
+// ---------------------------------------------------------------- dye colours
+
+namespace {
+constexpr int64_t kHauberkRed = 2 * 65536 + 12; // palette 2, entry 12: C81E1E
+constexpr int64_t kHauberkBlue = 7 * 65536 + 3; // not stored; the dye table's sky blue
+
+// Alice's Plate Hauberk (GUID 15) dyed red and sky blue, its two colour rows, palette 2 and a dye table.
+TColourSetKey DyeTheHauberk(Window& w) {
+    std::filesystem::create_directories(w.session.Home() / "Dat");
+    shared::WriteTextToFile((w.session.Home() / "Dat" / "DCS.XML").string(),
+                            "<ac_color id=\"2\" rgb=\"FF0000\" name=\"Blood Red\" hue=\"0\" />\r\n"
+                            "<ac_color id=\"7\" rgb=\"87CEEB\" name=\"Sky Blue\" hue=\"0\" />\r\n"
+                            "<ac_color id=\"11\" rgb=\"1EC81E\" name=\"Grass Green\" hue=\"0\" />\r\n");
+    w.session.Connection().ExecuteImmediate(
+        "UPDATE INVENTORY SET Color1 = " + std::to_string(kHauberkRed) + ", Color2 = " + std::to_string(kHauberkBlue) +
+        ", Model = 4660, MaterialID = 73, TextureNew1 = 512, TextureNew2 = 1024 WHERE GUID = '15'");
+    std::vector<uint32_t> pixels(64);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint32_t>(i * 0x030405);
+    pixels[12] = 0xC81E1E;
+    pixels[13] = 0x1EC81E;
+    auto& dcs = w.window->Context().Colours().Dcs();
+    EXPECT_TRUE(dcs.Run([&](TDMSupportDCS& d) {
+        d.StorePalette(PaletteId(2), TPaletteBitmap(16, 4, pixels).ToBmp());
+        for (const auto& [colour, texture] : {std::pair{kHauberkRed, 512}, std::pair{kHauberkBlue, 1024}}) {
+            TDcsInfo r;
+            r.Color = colour;
+            r.Model = 4660;
+            r.Mtrl = 73;
+            r.TextureNew = texture;
+            d.StoreDcsRecord(r);
+        }
+    }));
+    return TColourSetKey{kHauberkRed, 73, 4660, 512};
+}
+
+std::string DcsRow(Window& w) {
+    return worktest::Value(w.session.Connection(),
+                           "SELECT Status || '|' || RGB || '|' || RGBPicked FROM DCS WHERE color = " +
+                               std::to_string(kHauberkRed));
+}
+} // namespace
+
+TEST(FrmLodemere, ItemViewColoursAndTheQuickPageColourSearch) {
+    Window w;
+    DyeTheHauberk(w);
+    w.Show("TabSheetQuick");
+    ASSERT_TRUE(w.Choose("ComboBoxQuickToon", "Alice"));
+    w.Click("RadioKindArmour");
+    ASSERT_EQ(w.Rows(), 1);
+    w.window->GridView()->Grid()->selectRow(0);
+    QApplication::processEvents();
+    // The item view's colour panels: red (hue 00, saturation B1, luminance 6C) and sky blue; no third set.
+    auto* view = w.window->GridView();
+    EXPECT_EQ(view->ColourPanel(1)->Colour(), 0xC81E1Eu);
+    EXPECT_EQ(view->CaptionPanel(1)->text(), "00B16C");
+    EXPECT_EQ(view->ColourPanel(2)->Colour(), 0x87CEEBu);
+    EXPECT_TRUE(view->CaptionPanel(2)->isEnabled());
+    EXPECT_EQ(view->CaptionPanel(3)->text(), "Unknown");
+    EXPECT_FALSE(view->CaptionPanel(3)->isEnabled());
+
+    // A click on a caption panel searches that colour: both boxes take it and "On" runs.
+    QTest::mouseClick(view->CaptionPanel(1), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(w.Find<QLineEdit>("sEditRGBFiltered")->text(), "C81E1E");
+    EXPECT_EQ(w.Find<QLineEdit>("sEditDCS2ColorHSLFind")->text(), "00B16C");
+    EXPECT_TRUE(w.Find<QRadioButton>("sRadioButtonFindColor")->isChecked());
+    ASSERT_EQ(w.Rows(), 1);
+    EXPECT_EQ(w.Cell(0, "ItemName"), "Plate Hauberk");
+    // A green is not near it; exactly, only that RGB counts.
+    w.Find<QLineEdit>("sEditRGBFiltered")->setText("20C020");
+    w.Click("sRadioButtonFindColor");
+    EXPECT_EQ(w.Rows(), 0);
+    w.Find<QLineEdit>("sEditRGBFiltered")->setText("C02020");
+    w.Click("sRadioButtonFindColor");
+    EXPECT_EQ(w.Rows(), 1);
+    w.Click("sCheckBoxClosestColor");
+    w.Click("sRadioButtonFindColor");
+    EXPECT_EQ(w.Rows(), 0);
+    // "Off": Alice's armour without colour; "Color" narrows those rows by a colour value in the HSL box.
+    w.Click("sRadioButtonFindColorOff");
+    EXPECT_EQ(w.Rows(), 1);
+    w.Find<QLineEdit>("sEditDCS2ColorHSLFind")->setText(QString::number(kHauberkBlue + 1));
+    w.Click("sRadioButtonColorValue");
+    EXPECT_EQ(w.Rows(), 0);
+    w.Click("sRadioButtonFindColorOff");
+    w.Find<QLineEdit>("sEditDCS2ColorHSLFind")->setText(QString::number(kHauberkBlue));
+    w.Click("sRadioButtonColorValue");
+    EXPECT_EQ(w.Rows(), 1);
+    w.Find<QLineEdit>("sEditRGBFiltered")->setText("C81E1E");
+    w.Find<QLineEdit>("sEditDCS2ColorHSLFind")->setText("00B16C");
+    w.Click("sCheckBoxClosestColor");
+    w.Click("sRadioButtonFindColor");
+    w.window->GridView()->Grid()->selectRow(0);
+    Shot(*w.window, "quick-colours");
+}
+
+TEST(FrmLodemere, ColourPickerCorrectsARowWithEachAction) {
+    Window w;
+    const TColourSetKey key = DyeTheHauberk(w);
+    auto& dcs = w.window->Context().Colours().Dcs();
+    EXPECT_EQ(DcsRow(w), "0|13114910|0");
+
+    // A widget of a known colour stands in for the screen; the eye dropper samples it 3 x 3.
+    TColourPanel known("known", "KnownColour");
+    known.resize(40, 40);
+    known.ShowColour(0x1EC81E);
+    known.show();
+    QApplication::processEvents();
+    const QImage screen = known.grab().toImage();
+    {
+        TMainForm picker(dcs, key);
+        picker.SetScreenSource([&] { return screen; });
+        picker.SetMethod(1);
+        picker.show();
+        EXPECT_EQ(picker.findChild<QLineEdit*>("EditDCSDefaultA")->text(), "C81E1E");
+        picker.StartPicking();
+        EXPECT_TRUE(picker.windowTitle().startsWith("Picking 3x3 Average"));
+        QTest::mouseClick(&picker, Qt::LeftButton, {}, QPoint(5, 5));
+        // The click sampled where the cursor is; sample the middle of the known colour as well.
+        picker.StartPicking();
+        picker.SampleAt(QPoint(20, 20));
+        EXPECT_EQ(picker.Picker().Current().rgb, 0x1EC81Eu);
+        EXPECT_EQ(picker.findChild<QLineEdit*>("EditHexColorPicking")->text(), "1EC81E");
+        EXPECT_EQ(picker.findChild<QLineEdit*>("EditDCSColorName")->text(), "Grass Green");
+        EXPECT_EQ(picker.findChild<QLineEdit*>("EditDCSClosestColorName")->text(), "$00D");
+        picker.findChild<QCheckBox*>("CheckBoxShowDCS2Palette")->setChecked(true);
+        picker.resize(760, 420);
+        Shot(picker, "colour-picker");
+        EXPECT_TRUE(picker.DoubleClickNearest());
+        EXPECT_EQ(picker.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(DcsRow(w), "1|2017310|2017310");
+
+    const struct {
+        const char* what;
+        std::function<bool(TMainForm&)> act;
+        const char* row;
+    } cases[] = {
+        {"Default A", [](TMainForm& f) { return f.DoubleClickDefaultA(); }, "6|13114910|13114910"},
+        {"Default B", [](TMainForm& f) { return f.DoubleClickDefaultB(); }, "5|1973960|1973960"},
+        {"closest dye colour",
+         [](TMainForm& f) {
+             f.SetBars(0x80C8E0);
+             return f.DoubleClickClosestDcs();
+         },
+         "4|8440032|8440032"},
+        {"reset", [](TMainForm& f) { return f.ClickReset(); }, "0|13114910|0"},
+    };
+    for (const auto& c : cases) {
+        TMainForm picker(dcs, key);
+        picker.show();
+        EXPECT_TRUE(c.act(picker)) << c.what;
+        EXPECT_EQ(DcsRow(w), c.row) << c.what;
+    }
+    // The item view shows the corrected colour.
+    w.Show("TabSheetQuick");
+    ASSERT_TRUE(w.Choose("ComboBoxQuickToon", "Alice"));
+    w.Click("RadioKindArmour");
+    w.window->GridView()->Grid()->selectRow(0);
+    QApplication::processEvents();
+    EXPECT_EQ(w.window->GridView()->ColourPanel(1)->Colour(), 0xC81E1Eu);
 }
