@@ -191,8 +191,15 @@ TMarkAllResult MarkAllMules(FbConnection& connection, const std::string& server,
         read.Commit();
 
         FbTransaction write(connection);
-        FbStatement clear(write, "Delete From MuleTo where Server=:Server");
+        std::set<std::string> kept;
+        FbStatement suit(write, "Select GUID from MuleTo where Server=:Server and MuleRule=:Kept");
+        suit.SetText("Server", server);
+        suit.SetText("Kept", kSuitMuleRule);
+        for (FbCursor cur = suit.Open(); cur.Next();)
+            kept.insert(cur.Text("GUID"));
+        FbStatement clear(write, "Delete From MuleTo where Server=:Server and (MuleRule is null or MuleRule<>:Kept)");
         clear.SetText("Server", server);
+        clear.SetText("Kept", kSuitMuleRule);
         clear.Execute();
         FbStatement assign(write, "INSERT INTO MuleTo (MuleTo,Server,MuleRule,GUID,Create_Date) "
                                   "Values(:MuleTo,:Server,:MuleRule,:GUID,CURRENT_DATE)");
@@ -202,7 +209,7 @@ TMarkAllResult MarkAllMules(FbConnection& connection, const std::string& server,
             const bool settled = !inChest && std::any_of(matched.begin(), matched.end(), [&](const TMuleRule* r) {
                                      return r->toon == place.toon;
                                  });
-            if (settled) continue;
+            if (settled || kept.count(guid)) continue;
             const TMuleRule& winner = *matched.back();
             assign.SetText("MuleTo", winner.toon);
             assign.SetText("Server", server);

@@ -3,6 +3,9 @@
 // (screenshots/), filled from the fixture.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -17,6 +20,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QProgressBar>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -24,9 +29,11 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include "companion/core/AtomicFile.h"
 #include "companion/core/ItemQueries.h"
 #include "companion/core/MulePage.h"
 #include "companion/core/ViewStore.h"
+#include "companion/ui/ArmorTab.h"
 #include "companion/ui/AtlasTab.h"
 #include "companion/ui/DropDown.h"
 #include "companion/ui/FrmInventoryViewer.h"
@@ -181,7 +188,7 @@ TEST(FrmLodemere, ThePagesOfThePageListInOrderWithDeveloperPagesInViewModeOnly) 
     for (int i = 0; i < w.window->PageControl1()->count(); ++i)
         captions << w.window->PageControl1()->tabText(i);
     EXPECT_EQ(captions, (QStringList{"Inventory", "General", "Views", "Character Information",
-                                     "Configurations", "Quick", "Mule", "junk", "Reference"}));
+                                     "Configurations", "Quick", "Mule", "junk", "Reference", "Armor Assist"}));
     auto* tabs = w.window->PageControl1();
     const int junk = tabs->indexOf(w.window->Page("TabSheetJunk"));
     EXPECT_FALSE(tabs->isTabVisible(junk));
@@ -465,6 +472,57 @@ TEST(FrmLodemere, MulePageAddsRulesMarksAllShowsListsAndProtects) {
     w.Click("sButtonMulePickup");
     EXPECT_TRUE(memo->toPlainText().contains("Black Coral Keyring on Alice Rule:Mule Keys"));
     Shot(*w.window, "mule");
+}
+
+TEST(FrmLodemere, ArmorAssistFindsTheBestSuitShowsExportsAndPlansItsMoves) {
+    Window w;
+    auto& c = w.session.Connection();
+    pagetest::FillSuitFixture(c);
+    w.Show("TabSheetArmorAssist");
+    ASSERT_TRUE(w.Choose("sComboBoxSuitWearer", "O'Brien"));
+    EXPECT_EQ(w.Find<QSpinBox>("sSpinSuitLevel")->value(), 100);
+    auto* spells = w.Find<QTableWidget>("sGridSuitSpells");
+    const std::map<QString, QString> wanted = {{"Legendary Strength", "10"}, {"Legendary Focus", "8"},
+                                               {"Legendary Willpower", "6"}, {"Legendary Endurance", "5"},
+                                               {"Epic Coordination", "4"}};
+    for (int r = 0; r < spells->rowCount(); ++r)
+        if (auto it = wanted.find(spells->item(r, 0)->text()); it != wanted.end()) {
+            spells->item(r, 0)->setCheckState(Qt::Checked);
+            spells->item(r, 1)->setText(it->second);
+        }
+    w.Find<QComboBox>("sComboBoxSuitSet")->setCurrentText("Soldier's");
+    auto* armor = qobject_cast<TArmorTab*>(w.window->Page("TabSheetArmorAssist"));
+    ASSERT_NE(armor, nullptr);
+    w.Click("sButtonSuitFind");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !armor->Searching() && !armor->Suits().empty(); }, 10000));
+    EXPECT_EQ(w.Find<QProgressBar>("sProgressSuit")->value(), 100);
+    EXPECT_GE(w.Find<QListWidget>("sListSuits")->count(), 2);
+    auto* suit = w.Find<QTableWidget>("sGridSuit");
+    const int pieces = static_cast<int>(armor->Suits()[0].pieces.size());
+    EXPECT_EQ(suit->rowCount(), pieces);
+    EXPECT_TRUE(w.Find<QLabel>("sLabelSuitSummary")->text().contains("Missing: none"))
+        << w.Find<QLabel>("sLabelSuitSummary")->text().toStdString();
+    EXPECT_TRUE(w.Find<QLabel>("sLabelSuitSummary")->text().contains("Partly: Legendary Focus (Epic Focus only)"));
+    QStringList items;
+    for (int r = 0; r < suit->rowCount(); ++r) items << suit->item(r, 1)->text();
+    EXPECT_FALSE(items.contains("Heavy Kite Shield")) << "it wants level 200";
+    Shot(*w.window, "armorassist");
+
+    // "Plan moves": the planned MuleTo rows are the pieces that are not with O'Brien yet.
+    w.Click("sButtonSuitPlan");
+    std::set<std::string> expected;
+    for (const auto& p : armor->Suits()[0].pieces)
+        if (!armor->Request().items[p.item].onWearer) expected.insert(armor->Request().items[p.item].guid + "|O'Brien");
+    EXPECT_FALSE(expected.empty());
+    const auto planned = pagetest::Rows(c, "select GUID,MuleTo from MuleTo where MuleRule='Armor Assist'");
+    EXPECT_EQ(std::set<std::string>(planned.begin(), planned.end()), expected);
+
+    const auto file = w.session.Dir().Path() / "suit.txt";
+    w.Prompts().files.push_back(file);
+    w.Click("sButtonSuitExport");
+    EXPECT_NE(ReadWholeFile(file).find("Suit for O'Brien on Dark'Tide"), std::string::npos);
+    w.Click("sButtonSuitShow");
+    EXPECT_EQ(w.Rows(), pieces);
 }
 
 TEST(FrmLodemere, SpellsPageListsWhatACharacterLacksFindsAndExports) {
