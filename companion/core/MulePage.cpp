@@ -177,14 +177,23 @@ TMarkAllResult MarkAllMules(FbConnection& connection, const std::string& server,
                 progress("Checking " + std::to_string(i) + "/" + std::to_string(rules.size()) + " " + rule.rule);
             const auto view = views.LoadView(rule.rule);
             if (!view) continue;
-            const TBoundSql sql = BuildViewSql(server, shared::LinesText({"Chest", "InvToonName"}), view->filter,
-                                               view->sort, notProtected);
-            FbStatement st(read, sql.sql);
-            Bind(st, sql.params);
-            FbCursor cur = st.Open();
-            while (cur.Next()) {
-                const std::string guid = cur.Text("GUID");
-                places[guid] = {cur.Text("Toon"), cur.Text("Chest")};
+            // A view whose own SQL is refused (by the checks or by the database) costs its rule only.
+            std::vector<std::pair<std::string, TPlace>> found;
+            try {
+                const TBoundSql sql = BuildViewSql(server, shared::LinesText({"Chest", "InvToonName"}),
+                                                   view->filter, view->sort, notProtected);
+                FbStatement st(read, sql.sql);
+                Bind(st, sql.params);
+                FbCursor cur = st.Open();
+                while (cur.Next())
+                    found.emplace_back(cur.Text("GUID"), TPlace{cur.Text("Toon"), cur.Text("Chest")});
+            } catch (const std::exception& e) {
+                LogError(connection, "Mark All skipped the rule " + rule.rule + " of " + rule.toon, e);
+                result.skipped.push_back(rule.rule);
+                continue;
+            }
+            for (auto& [guid, place] : found) {
+                places[guid] = std::move(place);
                 matches[guid].push_back(&rule);
             }
         }

@@ -525,6 +525,24 @@ TEST(FrmLodemere, ArmorAssistFindsTheBestSuitShowsExportsAndPlansItsMoves) {
     EXPECT_EQ(w.Rows(), pieces);
 }
 
+TEST(FrmLodemere, CheckingAutoMuleOffersMarkAll) {
+    Window w;
+    auto& c = w.session.Connection();
+    ASSERT_TRUE(TViewStore(c).SaveView({"Mule Keys", "ItemClass = 13\r\n", "", "", ""}));
+    c.ExecuteImmediate("INSERT INTO MULES (Seq,Server,Toon,Rule) VALUES (1,'Dark''Tide','Bob','Mule Keys')");
+    w.Show("TabSheetConfigurations");
+    w.Prompts().confirms.push_back(false);
+    w.Click("sCheckBoxAutoMule");
+    EXPECT_EQ(w.Prompts().questions.back(), "Prepare for Muling: Run mule \"Mark All\" now?");
+    EXPECT_TRUE(pagetest::Rows(c, "select GUID from MuleTo").empty()) << "No plans nothing";
+    w.Click("sCheckBoxAutoMule"); // unchecked: nothing asked
+    EXPECT_EQ(w.Prompts().questions.size(), 1u);
+    w.Prompts().confirms.push_back(true);
+    w.Click("sCheckBoxAutoMule");
+    EXPECT_EQ(pagetest::Rows(c, "select GUID,MuleTo from MuleTo order by GUID"),
+              (std::vector<std::string>{"10|Bob", "8|Bob"}));
+}
+
 TEST(FrmLodemere, SpellsPageListsWhatACharacterLacksFindsAndExports) {
     Window w;
     pagetest::FillSpellFixture(w.session.Connection());
