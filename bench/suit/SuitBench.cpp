@@ -1,18 +1,24 @@
-// bench_suit [--items N] [--toons N] [--wanted N] [--families N] [--runs N] [--seed N]
+// bench_suit [--items N] [--toons N] [--wanted N] [--families N] [--runs N] [--seed N] [--limit seconds]
 // A made-up server: N wearable items (default 2,000) held by 10 characters and a storage chest (armour of
 // every coverage, robes, under-clothes, rings, bracelets, necklaces, trinkets, cloaks and shields, with 0 to 4
 // spells of 96 families (about as many cantrip families as the game has) at Minor to Legendary level, a fifth of them in one of five loot sets, a few the wearer
 // cannot wield), and 20 wanted spells with weights 1 to 10 and a wanted set of 5 pieces. Then, in the same run:
 // the greedy slot-by-slot pick (the baseline), the exact search for the best suit, and the exact search for the
-// best 10 suits as the page lists them. Prints the median time and the score of each.
+// best 10 suits as the page lists them, each stopped after --limit seconds (default 60) if it has not finished;
+// and the best found within one second. Prints the median time and the score of each.
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "companion/core/SuitSearch.h"
@@ -91,6 +97,26 @@ std::vector<TSuitItem> MakeItems(int count, int toons, int families, std::mt1993
     return items;
 }
 
+// The exact search, stopped after limit seconds.
+TSuitResult Limited(const TSuitRequest& request, double limit) {
+    std::atomic<bool> stop{false};
+    std::mutex m;
+    std::condition_variable done;
+    bool finished = false;
+    std::thread timer([&] {
+        std::unique_lock lock(m);
+        if (!done.wait_for(lock, std::chrono::duration<double>(limit), [&] { return finished; })) stop = true;
+    });
+    auto result = FindBestSuits(request, &stop);
+    {
+        std::lock_guard lock(m);
+        finished = true;
+    }
+    done.notify_one();
+    timer.join();
+    return result;
+}
+
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -107,6 +133,7 @@ std::string ScoreText(const TSuitScore& s) {
 
 int main(int argc, char** argv) {
     int items = 2000, toons = 10, wanted = 20, runs = 5, families = 96;
+    double limit = 60;
     unsigned seed = 26;
     for (int a = 1; a + 1 < argc; a += 2) {
         const int v = std::atoi(argv[a + 1]);
@@ -115,6 +142,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[a], "--wanted")) wanted = v;
         else if (!std::strcmp(argv[a], "--runs")) runs = std::max(1, v);
         else if (!std::strcmp(argv[a], "--families")) families = std::max(1, v);
+        else if (!std::strcmp(argv[a], "--limit")) limit = std::atof(argv[a + 1]);
         else if (!std::strcmp(argv[a], "--seed")) seed = static_cast<unsigned>(v);
     }
     std::mt19937 rng(seed);
@@ -138,13 +166,16 @@ int main(int argc, char** argv) {
         greedyTimes.push_back(Now() - t);
         request.best = 1;
         t = Now();
-        exact = FindBestSuits(request);
+        exact = Limited(request, limit);
         exactTimes.push_back(Now() - t);
         request.best = 10;
         t = Now();
-        list = FindBestSuits(request);
+        list = Limited(request, limit);
         listTimes.push_back(Now() - t);
     }
+    // What the page shows when the player cancels after a second: the best suit found by then.
+    request.best = 1;
+    const auto second = Limited(request, 1.0);
     const double g = Median(greedyTimes), e = Median(exactTimes), l = Median(listTimes);
     std::printf("greedy (baseline)   %9.4f s  %s\n", g, ScoreText(greedy.score).c_str());
     std::printf("exact best          %9.4f s  %s  (%lld nodes, %d candidates)  %.1fx greedy\n", e,
@@ -152,7 +183,11 @@ int main(int argc, char** argv) {
                 e / g);
     std::printf("exact best 10       %9.4f s  10th: %s  (%lld nodes)  %.1fx greedy\n", l,
                 ScoreText(list.suits.back().score).c_str(), static_cast<long long>(list.nodes), l / g);
+    std::printf("best after 1 s      %9.4f s  %s  (%s)\n", std::min(e, 1.0), ScoreText(second.suits.at(0).score).c_str(),
+                second.cancelled ? "stopped" : "finished: exact");
     const bool notLower = exact.suits.at(0).score.Key() >= greedy.score.Key();
-    std::printf("exact >= greedy: %s; goal exact best < 1 s: %s\n", notLower ? "yes" : "NO", e < 1.0 ? "met" : "MISSED");
+    std::printf("exact >= greedy: %s; search %s; goal exact best < 1 s: %s\n", notLower ? "yes" : "NO",
+                exact.cancelled ? "STOPPED at the limit (not proven best)" : "finished",
+                !exact.cancelled && e < 1.0 ? "met" : "MISSED");
     return notLower ? 0 : 1;
 }
