@@ -10,6 +10,7 @@
 
 #include <cstdio>
 
+#include "companion/core/AtomicFile.h"
 #include "companion/core/db/FbCursor.h"
 #include "companion/core/db/FbStatement.h"
 #include "companion/core/db/FbTransaction.h"
@@ -473,6 +474,21 @@ std::vector<std::string> AddAtlasHistory(std::vector<std::string> history, const
     history.insert(history.begin(), lines.begin(), lines.end());
     if (history.size() > 20) history.resize(20);
     return history;
+}
+
+std::filesystem::path AtlasDataFolder(const std::filesystem::path& home) { return home / "Dat"; }
+
+std::string LoadAtlasHistory(const std::filesystem::path& home) {
+    const auto file = AtlasDataFolder(home) / "AtlasHistory.dat";
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec)) return ReadWholeFile(file);
+    return ReadWholeFile(home / "dat" / "AtlasHistory.dat");
+}
+
+bool SaveAtlasHistory(const std::filesystem::path& home, const std::string& text) {
+    std::error_code ec;
+    std::filesystem::create_directories(AtlasDataFolder(home), ec);
+    return shared::WriteTextToFile((AtlasDataFolder(home) / "AtlasHistory.dat").string(), text);
 }
 
 } // namespace lodemere

@@ -4,6 +4,7 @@
 // the export (whole or flavoured for a route-finding plugin, values escaped) and the download of the master
 // file. Every value is a bound parameter.
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -85,5 +86,13 @@ std::optional<std::string> DownloadAtlas(const std::string& url, std::string& er
 
 // The history box: new lines on top, cut to 20 lines.
 std::vector<std::string> AddAtlasHistory(std::vector<std::string> history, const std::vector<std::string>& lines);
+
+// The companion's data folder, Dat/ of its home (the home holds what would lie beside the program): the
+// downloaded master file, the first folder of the import dialog and the history file.
+std::filesystem::path AtlasDataFolder(const std::filesystem::path& home);
+// The saved history (Dat/AtlasHistory.dat; a history saved under the former lower-case dat/ is still read).
+std::string LoadAtlasHistory(const std::filesystem::path& home);
+// Saves the history through a temporary file; false when it could not be written.
+bool SaveAtlasHistory(const std::filesystem::path& home, const std::string& text);
 
 } // namespace lodemere

@@ -122,7 +122,7 @@ TAtlasTab::TAtlasTab(TPageContext& context, QWidget* parent) : QWidget(parent), 
     history_->setObjectName("sMemoAtlasHistory");
     history_->setReadOnly(true);
     history_->setMaximumHeight(90);
-    history_->setPlainText(ToQString(ReadWholeFile(context_.Core().Settings().Home() / "dat" / "AtlasHistory.dat")));
+    history_->setPlainText(ToQString(LoadAtlasHistory(context_.Core().Settings().Home())));
     layout->addWidget(history_);
 
     connect(filterOn_, &QToolButton::toggled, this, &TAtlasTab::Refresh);
@@ -230,10 +230,8 @@ void TAtlasTab::AddHistory(const std::vector<std::string>& lines) {
     history = AddAtlasHistory(history, lines);
     const std::string text = shared::JoinText(history, "\n");
     history_->setPlainText(ToQString(text));
-    const auto folder = context_.Core().Settings().Home() / "dat";
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    shared::WriteTextToFile((folder / "AtlasHistory.dat").string(), text + "\n");
+    if (!SaveAtlasHistory(context_.Core().Settings().Home(), text + "\n"))
+        context_.Log("Unable to save the atlas history.");
     context_.SetItemInfo(text);
 }
 
@@ -278,7 +276,7 @@ void TAtlasTab::ImportAtlas() {
             return;
         }
         progress_->setValue(100);
-        const auto folder = context_.Core().Settings().Home() / "Dat";
+        const auto folder = AtlasDataFolder(context_.Core().Settings().Home());
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
         shared::WriteTextToFile((folder / "data_codMaster.xml").string(), *body);
@@ -288,7 +286,7 @@ void TAtlasTab::ImportAtlas() {
     TFileRequest request;
     request.mode = FileChoice::Open;
     request.title = "Import Atlas";
-    request.folder = context_.Core().Settings().Home() / "dat";
+    request.folder = AtlasDataFolder(context_.Core().Settings().Home());
     request.proposedName = "data_codMaster.xml";
     request.extension = "xml";
     const auto file = prompts.ChooseFile(request);
