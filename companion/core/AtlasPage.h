@@ -84,6 +84,12 @@ std::optional<std::string> DownloadAtlas(const std::string& url, std::string& er
                                          const std::function<void(long long, long long)>& progress = {},
                                          int timeoutMs = 30000);
 
+// The grid's in-place edit of one cell of a place, the value bound as a parameter and Mod_Date set. Only the
+// place's own columns can be edited, not its id or creation date; a coordinate must be a number (blank
+// clears it). Answers why not, or empty when the row was changed.
+std::string UpdateAtlasCell(db::FbConnection& connection, std::int64_t id, const std::string& column,
+                            const std::string& value);
+
 // The history box: new lines on top, cut to 20 lines.
 std::vector<std::string> AddAtlasHistory(std::vector<std::string> history, const std::vector<std::string>& lines);
 

@@ -101,7 +101,15 @@ TAtlasTab::TAtlasTab(TPageContext& context, QWidget* parent) : QWidget(parent), 
 
     grid_ = new QTableView;
     grid_->setObjectName("IB_GridAtlas");
-    grid_->setModel(&model_);
+    edit_.setSourceModel(&model_);
+    edit_.editable = [this](int column) {
+        const std::string name = model_.ColumnName(column);
+        return !shared::SameText(name, "ATLASID") && !shared::SameText(name, "CREATE_DATE") &&
+               !shared::SameText(name, "MOD_DATE");
+    };
+    edit_.write = [this](int row, int column, const QString& value) { return EditCell(row, column, FromQString(value)); };
+    grid_->setModel(&edit_);
+    grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->verticalHeader()->setDefaultSectionSize(20);
     layout->addWidget(grid_, 1);
@@ -189,6 +197,35 @@ void TAtlasTab::Refresh() {
         if (grid_->columnWidth(c) > 260) grid_->setColumnWidth(c, 260);
 }
 
+Qt::ItemFlags TAtlasEditModel::flags(const QModelIndex& index) const {
+    auto f = QIdentityProxyModel::flags(index);
+    if (index.isValid() && editable && editable(index.column())) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool TAtlasEditModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    return role == Qt::EditRole && index.isValid() && write && write(index.row(), index.column(), value.toString());
+}
+
+bool TAtlasTab::EditCell(int row, int column, const std::string& value) {
+    if (row < 0 || row >= model_.rowCount() || column < 0 || column >= model_.columnCount()) return false;
+    const auto id = shared::IntOrDefault(model_.Text(row, model_.ColumnIndex("ATLASID")), 0);
+    const std::string problem = UpdateAtlasCell(context_.Connection(), id, model_.ColumnName(column), value);
+    if (!problem.empty()) {
+        context_.Prompts().Message(problem);
+        return false;
+    }
+    // The rows are read again once the editor has closed; the place stays selected.
+    QMetaObject::invokeMethod(
+        this,
+        [this, id] {
+            model_.Refresh();
+            SelectPlace(id);
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
 void TAtlasTab::Add() {
     const int id = AddAtlasPlace(context_.Connection());
     if (id == 0) {
@@ -197,6 +234,10 @@ void TAtlasTab::Add() {
     }
     filterOn_->setChecked(false);
     Refresh();
+    SelectPlace(id);
+}
+
+void TAtlasTab::SelectPlace(std::int64_t id) {
     model_.FetchAll();
     const int idColumn = model_.ColumnIndex("ATLASID");
     for (int r = 0; r < model_.rowCount(); ++r)

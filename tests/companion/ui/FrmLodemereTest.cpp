@@ -603,6 +603,26 @@ TEST(FrmLodemere, AtlasPageImportsSearchesAddsDeletesAndExports) {
     w.Click("sButtonAtlasAdd");
     EXPECT_EQ(grid->model()->rowCount(), 4);
     EXPECT_EQ(grid->model()->index(grid->currentIndex().row(), 1).data().toString(), "NEW-");
+    // Edited in place: the name (an apostrophe is only a letter) and a coordinate; not a number, not the id.
+    {
+        auto* m = grid->model();
+        const int r = grid->currentIndex().row();
+        const auto column = [&](const char* name) {
+            for (int c = 0; c < m->columnCount(); ++c)
+                if (m->headerData(c, Qt::Horizontal).toString().compare(name, Qt::CaseInsensitive) == 0) return c;
+            return -1;
+        };
+        EXPECT_FALSE(m->flags(m->index(r, column("ATLASID"))) & Qt::ItemIsEditable);
+        EXPECT_TRUE(m->setData(m->index(r, column("NAME")), "Holtburg's Gate"));
+        EXPECT_TRUE(m->setData(m->index(r, column("LATITUDE")), "12.5"));
+        EXPECT_FALSE(m->setData(m->index(r, column("LONGITUDE")), "north"));
+        EXPECT_EQ(w.Prompts().LastMessage(), "north is not a number.");
+        QApplication::processEvents();
+        EXPECT_EQ(pagetest::Rows(w.session.Connection(), "select Name,Latitude from Atlas where Name like 'Holt%'"),
+                  std::vector<std::string>{"Holtburg's Gate|12.50000"});
+        ASSERT_TRUE(m->setData(m->index(r, column("NAME")), "NEW-"));
+        QApplication::processEvents();
+    }
     w.Prompts().confirms = {true};
     w.Click("sButtonAtlasDelete");
     EXPECT_NE(w.Prompts().questions.back().find("NEW-"), std::string::npos);
