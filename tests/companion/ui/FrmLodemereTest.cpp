@@ -569,6 +569,14 @@ TEST(FrmLodemere, SpellsPageListsWhatACharacterLacksFindsAndExports) {
     const std::string csv = testsupport::ReadAll(file.string());
     EXPECT_NE(csv.find("\"Ulgrim's Recall\""), std::string::npos) << csv;
     Shot(*w.window, "spells");
+    // The developer button of view mode fills the master list once.
+    EXPECT_FALSE(w.Find<QPushButton>("sButtonUpdateSpellsUnknown")->isVisible());
+    w.window->Context().SetViewMode(true);
+    w.Click("sButtonUpdateSpellsUnknown");
+    EXPECT_NE(w.Prompts().LastMessage().find("spells added to the master list."), std::string::npos);
+    EXPECT_NE(w.Prompts().LastMessage().rfind("0 ", 0), 0u) << "the first run adds some";
+    w.Click("sButtonUpdateSpellsUnknown");
+    EXPECT_EQ(w.Prompts().LastMessage(), "0 spells added to the master list.");
 }
 
 TEST(FrmLodemere, AtlasPageImportsSearchesAddsDeletesAndExports) {
