@@ -3,11 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 
 #include "companion/core/CompanionSettings.h"
@@ -18,6 +15,7 @@
 #include "shared/TextHelpers.h"
 #include "tests/companion/support/CompanionProcess.h"
 #include "tests/companion/support/WorkSupport.h"
+#include "tests/support/ChildProcess.h"
 
 using namespace lodemere;
 using namespace worktest;
@@ -30,41 +28,17 @@ namespace {
 
 double SecondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
-// A child process: plugin_peer with its arguments; its standard output in a file.
-class Peer {
+// plugin_peer with its arguments, its standard output in a file.
+class Peer : public testsupport::ChildProcess {
 public:
-    Peer(const std::vector<std::string>& args, const std::string& output) : output_(output) {
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            std::FILE* out = std::freopen(output.c_str(), "w", stdout);
-            (void)out;
-            std::vector<char*> argv{const_cast<char*>(PLUGIN_PEER)};
-            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(PLUGIN_PEER, argv.data());
-            ::_exit(127);
-        }
-    }
-    ~Peer() {
-        if (!done_) {
-            ::kill(pid_, SIGKILL);
-            ::kill(pid_, SIGCONT);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    int Wait() {
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        done_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    pid_t Pid() const { return pid_; }
-    std::string Output() const { return testsupport::ReadAll(output_); }
+    Peer(const std::vector<std::string>& args, const std::string& output)
+        : ChildProcess(WithProgram(args), output) {}
 
 private:
-    std::string output_;
-    pid_t pid_ = -1;
-    bool done_ = false;
+    static std::vector<std::string> WithProgram(std::vector<std::string> args) {
+        args.insert(args.begin(), PLUGIN_PEER);
+        return args;
+    }
 };
 
 class Reliability : public ::testing::Test {
@@ -198,8 +172,7 @@ TEST_F(Reliability, AStoppedGameClientDoesNotDelayAnotherPluginsAnswers) {
     EXPECT_EQ(alice.Answer(P::ItemCount, std::chrono::seconds(30)), std::optional<std::string>("0"));
     EXPECT_LT(SecondsSince(asked), 2.0) << companion->Output();
 
-    ::kill(stopped.Pid(), SIGKILL);
-    ::kill(stopped.Pid(), SIGCONT);
+    stopped.Kill();
     EXPECT_EQ(companion->Terminate(), 0);
 }
 
@@ -209,18 +182,11 @@ TEST_F(Reliability, TheReportIsAnsweredByTheRunningCompanionAndSighupEndsIt) {
     ASSERT_TRUE(alice.Send(shared::BuildHello(alice.Caption())));
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(alice.Send(shared::BuildScanItem(Item("Srv", "Alice", std::to_string(i)))));
 
-    const std::string output = dir.File("report.txt");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::FILE* out = std::freopen(output.c_str(), "w", stdout);
-        (void)out;
-        ::execl(LODEMERE_PROGRAM, LODEMERE_PROGRAM, "--report", "--home", home.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    const std::string report = testsupport::ReadAll(output);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
+    testsupport::ChildProcess reporter({LODEMERE_PROGRAM, "--report", "--home", home.string()},
+                                       dir.File("report.txt"));
+    const int status = reporter.Wait();
+    const std::string report = reporter.Output();
+    EXPECT_EQ(status, 0) << report;
     EXPECT_NE(report.find("Database: " + db), std::string::npos) << report;
     EXPECT_NE(report.find("Srv-Alice: 3 items"), std::string::npos) << report;
     EXPECT_TRUE(testsupport::WaitFor(

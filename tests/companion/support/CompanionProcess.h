@@ -11,31 +11,28 @@
 
 #include "platform/MessageTransport.h"
 #include "shared/LodemereMsgClass.h"
+#include "tests/support/ChildProcess.h"
 
 namespace worktest {
 
 class CompanionProcess {
 public:
     CompanionProcess(const std::string& program, const std::filesystem::path& home, const std::string& output);
-    ~CompanionProcess();
-    CompanionProcess(const CompanionProcess&) = delete;
-    CompanionProcess& operator=(const CompanionProcess&) = delete;
 
-    pid_t Pid() const { return pid_; }
+    pid_t Pid() const { return child_.Pid(); }
     // Waits until its window "LodemerePipe" answers; false when it did not within the wait.
     bool WaitForWindow(std::chrono::seconds wait = std::chrono::seconds(60)) const;
     // Sends the signal and waits for the exit; the exit status, -1 for a death by signal, -2 when it
     // had not ended within the wait.
     int Signal(int signal, std::chrono::seconds wait = std::chrono::seconds(30));
     int Terminate() { return Signal(15); }
-    void Kill();
-    int WaitExit();
-    std::string Output() const;
+    void Kill() { child_.Kill(); }
+    // The exit status once it ends of itself; -2 when it had not within two minutes.
+    int WaitExit() { return child_.Wait(); }
+    std::string Output() const { return child_.Output(); }
 
 private:
-    std::string output_;
-    pid_t pid_ = -1;
-    bool exited_ = false;
+    testsupport::ChildProcess child_;
 };
 
 // A plugin inside the test over a real transport: its window "Plimo SQL:server-toon", and what it sends

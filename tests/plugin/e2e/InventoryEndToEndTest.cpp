@@ -4,10 +4,7 @@
 // where the game has every item.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,60 +19,11 @@
 #include "platform/SocketTransport.h"
 #include "shared/LodemereMsgClass.h"
 #include "tests/companion/support/WorkSupport.h"
+#include "tests/support/ChildProcess.h"
 
 namespace {
 
-// A child process with its output in a file.
-class Child {
-public:
-    Child(const std::vector<std::string>& argv, const std::string& output) : output_(output) {
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
-            std::vector<char*> args;
-            for (const auto& a : argv)
-                args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            ::execv(args[0], args.data());
-            ::_exit(127);
-        }
-    }
-    ~Child() {
-        if (pid_ > 0 && !exited_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    // The exit status within the time given (SIGTERM first when asked); -2 when it did not end.
-    int Wait(int seconds, bool terminate = false) {
-        if (terminate) ::kill(pid_, SIGTERM);
-        int status = 0;
-        for (int i = 0; i < seconds * 10; ++i) {
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                exited_ = true;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            ::usleep(100000);
-        }
-        return -2;
-    }
-    std::string Output() const { return testsupport::ReadAll(output_); }
-    // The end of the output, for failure messages.
-    std::string Tail() const {
-        const std::string all = Output();
-        return all.size() > 4000 ? all.substr(all.size() - 4000) : all;
-    }
-
-private:
-    std::string output_;
-    pid_t pid_ = -1;
-    bool exited_ = false;
-};
+using Child = testsupport::ChildProcess;
 
 size_t Occurrences(const std::string& text, const std::string& part) {
     size_t n = 0;
@@ -160,7 +108,7 @@ TEST(InventoryEndToEnd, BothCharactersAreScannedAndStoredByTheCompanion) {
     Child client({ACSIM_PROGRAM, "--scenario", scenario, "--plugin", PLIMO_LIBRARY, "--plugin-folder",
                   dir.File("plugin"), "--speed", "20", "--places", dir.File("places.tsv")},
                  dir.File("acsim.txt"));
-    ASSERT_EQ(client.Wait(300), 0) << client.Tail();
+    ASSERT_EQ(client.Wait(std::chrono::seconds(300)), 0) << client.Tail();
     const std::string chat = client.Output();
     // Alpha: the pack with its 16 items, 25 loose items and the worn helm; Beta: nine loose items and the
     // helm Alpha gave.
@@ -174,7 +122,7 @@ TEST(InventoryEndToEnd, BothCharactersAreScannedAndStoredByTheCompanion) {
     EXPECT_EQ(chat.find("Exception"), std::string::npos) << chat;
 
     // The companion stores what is queued before it stops (slow on a busy machine).
-    ASSERT_EQ(companion.Wait(240, true), 0) << companion.Tail();
+    ASSERT_EQ(companion.Signal(SIGTERM, std::chrono::seconds(240)), 0) << companion.Tail();
 
     lodemere::db::FbConnection db;
     db.Open((home / "AsheronCall.FDB").string(), {"SYSDBA", "", ""});
