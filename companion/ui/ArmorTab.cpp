@@ -71,6 +71,9 @@ TArmorTab::TArmorTab(TPageContext& context, QWidget* parent) : QWidget(parent), 
     limits->addWidget(level_);
     ignoreWield_ = Check("Ignore wield requirements", "sCheckSuitIgnoreWield");
     limits->addWidget(ignoreWield_);
+    limits->addStretch(1);
+    layout->addLayout(limits);
+    limits = new QHBoxLayout;
     limits->addWidget(new QLabel("Min armour per piece"));
     minArmour_ = Spin("sSpinSuitMinArmour", 2000, 0);
     limits->addWidget(minArmour_);
@@ -169,6 +172,7 @@ TArmorTab::TArmorTab(TPageContext& context, QWidget* parent) : QWidget(parent), 
 TArmorTab::~TArmorTab() { StopWorker(); }
 
 void TArmorTab::StopWorker() {
+    ++generation_;
     stop_ = true;
     if (worker_.joinable()) worker_.join();
     stop_ = false;
@@ -257,7 +261,8 @@ bool TArmorTab::Find() {
     progress_->setValue(0);
     summary_->setText("Searching...");
     auto request = std::make_shared<const TSuitRequest>(request_);
-    worker_ = std::thread([this, request] {
+    const int generation = ++generation_;
+    worker_ = std::thread([this, request, generation] {
         const auto progress = [this](int percent) {
             QMetaObject::invokeMethod(this, [this, percent] { progress_->setValue(percent); }, Qt::QueuedConnection);
         };
@@ -267,8 +272,12 @@ bool TArmorTab::Find() {
         } catch (const std::exception& e) {
             result.error = e.what();
         }
-        QMetaObject::invokeMethod(this, [this, result = std::move(result)]() mutable { Finished(std::move(result)); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, result = std::move(result)]() mutable {
+                if (generation == generation_) Finished(std::move(result)); // not a search given up since
+            },
+            Qt::QueuedConnection);
     });
     return true;
 }

@@ -72,6 +72,7 @@ private:
     std::vector<TSuit> suits_;
     std::vector<TSuitItem> shownItems_;
     std::atomic<bool> stop_{false};
+    int generation_ = 0; // the search whose answer is awaited (main thread only)
     std::thread worker_;
 };
 
