@@ -235,7 +235,8 @@ TEST(ArmorPage, ItemsLimitsAndPlanMovesThatMarkAllKeeps) {
     EXPECT_EQ(find("30").set, "Soldier's");
     EXPECT_EQ(find("15").spells, (std::vector<std::string>{"Legendary Strength", "Epic Focus"}));
     EXPECT_EQ(LoadSuitItems(c, kServer, "O'Brien", {"Bob"}, limits).size(), 5u);
-    EXPECT_TRUE(std::count(SuitOwners(c, kServer).begin(), SuitOwners(c, kServer).end(), "Chest"));
+    const auto owners = SuitOwners(c, kServer);
+    EXPECT_EQ(std::count(owners.begin(), owners.end(), "Chest"), 1) << "storage is a holder too";
 
     r.wanted = {{"Legendary Strength", 10}, {"Legendary Focus", 8}, {"Legendary Willpower", 6},
                 {"Legendary Endurance", 5}, {"Epic Coordination", 4}};
