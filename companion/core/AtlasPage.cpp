@@ -10,6 +10,7 @@
 
 #include <cstdio>
 
+#include "companion/core/AtomicFile.h"
 #include "companion/core/db/FbCursor.h"
 #include "companion/core/db/FbStatement.h"
 #include "companion/core/db/FbTransaction.h"
@@ -291,6 +292,42 @@ bool DeleteAtlasPlace(FbConnection& connection, int id) {
     }
 }
 
+std::string UpdateAtlasCell(FbConnection& connection, std::int64_t id, const std::string& column,
+                            const std::string& value) {
+    static const char* const texts[] = {"Name",     "AtlasType", "Restrictions", "Imgsrc",  "Hyperlink",
+                                        "Settlement", "Dungeon_id", "Retired",    "pk_req",  "Tod_req"};
+    static const char* const blobs[] = {"Description", "Monsters"};
+    static const char* const decimals[] = {"Latitude", "Longitude", "Arrival_latitude", "Arrival_longitude"};
+    const auto find = [&](const auto& list) -> const char* {
+        for (const char* c : list)
+            if (shared::SameText(c, column)) return c;
+        return nullptr;
+    };
+    const char* name = find(texts);
+    const char* blob = find(blobs);
+    const char* decimal = find(decimals);
+    const char* chosen = name ? name : blob ? blob : decimal;
+    if (!chosen) return "The column " + column + " cannot be edited here.";
+    const std::string trimmed = shared::Trim(value);
+    if (decimal && !trimmed.empty() && !shared::ParseFloat(trimmed)) return value + " is not a number.";
+    try {
+        FbTransaction tx(connection);
+        FbStatement st(tx, std::string("UPDATE Atlas set ") + chosen + "=:Value, Mod_Date=CURRENT_TIMESTAMP "
+                                                                    "where Atlasid=:Atlasid");
+        if (decimal && trimmed.empty()) st.SetNull("Value");
+        else if (decimal) st.SetDouble("Value", plimo::ReadDecimal(trimmed));
+        else if (blob) st.SetBlob("Value", value);
+        else st.SetText("Value", value);
+        st.SetInt64("Atlasid", id);
+        const auto n = st.Execute();
+        tx.Commit();
+        return n > 0 ? std::string() : "There is no place " + std::to_string(id) + ".";
+    } catch (const std::exception& e) {
+        connection.WriteLog(std::string("UpdateAtlasCell: ") + e.what());
+        return std::string("Could not change the place: ") + e.what();
+    }
+}
+
 std::pair<std::string, std::vector<std::pair<std::string, std::string>>> AtlasFilterClause(const TAtlasFilter& f) {
     std::vector<std::string> terms;
     std::vector<std::pair<std::string, std::string>> params;
@@ -473,6 +510,21 @@ std::vector<std::string> AddAtlasHistory(std::vector<std::string> history, const
     history.insert(history.begin(), lines.begin(), lines.end());
     if (history.size() > 20) history.resize(20);
     return history;
+}
+
+std::filesystem::path AtlasDataFolder(const std::filesystem::path& home) { return home / "Dat"; }
+
+std::string LoadAtlasHistory(const std::filesystem::path& home) {
+    const auto file = AtlasDataFolder(home) / "AtlasHistory.dat";
+    std::error_code ec;
+    if (std::filesystem::exists(file, ec)) return ReadWholeFile(file);
+    return ReadWholeFile(home / "dat" / "AtlasHistory.dat");
+}
+
+bool SaveAtlasHistory(const std::filesystem::path& home, const std::string& text) {
+    std::error_code ec;
+    std::filesystem::create_directories(AtlasDataFolder(home), ec);
+    return shared::WriteTextToFile((AtlasDataFolder(home) / "AtlasHistory.dat").string(), text);
 }
 
 } // namespace lodemere

@@ -4,6 +4,7 @@
 // the export (whole or flavoured for a route-finding plugin, values escaped) and the download of the master
 // file. Every value is a bound parameter.
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -83,7 +84,21 @@ std::optional<std::string> DownloadAtlas(const std::string& url, std::string& er
                                          const std::function<void(long long, long long)>& progress = {},
                                          int timeoutMs = 30000);
 
+// The grid's in-place edit of one cell of a place, the value bound as a parameter and Mod_Date set. Only the
+// place's own columns can be edited, not its id or creation date; a coordinate must be a number (blank
+// clears it). Answers why not, or empty when the row was changed.
+std::string UpdateAtlasCell(db::FbConnection& connection, std::int64_t id, const std::string& column,
+                            const std::string& value);
+
 // The history box: new lines on top, cut to 20 lines.
 std::vector<std::string> AddAtlasHistory(std::vector<std::string> history, const std::vector<std::string>& lines);
+
+// The companion's data folder, Dat/ of its home (the home holds what would lie beside the program): the
+// downloaded master file, the first folder of the import dialog and the history file.
+std::filesystem::path AtlasDataFolder(const std::filesystem::path& home);
+// The saved history (Dat/AtlasHistory.dat; a history saved under the former lower-case dat/ is still read).
+std::string LoadAtlasHistory(const std::filesystem::path& home);
+// Saves the history through a temporary file; false when it could not be written.
+bool SaveAtlasHistory(const std::filesystem::path& home, const std::string& text);
 
 } // namespace lodemere

@@ -178,22 +178,38 @@ TMarkAllResult MarkAllMules(FbConnection& connection, const std::string& server,
                 progress("Checking " + std::to_string(i) + "/" + std::to_string(rules.size()) + " " + rule.rule);
             const auto view = views.LoadView(rule.rule);
             if (!view) continue;
-            const TBoundSql sql = BuildViewSql(server, shared::LinesText({"Chest", "InvToonName"}), view->filter,
-                                               view->sort, notProtected);
-            FbStatement st(read, sql.sql);
-            Bind(st, sql.params);
-            FbCursor cur = st.Open();
-            while (cur.Next()) {
-                const std::string guid = cur.Text("GUID");
-                places[guid] = {cur.Text("Toon"), cur.Text("Chest")};
+            // A view whose own SQL is refused (by the checks or by the database) costs its rule only.
+            std::vector<std::pair<std::string, TPlace>> found;
+            try {
+                const TBoundSql sql = BuildViewSql(server, shared::LinesText({"Chest", "InvToonName"}),
+                                                   view->filter, view->sort, notProtected);
+                FbStatement st(read, sql.sql);
+                Bind(st, sql.params);
+                FbCursor cur = st.Open();
+                while (cur.Next())
+                    found.emplace_back(cur.Text("GUID"), TPlace{cur.Text("Toon"), cur.Text("Chest")});
+            } catch (const std::exception& e) {
+                LogError(connection, "Mark All skipped the rule " + rule.rule + " of " + rule.toon, e);
+                result.skipped.push_back(rule.rule);
+                continue;
+            }
+            for (auto& [guid, place] : found) {
+                places[guid] = std::move(place);
                 matches[guid].push_back(&rule);
             }
         }
         read.Commit();
 
         FbTransaction write(connection);
-        FbStatement clear(write, "Delete From MuleTo where Server=:Server");
+        std::set<std::string> kept;
+        FbStatement suit(write, "Select GUID from MuleTo where Server=:Server and MuleRule=:Kept");
+        suit.SetText("Server", server);
+        suit.SetText("Kept", kSuitMuleRule);
+        for (FbCursor cur = suit.Open(); cur.Next();)
+            kept.insert(cur.Text("GUID"));
+        FbStatement clear(write, "Delete From MuleTo where Server=:Server and (MuleRule is null or MuleRule<>:Kept)");
         clear.SetText("Server", server);
+        clear.SetText("Kept", kSuitMuleRule);
         clear.Execute();
         FbStatement assign(write, "INSERT INTO MuleTo (MuleTo,Server,MuleRule,GUID,Create_Date) "
                                   "Values(:MuleTo,:Server,:MuleRule,:GUID,CURRENT_DATE)");
@@ -203,7 +219,7 @@ TMarkAllResult MarkAllMules(FbConnection& connection, const std::string& server,
             const bool settled = !inChest && std::any_of(matched.begin(), matched.end(), [&](const TMuleRule* r) {
                                      return r->toon == place.toon;
                                  });
-            if (settled) continue;
+            if (settled || kept.count(guid)) continue;
             const TMuleRule& winner = *matched.back();
             assign.SetText("MuleTo", winner.toon);
             assign.SetText("Server", server);

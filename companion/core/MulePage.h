@@ -13,6 +13,9 @@
 namespace lodemere {
 
 inline constexpr const char* kMuleViewsPlaceholder = "Views";
+// The rule name of the moves the "Armor Assist" page plans; "Mark All" keeps these rows and leaves their
+// items where that plan sends them.
+inline constexpr const char* kSuitMuleRule = "Armor Assist";
 
 struct TMuleRule {
     int seq = 0;
@@ -40,12 +43,15 @@ struct TMarkAllResult {
     bool ok = false;
     int assigned = 0;
     std::string error;
+    std::vector<std::string> skipped; // views of rules whose SQL was refused (each logged)
 };
 // "Mark All" for one server. Every active rule's view selects its items (protected items never); an item
 // that lies outside a chest on a character of any active rule it matches stays where it is; every other
 // item goes to the character of the matching rule with the lowest Seq. The server's MuleTo rows are replaced
-// in one transaction, so a reader sees the old plan or the new one, never half of it. A rule whose view is
-// missing is skipped; any other error leaves the old plan in place. progress gets "Checking i/n view".
+// in one transaction, so a reader sees the old plan or the new one, never half of it; rows of the suit planner
+// (kSuitMuleRule) stay. A rule whose view is missing, or whose view's SQL is refused, is skipped (the latter
+// logged and named in skipped); any other error leaves the old plan in place.
+// progress gets "Checking i/n view".
 TMarkAllResult MarkAllMules(db::FbConnection& connection, const std::string& server,
                             const std::function<void(const std::string&)>& progress = {});
 

@@ -101,7 +101,15 @@ TAtlasTab::TAtlasTab(TPageContext& context, QWidget* parent) : QWidget(parent), 
 
     grid_ = new QTableView;
     grid_->setObjectName("IB_GridAtlas");
-    grid_->setModel(&model_);
+    edit_.setSourceModel(&model_);
+    edit_.editable = [this](int column) {
+        const std::string name = model_.ColumnName(column);
+        return !shared::SameText(name, "ATLASID") && !shared::SameText(name, "CREATE_DATE") &&
+               !shared::SameText(name, "MOD_DATE");
+    };
+    edit_.write = [this](int row, int column, const QString& value) { return EditCell(row, column, FromQString(value)); };
+    grid_->setModel(&edit_);
+    grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->verticalHeader()->setDefaultSectionSize(20);
     layout->addWidget(grid_, 1);
@@ -122,7 +130,7 @@ TAtlasTab::TAtlasTab(TPageContext& context, QWidget* parent) : QWidget(parent), 
     history_->setObjectName("sMemoAtlasHistory");
     history_->setReadOnly(true);
     history_->setMaximumHeight(90);
-    history_->setPlainText(ToQString(ReadWholeFile(context_.Core().Settings().Home() / "dat" / "AtlasHistory.dat")));
+    history_->setPlainText(ToQString(LoadAtlasHistory(context_.Core().Settings().Home())));
     layout->addWidget(history_);
 
     connect(filterOn_, &QToolButton::toggled, this, &TAtlasTab::Refresh);
@@ -189,6 +197,35 @@ void TAtlasTab::Refresh() {
         if (grid_->columnWidth(c) > 260) grid_->setColumnWidth(c, 260);
 }
 
+Qt::ItemFlags TAtlasEditModel::flags(const QModelIndex& index) const {
+    auto f = QIdentityProxyModel::flags(index);
+    if (index.isValid() && editable && editable(index.column())) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool TAtlasEditModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    return role == Qt::EditRole && index.isValid() && write && write(index.row(), index.column(), value.toString());
+}
+
+bool TAtlasTab::EditCell(int row, int column, const std::string& value) {
+    if (row < 0 || row >= model_.rowCount() || column < 0 || column >= model_.columnCount()) return false;
+    const auto id = shared::IntOrDefault(model_.Text(row, model_.ColumnIndex("ATLASID")), 0);
+    const std::string problem = UpdateAtlasCell(context_.Connection(), id, model_.ColumnName(column), value);
+    if (!problem.empty()) {
+        context_.Prompts().Message(problem);
+        return false;
+    }
+    // The rows are read again once the editor has closed; the place stays selected.
+    QMetaObject::invokeMethod(
+        this,
+        [this, id] {
+            model_.Refresh();
+            SelectPlace(id);
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
 void TAtlasTab::Add() {
     const int id = AddAtlasPlace(context_.Connection());
     if (id == 0) {
@@ -197,6 +234,10 @@ void TAtlasTab::Add() {
     }
     filterOn_->setChecked(false);
     Refresh();
+    SelectPlace(id);
+}
+
+void TAtlasTab::SelectPlace(std::int64_t id) {
     model_.FetchAll();
     const int idColumn = model_.ColumnIndex("ATLASID");
     for (int r = 0; r < model_.rowCount(); ++r)
@@ -230,10 +271,8 @@ void TAtlasTab::AddHistory(const std::vector<std::string>& lines) {
     history = AddAtlasHistory(history, lines);
     const std::string text = shared::JoinText(history, "\n");
     history_->setPlainText(ToQString(text));
-    const auto folder = context_.Core().Settings().Home() / "dat";
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    shared::WriteTextToFile((folder / "AtlasHistory.dat").string(), text + "\n");
+    if (!SaveAtlasHistory(context_.Core().Settings().Home(), text + "\n"))
+        context_.Log("Unable to save the atlas history.");
     context_.SetItemInfo(text);
 }
 
@@ -278,7 +317,7 @@ void TAtlasTab::ImportAtlas() {
             return;
         }
         progress_->setValue(100);
-        const auto folder = context_.Core().Settings().Home() / "Dat";
+        const auto folder = AtlasDataFolder(context_.Core().Settings().Home());
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
         shared::WriteTextToFile((folder / "data_codMaster.xml").string(), *body);
@@ -288,7 +327,7 @@ void TAtlasTab::ImportAtlas() {
     TFileRequest request;
     request.mode = FileChoice::Open;
     request.title = "Import Atlas";
-    request.folder = context_.Core().Settings().Home() / "dat";
+    request.folder = AtlasDataFolder(context_.Core().Settings().Home());
     request.proposedName = "data_codMaster.xml";
     request.extension = "xml";
     const auto file = prompts.ChooseFile(request);

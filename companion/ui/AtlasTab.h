@@ -4,6 +4,7 @@
 // (with a progress bar), "Export" through the dialog TfrmAtlasSave, and the history of imports and exports.
 #include <QCheckBox>
 #include <QDialog>
+#include <QIdentityProxyModel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -37,6 +38,15 @@ private:
     QCheckBox* hub_;
 };
 
+// The atlas rows as the grid shows them, with the place's own cells editable; an edit is written by write.
+class TAtlasEditModel : public QIdentityProxyModel {
+public:
+    std::function<bool(int column)> editable;
+    std::function<bool(int row, int column, const QString& value)> write;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+};
+
 class TAtlasTab : public QWidget {
     Q_OBJECT
 public:
@@ -45,6 +55,8 @@ public:
     void Refresh();
     void Add();
     void Delete();
+    // The in-place edit of a grid cell (row and column of the grid); false when refused (the player is told).
+    bool EditCell(int row, int column, const std::string& value);
     void ImportAtlas();
     // Writes the export as the dialog's choices say to the file asked for; false when cancelled or failed.
     bool ExportAtlas(TfrmAtlasSave& dialog);
@@ -55,11 +67,13 @@ protected:
 private:
     bool ImportText(const std::string& text, bool clear, const std::string& source);
     void AddHistory(const std::vector<std::string>& lines);
+    void SelectPlace(std::int64_t id);
     TAtlasFilter Filter() const;
     std::string Stamp() const;
 
     TPageContext& context_;
     db::SqlTableModel model_;
+    TAtlasEditModel edit_;
     QTableView* grid_;
     QToolButton* filterOn_;
     QCheckBox* location_;

@@ -10,6 +10,8 @@
 
 #include <thread>
 
+#include "companion/core/MulePage.h"
+
 namespace lodemere {
 
 TConfigurationsTab::TConfigurationsTab(TPageContext& context, QWidget* parent)
@@ -44,6 +46,15 @@ TConfigurationsTab::TConfigurationsTab(TPageContext& context, QWidget* parent)
         connect(box, &QCheckBox::toggled, this, &TConfigurationsTab::OptionsChanged);
     for (auto* edit : {toonToGiveoverChest_, paperDollGiveTo_})
         connect(edit, &QLineEdit::editingFinished, this, &TConfigurationsTab::OptionsChanged);
+    // Checking "Auto mule" offers to plan the mule moves of the chosen server first.
+    connect(autoMule_, &QCheckBox::clicked, this, [this](bool checked) {
+        if (!checked || !context_.Prompts().Confirm("Prepare for Muling", "Run mule \"Mark All\" now?")) return;
+        const auto result = MarkAllMules(context_.Connection(), context_.ServerSelected());
+        std::string text = result.ok ? "Mark All planned " + std::to_string(result.assigned) + " moves."
+                                     : "Mark All failed: " + result.error;
+        for (const auto& view : result.skipped) text += "\r\nSkipped the rule " + view + ": its view's SQL was refused.";
+        context_.SetItemInfo(text);
+    });
 
     auto* showIcons = new QCheckBox("Show icon images");
     showIcons->setObjectName("sCheckBoxShowIconImages");

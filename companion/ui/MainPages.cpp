@@ -1,5 +1,6 @@
 #include "companion/ui/MainPages.h"
 
+#include "companion/ui/ArmorTab.h"
 #include "companion/ui/AtlasTab.h"
 #include "companion/ui/CharacterTab.h"
 #include "companion/ui/ConfigurationsTab.h"
@@ -36,6 +37,7 @@ const std::vector<TPageEntry>& MainPages() {
         {"Atlas", "TabSheetAtlas", "TabSheetReference", false, false, Make<TAtlasTab>},
         {"Titles", "TabSheetTitles", "TabSheetReference", false, false, Make<TTitlesTab>},
         {"Max Stats", "TabSheetMaxStats", "TabSheetReference", false, false, Make<TMaxStatsTab>},
+        {"Armor Assist", "TabSheetArmorAssist", nullptr, false, false, Make<TArmorTab>},
     };
     return pages;
 }

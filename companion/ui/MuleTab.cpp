@@ -166,7 +166,10 @@ void TMuleTab::MarkAllClicked() {
         memo_->setPlainText(ToQString("Mark All failed: " + result.error));
         return;
     }
-    memo_->setHtml(ToQString(MuleShowHtml(context_.Connection(), context_.ServerSelected())));
+    std::string skipped;
+    for (const auto& view : result.skipped)
+        skipped += "<p>Skipped the rule " + ToQString(view).toHtmlEscaped().toStdString() + ": its view's SQL was refused.</p>";
+    memo_->setHtml(ToQString(skipped + MuleShowHtml(context_.Connection(), context_.ServerSelected())));
 }
 
 TFrmInventoryViewer* TMuleTab::ViewPacks() {

@@ -77,6 +77,15 @@ TSpellsTab::TSpellsTab(TPageContext& context, QWidget* parent) : QWidget(parent)
     row->addWidget(exportCurrent);
     row->addWidget(exportAll);
     row->addWidget(update);
+    // Developer button, view mode only: copies every known spell missing from the master list "^1^2" into it.
+    auto* master = Button("Update SpellsUnknown", "sButtonUpdateSpellsUnknown", row);
+    master->setVisible(context_.ViewMode());
+    connect(&context_, &TPageContext::ViewModeChanged, master, &QWidget::setVisible);
+    connect(master, &QPushButton::clicked, this, [this] {
+        const int added = UpdateMasterSpellList(context_.Connection());
+        context_.Prompts().Message(added < 0 ? std::string("Could not update the master spell list.")
+                                             : std::to_string(added) + " spells added to the master list.");
+    });
     layout->addLayout(row);
 
     connect(school_, &TDropDown::Chosen, this, [this] { schoolRadio_->setChecked(true); });

@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 
 #include "companion/core/AtlasPage.h"
+#include "shared/TextHelpers.h"
 #include "tests/companion/support/PageFixture.h"
 
 using namespace lodemere;
@@ -226,4 +227,15 @@ TEST(Atlas, DownloadFromALoopbackServerCompleteMissingAndCutShort) {
     EXPECT_EQ(AtlasRows(c), before);
     EXPECT_EQ(importFrom(base + "/downloads/data_codMaster.xml"), "");
     EXPECT_EQ(pagetest::Rows(c, "select Atlasid, Name from Atlas"), Names{"5|Downloaded"});
+}
+
+TEST(Atlas, TheHistoryIsKeptInDatOfTheHomeAndAFormerLowerCaseFolderIsStillRead) {
+    testsupport::TempDir dir;
+    const auto home = dir.Path() / "home";
+    std::filesystem::create_directories(home / "dat");
+    ASSERT_TRUE(shared::WriteTextToFile((home / "dat" / "AtlasHistory.dat").string(), "old line\n"));
+    EXPECT_EQ(LoadAtlasHistory(home), "old line\n");
+    ASSERT_TRUE(SaveAtlasHistory(home, "new line\n"));
+    EXPECT_TRUE(std::filesystem::exists(home / "Dat" / "AtlasHistory.dat"));
+    EXPECT_EQ(LoadAtlasHistory(home), "new line\n");
 }

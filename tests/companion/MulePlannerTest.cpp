@@ -111,6 +111,18 @@ TEST(MulePlanner, MarkAllCaseTable) {
     }
 }
 
+TEST(MulePlanner, ARuleWhoseViewTheDatabaseRefusesIsSkippedAndTheOthersArePlanned) {
+    pagetest::Session s;
+    auto& c = s.Connection();
+    SaveViews(c);
+    ASSERT_TRUE(TViewStore(c).SaveView({"Mule Broken", shared::LinesText({"(NoSuchColumn = 1)"}), "", "", ""}));
+    SetRules(c, {{1, "Bob", "Mule Keys", ""}, {2, "Alice", "Mule Broken", ""}});
+    const auto r = MarkAllMules(c, kServer);
+    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.skipped, std::vector<std::string>{"Mule Broken"});
+    EXPECT_EQ(Plan(c), (std::set<std::string>{"8>Bob", "10>Bob"}));
+}
+
 TEST(MulePlanner, TwoRunsWithTheMovesBetweenAreStableAndTheMuleQueryIsAnsweredFromThePlan) {
     pagetest::Session s;
     auto& c = s.Connection();

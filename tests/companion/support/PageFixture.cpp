@@ -209,6 +209,47 @@ void FillPageFixture(FbConnection& connection) {
     tx.Commit();
 }
 
+void FillSuitFixture(FbConnection& connection) {
+    FbTransaction tx(connection);
+    const std::string s = kServer;
+    const auto armour = [&](const char* guid, const char* toon, const char* name, const char* coverage,
+                            const char* level, const char* spells, Row more = {}) {
+        more.emplace("ItemClass", "2");
+        more["Coverage"] = coverage;
+        more["ArmourLevel"] = level;
+        more["SpellNames"] = spells;
+        return Item(guid, s, toon, name, more);
+    };
+    const auto jewel = [&](const char* guid, const char* toon, const char* name, const char* mask,
+                           const char* spells, Row more = {}) {
+        more.emplace("ItemClass", "4");
+        more["EquipableSlots"] = mask;
+        more["SpellNames"] = spells;
+        return Item(guid, s, toon, name, more);
+    };
+    const Row soldiers{{"SetNumber", "Loot Set: Soldier's[13]"}};
+    Row chest{{"Chest", kChest}, {"Pack", "-10"}, {"Container", "7001"}};
+    chest["SetNumber"] = soldiers.at("SetNumber");
+    const std::vector<Row> items = {
+        armour("30", "Alice", "Steel Helm", "16384", "400", "Legendary Willpower", soldiers),
+        armour("31", "Bob", "Leather Gauntlets", "32768", "300", "Epic Coordination", soldiers),
+        armour("32", "Chest", "Plate Sollerets", "65536", "420", "Major Invulnerability", chest),
+        armour("33", "O'Brien", "Chain Leggings", "768", "380", "Legendary Impenetrability"),
+        armour("34", "Bob", "Bracers", "8192", "350", "Epic Strength"),
+        armour("35", "Alice", "Robe of the Sage", "16128", "150", "Legendary Focus"),
+        jewel("36", "Bob", "Gold Ring", "786432", "Legendary Endurance"),
+        jewel("37", "O'Brien", "Jade Bracelet", "196608", "Epic Willpower"),
+        jewel("38", "Chest", "Cloak of Ages", "134217728", "Legendary Coordination",
+              {{"Hook", "Hook 1"}, {"Pack", "-40"}, {"Container", "7100"}}),
+        jewel("39", "Alice", "Heavy Kite Shield", "2097152", "Legendary Strength",
+              {{"ArmourLevel", "500"}, {"WieldReqType", "7"}, {"WieldReqAmount", "200"}}),
+        armour("40", "Bob", "Pants", "6", "20", "Major Focus", {{"ItemClass", "3"}}),
+    };
+    for (const auto& i : items)
+        Insert(tx, "INVENTORY", i);
+    tx.Commit();
+}
+
 void AddChestItems(FbConnection& connection, const std::string& chest, int count) {
     FbTransaction tx(connection);
     for (int i = 0; i < count; ++i)

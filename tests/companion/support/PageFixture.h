@@ -25,6 +25,10 @@ void FillPageFixture(lodemere::db::FbConnection& connection);
 // Spells, the buff list and known spells: O'Brien knows two recalls, a ring, a war spell and three buffs;
 // Alice knows two war spells; Bob has never sent his.
 void FillSpellFixture(lodemere::db::FbConnection& connection);
+// Armour and jewellery for the suit search, wearer O'Brien: pieces on Alice and Bob, in the chest and on the
+// hook, one on O'Brien, three of the set "Soldier's", a robe over separate pieces and a shield that wants level
+// 200 (O'Brien is 100).
+void FillSuitFixture(lodemere::db::FbConnection& connection);
 // Adds count items to a chest of the server (for a chest fuller than the viewer's 120 cells).
 void AddChestItems(lodemere::db::FbConnection& connection, const std::string& chest, int count);
 // A small 32 x 32 Windows bitmap for the ICONS table: a colour square inside a frame (4 pixels wide, of the

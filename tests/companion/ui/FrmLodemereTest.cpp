@@ -3,6 +3,9 @@
 // (screenshots/), filled from the fixture.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -17,6 +20,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QProgressBar>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -24,12 +29,14 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include "companion/core/AtomicFile.h"
 #include "companion/core/ItemQueries.h"
 #include "companion/core/MulePage.h"
 #include "companion/core/ToonQueuePage.h"
 #include "companion/core/ViewStore.h"
 #include "companion/core/ColourTools.h"
 #include "companion/core/PaletteBitmap.h"
+#include "companion/ui/ArmorTab.h"
 #include "companion/ui/AtlasTab.h"
 #include "companion/ui/ColourPickerForm.h"
 #include "companion/ui/DropDown.h"
@@ -185,7 +192,7 @@ TEST(FrmLodemere, ThePagesOfThePageListInOrderWithDeveloperPagesInViewModeOnly) 
     for (int i = 0; i < w.window->PageControl1()->count(); ++i)
         captions << w.window->PageControl1()->tabText(i);
     EXPECT_EQ(captions, (QStringList{"Inventory", "General", "Views", "Character Information",
-                                     "Configurations", "Quick", "Mule", "junk", "Reference"}));
+                                     "Configurations", "Quick", "Mule", "junk", "Reference", "Armor Assist"}));
     auto* tabs = w.window->PageControl1();
     const int junk = tabs->indexOf(w.window->Page("TabSheetJunk"));
     EXPECT_FALSE(tabs->isTabVisible(junk));
@@ -497,6 +504,75 @@ TEST(FrmLodemere, MulePageAddsRulesMarksAllShowsListsAndProtects) {
     Shot(*w.window, "mule");
 }
 
+TEST(FrmLodemere, ArmorAssistFindsTheBestSuitShowsExportsAndPlansItsMoves) {
+    Window w;
+    auto& c = w.session.Connection();
+    pagetest::FillSuitFixture(c);
+    w.Show("TabSheetArmorAssist");
+    ASSERT_TRUE(w.Choose("sComboBoxSuitWearer", "O'Brien"));
+    EXPECT_EQ(w.Find<QSpinBox>("sSpinSuitLevel")->value(), 100);
+    auto* spells = w.Find<QTableWidget>("sGridSuitSpells");
+    const std::map<QString, QString> wanted = {{"Legendary Strength", "10"}, {"Legendary Focus", "8"},
+                                               {"Legendary Willpower", "6"}, {"Legendary Endurance", "5"},
+                                               {"Epic Coordination", "4"}};
+    for (int r = 0; r < spells->rowCount(); ++r)
+        if (auto it = wanted.find(spells->item(r, 0)->text()); it != wanted.end()) {
+            spells->item(r, 0)->setCheckState(Qt::Checked);
+            spells->item(r, 1)->setText(it->second);
+        }
+    w.Find<QComboBox>("sComboBoxSuitSet")->setCurrentText("Soldier's");
+    auto* armor = qobject_cast<TArmorTab*>(w.window->Page("TabSheetArmorAssist"));
+    ASSERT_NE(armor, nullptr);
+    w.Click("sButtonSuitFind");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !armor->Searching() && !armor->Suits().empty(); }, 10000));
+    EXPECT_EQ(w.Find<QProgressBar>("sProgressSuit")->value(), 100);
+    EXPECT_GE(w.Find<QListWidget>("sListSuits")->count(), 2);
+    auto* suit = w.Find<QTableWidget>("sGridSuit");
+    const int pieces = static_cast<int>(armor->Suits()[0].pieces.size());
+    EXPECT_EQ(suit->rowCount(), pieces);
+    EXPECT_TRUE(w.Find<QLabel>("sLabelSuitSummary")->text().contains("Missing: none"))
+        << w.Find<QLabel>("sLabelSuitSummary")->text().toStdString();
+    EXPECT_TRUE(w.Find<QLabel>("sLabelSuitSummary")->text().contains("Partly: Legendary Focus (Epic Focus only)"));
+    QStringList items;
+    for (int r = 0; r < suit->rowCount(); ++r) items << suit->item(r, 1)->text();
+    EXPECT_FALSE(items.contains("Heavy Kite Shield")) << "it wants level 200";
+    Shot(*w.window, "armorassist");
+
+    // "Plan moves": the planned MuleTo rows are the pieces that are not with O'Brien yet.
+    w.Click("sButtonSuitPlan");
+    std::set<std::string> expected;
+    for (const auto& p : armor->Suits()[0].pieces)
+        if (!armor->Request().items[p.item].onWearer) expected.insert(armor->Request().items[p.item].guid + "|O'Brien");
+    EXPECT_FALSE(expected.empty());
+    const auto planned = pagetest::Rows(c, "select GUID,MuleTo from MuleTo where MuleRule='Armor Assist'");
+    EXPECT_EQ(std::set<std::string>(planned.begin(), planned.end()), expected);
+
+    const auto file = w.session.Dir().Path() / "suit.txt";
+    w.Prompts().files.push_back(file);
+    w.Click("sButtonSuitExport");
+    EXPECT_NE(ReadWholeFile(file).find("Suit for O'Brien on Dark'Tide"), std::string::npos);
+    w.Click("sButtonSuitShow");
+    EXPECT_EQ(w.Rows(), pieces);
+}
+
+TEST(FrmLodemere, CheckingAutoMuleOffersMarkAll) {
+    Window w;
+    auto& c = w.session.Connection();
+    ASSERT_TRUE(TViewStore(c).SaveView({"Mule Keys", "ItemClass = 13\r\n", "", "", ""}));
+    c.ExecuteImmediate("INSERT INTO MULES (Seq,Server,Toon,Rule) VALUES (1,'Dark''Tide','Bob','Mule Keys')");
+    w.Show("TabSheetConfigurations");
+    w.Prompts().confirms.push_back(false);
+    w.Click("sCheckBoxAutoMule");
+    EXPECT_EQ(w.Prompts().questions.back(), "Prepare for Muling: Run mule \"Mark All\" now?");
+    EXPECT_TRUE(pagetest::Rows(c, "select GUID from MuleTo").empty()) << "No plans nothing";
+    w.Click("sCheckBoxAutoMule"); // unchecked: nothing asked
+    EXPECT_EQ(w.Prompts().questions.size(), 1u);
+    w.Prompts().confirms.push_back(true);
+    w.Click("sCheckBoxAutoMule");
+    EXPECT_EQ(pagetest::Rows(c, "select GUID,MuleTo from MuleTo order by GUID"),
+              (std::vector<std::string>{"10|Bob", "8|Bob"}));
+}
+
 TEST(FrmLodemere, SpellsPageListsWhatACharacterLacksFindsAndExports) {
     Window w;
     pagetest::FillSpellFixture(w.session.Connection());
@@ -523,6 +599,14 @@ TEST(FrmLodemere, SpellsPageListsWhatACharacterLacksFindsAndExports) {
     const std::string csv = testsupport::ReadAll(file.string());
     EXPECT_NE(csv.find("\"Ulgrim's Recall\""), std::string::npos) << csv;
     Shot(*w.window, "spells");
+    // The developer button of view mode fills the master list once.
+    EXPECT_FALSE(w.Find<QPushButton>("sButtonUpdateSpellsUnknown")->isVisible());
+    w.window->Context().SetViewMode(true);
+    w.Click("sButtonUpdateSpellsUnknown");
+    EXPECT_NE(w.Prompts().LastMessage().find("spells added to the master list."), std::string::npos);
+    EXPECT_NE(w.Prompts().LastMessage().rfind("0 ", 0), 0u) << "the first run adds some";
+    w.Click("sButtonUpdateSpellsUnknown");
+    EXPECT_EQ(w.Prompts().LastMessage(), "0 spells added to the master list.");
 }
 
 TEST(FrmLodemere, AtlasPageImportsSearchesAddsDeletesAndExports) {
@@ -557,6 +641,26 @@ TEST(FrmLodemere, AtlasPageImportsSearchesAddsDeletesAndExports) {
     w.Click("sButtonAtlasAdd");
     EXPECT_EQ(grid->model()->rowCount(), 4);
     EXPECT_EQ(grid->model()->index(grid->currentIndex().row(), 1).data().toString(), "NEW-");
+    // Edited in place: the name (an apostrophe is only a letter) and a coordinate; not a number, not the id.
+    {
+        auto* m = grid->model();
+        const int r = grid->currentIndex().row();
+        const auto column = [&](const char* name) {
+            for (int c = 0; c < m->columnCount(); ++c)
+                if (m->headerData(c, Qt::Horizontal).toString().compare(name, Qt::CaseInsensitive) == 0) return c;
+            return -1;
+        };
+        EXPECT_FALSE(m->flags(m->index(r, column("ATLASID"))) & Qt::ItemIsEditable);
+        EXPECT_TRUE(m->setData(m->index(r, column("NAME")), "Holtburg's Gate"));
+        EXPECT_TRUE(m->setData(m->index(r, column("LATITUDE")), "12.5"));
+        EXPECT_FALSE(m->setData(m->index(r, column("LONGITUDE")), "north"));
+        EXPECT_EQ(w.Prompts().LastMessage(), "north is not a number.");
+        QApplication::processEvents();
+        EXPECT_EQ(pagetest::Rows(w.session.Connection(), "select Name,Latitude from Atlas where Name like 'Holt%'"),
+                  std::vector<std::string>{"Holtburg's Gate|12.50000"});
+        ASSERT_TRUE(m->setData(m->index(r, column("NAME")), "NEW-"));
+        QApplication::processEvents();
+    }
     w.Prompts().confirms = {true};
     w.Click("sButtonAtlasDelete");
     EXPECT_NE(w.Prompts().questions.back().find("NEW-"), std::string::npos);
