@@ -167,11 +167,16 @@ void TRiruveRavClass::RebuildTieNames() {
     }
 }
 
-std::string TRiruveRavClass::OwnAcq() const {
+const TPortalRecord* TRiruveRavClass::OwnRecord() const {
     const std::string own = host_.OwnName ? host_.OwnName() : std::string();
     for (const auto& r : records_)
-        if (shared::SameText(shared::Trim(r.ToonName), own)) return shared::Trim(r.Acq);
-    return "0";
+        if (shared::SameText(shared::Trim(r.ToonName), own)) return &r;
+    return nullptr;
+}
+
+std::string TRiruveRavClass::OwnAcq() const {
+    const TPortalRecord* own = OwnRecord();
+    return own != nullptr ? shared::Trim(own->Acq) : std::string("0");
 }
 
 bool TRiruveRavClass::StatusSaysOn() const {
@@ -180,11 +185,7 @@ bool TRiruveRavClass::StatusSaysOn() const {
 }
 
 void TRiruveRavClass::SetOn(bool on) {
-    const std::string own = host_.OwnName ? host_.OwnName() : std::string();
-    const bool mine = std::any_of(records_.begin(), records_.end(), [&](const TPortalRecord& r) {
-        return shared::SameText(shared::Trim(r.ToonName), own);
-    });
-    if (!mine) return;
+    if (OwnRecord() == nullptr) return;
     on_ = false;
     if (on) {
         if (host_.RecoveryReady && !host_.RecoveryReady()) {
@@ -214,11 +215,7 @@ void TRiruveRavClass::Command(const std::string& text) {
     } else if (shared::SameText(trimmed, "/pb off")) {
         SetOn(false);
         // Off on a character of the records; any other was never on.
-        const std::string own = host_.OwnName ? host_.OwnName() : std::string();
-        const bool mine = std::any_of(records_.begin(), records_.end(), [&](const TPortalRecord& r) {
-            return shared::SameText(shared::Trim(r.ToonName), own);
-        });
-        mine ? Chat("Portal bot is now off.") : refusal();
+        OwnRecord() != nullptr ? Chat("Portal bot is now off.") : refusal();
     } else if (shared::StartsWithText("/pb location ", trimmed)) {
         location_ = shared::Trim(trimmed.substr(13));
         shared::WriteTextToFile(folder_ + "location.dat", location_);

@@ -130,6 +130,8 @@ private:
     void WorkStep();
     void Chatter();
     const TPortalRecord* RecordOfTie(const std::string& tie) const;
+    // The first record of the logged-in character; nullptr when it has none.
+    const TPortalRecord* OwnRecord() const;
     std::string OwnAcq() const;
 
     TPortalBotHost host_;
