@@ -391,7 +391,7 @@ bool ValidColourLog(const std::string& line, std::string& key, std::string& entr
 
 bool ValidDcs2(const std::string& line) {
     const auto f = shared::SplitText(line, ",");
-    return f.size() >= 3 && IsHexField(f[0], 4) && IsHexField(f[1], 6);
+    return f.size() >= 2 && IsHexField(f[0], 4) && IsHexField(f[1], 6);
 }
 } // namespace
 
