@@ -55,16 +55,14 @@ std::vector<std::string> DatabaseReportLines(db::FbConnection& connection, const
         std::int64_t n = 0;
         for (const auto& [dye, count] : named) n += count;
         line += ", " + std::to_string(n) + " of a named dye";
-        std::string list;
-        int shown = 0;
+        size_t shown = 0;
         for (const auto& [dye, count] : named) {
-            if (shown++ == 8) {
-                list += ", ...";
+            if (shown == 8) {
+                line += " and " + std::to_string(named.size() - shown) + " more";
                 break;
             }
-            list += (list.empty() ? ": " : ", ") + dye;
+            line += (shown++ == 0 ? ": " : ", ") + dye;
         }
-        line += list;
     }
     lines.push_back(line + ".");
     return lines;
