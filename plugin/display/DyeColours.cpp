@@ -334,8 +334,15 @@ void TColorSystemClass::LogAppearance(const TAppearance& appearance) {
         const std::string key = Hex6(static_cast<uint64_t>(p.palette)) + kFF + HexDigits(static_cast<uint64_t>(p.offset), 4) +
                                 kFF + HexDigits(static_cast<uint64_t>(p.length), 4);
         std::string& entries = colourLog_[key];
+        const std::string entry =
+            a.name + "[" + std::to_string(a.objectId) + "] " + kFF + modelText + kFF + textureText + kFE;
+        // The same object seen again with the same look (every login creates it anew) is logged once; the
+        // log is kept on disk between sessions.
+        const size_t at = entries.find(entry);
+        const bool known = at != std::string::npos && (at == 0 || (at >= 2 && entries[at - 1] == kFF && entries[at - 2] == kFE));
+        if (known) continue;
         if (!entries.empty()) entries += kFF;
-        entries += a.name + "[" + std::to_string(a.objectId) + "] " + kFF + modelText + kFF + textureText + kFE;
+        entries += entry;
     }
     record += kFF;
     records_[a.objectId] = std::move(record);

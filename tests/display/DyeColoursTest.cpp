@@ -216,6 +216,7 @@ TEST(DyeColourAppearance, TablesSurviveAFileRoundTripAndDamagedLinesAreSkipped) 
         c.SetLogFolder(logs);
         c.LogAppearance(coat);
         c.LogAppearance(boots);
+        c.LogAppearance(coat); // seen again (a new login): logged once
         // A new colour id is saved at once.
         EXPECT_EQ(shared::SplitLines(shared::ReadFileToText(logs + "ColorIDData.dat")).size(), 3u);
         ASSERT_TRUE(c.SaveLogs());
@@ -232,7 +233,9 @@ TEST(DyeColourAppearance, TablesSurviveAFileRoundTripAndDamagedLinesAreSkipped) 
     EXPECT_EQ(c.ColourIds().size(), 3u);
     EXPECT_EQ(c.ColourLog().size(), 3u);
     const std::string ff(1, '\xFF');
-    EXPECT_NE(c.ColourLog().at("000002" + ff + "000C" + ff + "0008").find("Leather  Coat[5001] "), std::string::npos);
+    const std::string& coatLog = c.ColourLog().at("000002" + ff + "000C" + ff + "0008");
+    EXPECT_EQ(coatLog.find("Leather  Coat[5001] "), 0u);
+    EXPECT_EQ(coatLog.find("Leather  Coat[5001] ", 1), std::string::npos);
     EXPECT_EQ(c.Dcs2(), (std::vector<std::string>{"0002,FF0000,Blood Red", "0007,AAAAAA,"}));
 
     // Damaged files: a cut-off record, a line of noise and a bad colour id are skipped and logged; the rest
