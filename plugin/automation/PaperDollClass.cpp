@@ -140,7 +140,11 @@ bool TPaperDollClass::LookShows(const TAppearance& look, int32_t id) const {
     return true;
 }
 
-void TPaperDollClass::SavePaperDoll(const TCapture& area, const std::string& name, int32_t itemId) {
+void TPaperDollClass::SendPicture(int32_t id, const std::string& picture) {
+    if (const auto m = shared::BuildPaperDoll({std::to_string(id), picture})) ctx_.SendToCompanion(*m);
+}
+
+std::string TPaperDollClass::SavePaperDoll(const TCapture& area, const std::string& name, int32_t itemId) {
     try {
         // A typed name stays inside the folder.
         std::string safe = name;
@@ -149,7 +153,7 @@ void TPaperDollClass::SavePaperDoll(const TCapture& area, const std::string& nam
         const std::string file = ctx_.ProgramFilesDir + "PaperDoll/" + safe + ".bmp";
         if (ctx_.System == nullptr) {
             Line("SavePaperDoll Get failed");
-            return;
+            return {};
         }
         ctx_.System->FocusGameWindow();
         const std::string picture =
@@ -158,15 +162,15 @@ void TPaperDollClass::SavePaperDoll(const TCapture& area, const std::string& nam
         std::filesystem::create_directories(ctx_.ProgramFilesDir + "PaperDoll", ec);
         if (picture.empty() || !shared::WriteTextToFile(file, picture)) {
             Line("SavePaperDoll Exception nothing captured");
-            return;
+            return {};
         }
-        if (itemId != 0)
-            if (const auto m = shared::BuildPaperDoll({std::to_string(itemId), picture}))
-                ctx_.SendToCompanion(*m);
+        if (itemId != 0) SendPicture(itemId, picture);
         Line("Saved to " + file);
+        return picture;
     } catch (const std::exception& e) {
         Line(std::string("SavePaperDoll Exception ") + e.what());
     }
+    return {};
 }
 
 // ---------------------------------------------------------------- receiver matching
@@ -197,7 +201,8 @@ void TPaperDollClass::LookChanged(const TAppearance& look) {
     if (Carried(piece) || !LookShows(look, piece)) return;
     captured_ = true;
     Line(routines_.ObjectDisplayName(target_) + " wears " + currentName_ + ".");
-    SavePaperDoll(Capture, ColourKey(piece), piece);
+    // The companion keeps a picture with the item's record, which it has again once the piece is back.
+    heldPicture_ = SavePaperDoll(Capture, ColourKey(piece));
 }
 
 void TPaperDollClass::Wielded(int32_t id) {
@@ -316,7 +321,7 @@ void TPaperDollClass::GiverStep(uint64_t now) {
     const auto* o = ctx_.WorldFilter->Object(item.Id);
     const int64_t container = o->Long(k::Container), slot = o->Long(k::Slot), worn = o->Long(k::EquippedSlots);
     if (container == item.Container && slot == item.Slot && worn == item.Worn) {
-        NextItem();
+        PieceBack(item.Id);
         return;
     }
     if (item.Worn <= 0) {
@@ -328,18 +333,23 @@ void TPaperDollClass::GiverStep(uint64_t now) {
             nextStep_ = now + kActionMs;
             firstMove_ = false;
         } else {
-            NextItem();
+            PieceBack(item.Id);
         }
         return;
     }
     if (worn != 0) {
-        NextItem();
+        PieceBack(item.Id);
         return;
     }
     Line("Wear EquppedSlot=" + std::to_string(item.Worn) + " currently " + std::to_string(worn));
     if (ctx_.ACHook != nullptr) ctx_.ACHook->UseItem(item.Id, 0);
     Line("wear return item.");
     nextStep_ = now + kActionMs;
+}
+
+void TPaperDollClass::PieceBack(int32_t id) {
+    if (!heldPicture_.empty()) SendPicture(id, heldPicture_);
+    NextItem();
 }
 
 void TPaperDollClass::NextItem() {
@@ -350,6 +360,7 @@ void TPaperDollClass::NextItem() {
     currentName_.clear();
     firstMove_ = true;
     captured_ = false;
+    heldPicture_.clear();
 }
 
 void TPaperDollClass::GiverDone(const std::string& line) {

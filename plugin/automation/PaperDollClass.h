@@ -40,8 +40,8 @@ public:
     void SetReceiver(bool on);
     void SetCaptureArea(int x, int y, int width, int height);
     // One capture into "PaperDoll/" + name + ".bmp"; with an item, the picture goes to the companion
-    // (message 45) under its id.
-    void SavePaperDoll(const TCapture& area, const std::string& name, int32_t itemId = 0);
+    // (message 45) under its id. Answers the picture (empty when nothing was captured).
+    std::string SavePaperDoll(const TCapture& area, const std::string& name, int32_t itemId = 0);
     // The character switching's paper-doll job: the named partner is selected and the giver role starts.
     void StartGiverWithPartner(const std::string& partner);
 
@@ -85,6 +85,10 @@ private:
     void ReceiverStep(uint64_t now);
     void GiverStep(uint64_t now);
     void NextItem();
+    // The piece is back in its place: its picture goes to the companion now that the piece is the
+    // character's again, then the next piece.
+    void PieceBack(int32_t id);
+    void SendPicture(int32_t id, const std::string& picture);
     void GiverDone(const std::string& line);
     bool Carried(int32_t id) const;
     bool Wearing(int32_t id) const;
@@ -110,6 +114,7 @@ private:
     bool waiting_ = false, firstMove_ = true;
     // The piece handed out has been seen on the partner and photographed.
     bool captured_ = false;
+    std::string heldPicture_;
     int giveAttempts_ = 0;
     uint64_t waitingSince_ = 0;
     std::string currentName_;
