@@ -687,7 +687,7 @@ private:
                 fewest = n;
             }
         }
-        if (family < 0) return false;
+        if (family < 0 || fewest == 0) return false;
         // The carriers, each item's placements side by side.
         std::vector<const Cand*> carriers;
         for (int slot = i; slot < SlotCount; ++slot)

@@ -195,6 +195,46 @@ TEST(SuitSearch, RandomPoolsOfTwelveMatchTheOracle) {
     }
 }
 
+// Pools where each wanted spell lies on only two or three items, so that the best suits must hold one of
+// them for every spell and set pieces and armour decide among those: the search branches on the spells here
+// and bounds set and armour under them. The best listed first of ten is the best alone.
+TEST(SuitSearch, RandomPoolsWithFewItemsPerWantedSpellMatchTheOracle) {
+    std::mt19937 rng(2026);
+    const std::vector<std::int64_t> coverages = {kHead, kChest, kAbdomen, kArms, kLegs, kChest | kAbdomen,
+                                                 kChest | kAbdomen | kArms | kLegs, 0x8 | 0x20};
+    const std::vector<std::int64_t> jewels = {kRing, kBracelet, kNeck, 0x40000};
+    const std::vector<std::string> families = {"Strength", "Focus", "Willpower", "Endurance", "Quickness"};
+    const std::vector<std::string> levels = {"Major ", "Epic ", "Legendary "};
+    for (int pool = 0; pool < 30; ++pool) {
+        SCOPED_TRACE(pool);
+        TSuitRequest r;
+        for (int k = 0; k < 13; ++k) {
+            std::vector<std::string> s;
+            if (k < 10)
+                for (int n = 1 + static_cast<int>(rng() % 2); n > 0; --n)
+                    s.push_back(levels[rng() % levels.size()] + families[rng() % families.size()]);
+            const bool jewel = rng() % 3 == 0;
+            r.items.push_back(Piece(std::to_string(k), jewel ? 0 : coverages[rng() % coverages.size()],
+                                    jewel ? jewels[rng() % jewels.size()] : 0, jewel ? 0 : 50 + 50 * (rng() % 8), s,
+                                    rng() % 3 == 0 ? "Set" : "", rng() % 5 == 0));
+        }
+        for (const auto& f : families) r.wanted.push_back({(rng() % 2 ? "Legendary " : "Epic ") + f, 1 + static_cast<int>(rng() % 4)});
+        r.set = "Set";
+        r.setPieces = 2 + static_cast<int>(rng() % 2);
+        const std::int64_t oracle = OracleBest(r);
+        r.best = 1;
+        const auto alone = FindBestSuits(r);
+        ASSERT_FALSE(alone.suits.empty());
+        EXPECT_EQ(alone.suits[0].score.Key(), oracle);
+        r.best = 10;
+        const auto listed = FindBestSuits(r);
+        ASSERT_FALSE(listed.suits.empty());
+        EXPECT_EQ(listed.suits[0].score.Key(), oracle);
+        for (size_t k = 1; k < listed.suits.size(); ++k)
+            EXPECT_GE(listed.suits[k - 1].score.Key(), listed.suits[k].score.Key());
+    }
+}
+
 TEST(SuitSearch, LockedItemsThatOverlapAreRefusedAndACancelledSearchKeepsTheGreedySuit) {
     TSuitRequest r;
     r.items = {Piece("robe", kChest | kAbdomen, 0, 100, {}), Piece("plate", kChest, 0, 400, {"Epic Focus"})};
