@@ -580,11 +580,21 @@ private:
         const std::int64_t key = suit.score.Key();
         if (Full() && key <= Threshold()) return;
         SortPieces(suit.pieces);
+        // A suit and its mirror image (rings or bracelets changing hands) are one suit.
+        const auto canonical = [](const TSuit& s) {
+            std::vector<std::pair<int, TSlotMask>> out;
+            for (const auto& p : s.pieces) {
+                TSlotMask m = p.mask;
+                if (m == SlotBit(SlotRightRing)) m = SlotBit(SlotLeftRing);
+                if (m == SlotBit(SlotRightBracelet)) m = SlotBit(SlotLeftBracelet);
+                out.emplace_back(p.item, m);
+            }
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        const auto mine = canonical(suit);
         auto same = [&](const TSuit& s) {
-            if (s.score.Key() != key || s.pieces.size() != suit.pieces.size()) return false;
-            for (size_t k = 0; k < s.pieces.size(); ++k)
-                if (s.pieces[k].item != suit.pieces[k].item || s.pieces[k].mask != suit.pieces[k].mask) return false;
-            return true;
+            return s.score.Key() == key && s.pieces.size() == suit.pieces.size() && canonical(s) == mine;
         };
         if (std::any_of(best_.begin(), best_.end(), same)) return;
         auto at = std::find_if(best_.begin(), best_.end(), [&](const TSuit& s) { return s.score.Key() < key; });
@@ -688,13 +698,19 @@ private:
             }
         }
         if (family < 0 || fewest == 0) return false;
-        // The carriers, each item's placements side by side.
+        // The carriers; an item is left out once all its placements were tried.
         std::vector<const Cand*> carriers;
         for (int slot = i; slot < SlotCount; ++slot)
             if ((used_ & SlotBit(slot)) == 0)
                 for (const auto& c : bySlot_[slot])
                     if (Fits(c) && carries(c, family)) carriers.push_back(&c);
-        std::stable_sort(carriers.begin(), carriers.end(), [](const Cand* a, const Cand* b) { return a->item < b->item; });
+        // Most added first, so that good suits are found early and bound the rest.
+        std::stable_sort(carriers.begin(), carriers.end(), [&](const Cand* a, const Cand* b) {
+            const auto ga = SpellGain(a->item), gb = SpellGain(b->item);
+            if (ga != gb) return ga > gb;
+            if (a->value != b->value) return a->value > b->value;
+            return a->item < b->item;
+        });
         const double part = share / static_cast<double>(carriers.size() + 1);
         std::vector<int> banned;
         for (size_t k = 0; k < carriers.size() && !stopped_; ++k) {
@@ -705,7 +721,8 @@ private:
             Visit(i, part);
             --covering_;
             Remove();
-            if (k + 1 == carriers.size() || carriers[k + 1]->item != c.item) {
+            if (std::none_of(carriers.begin() + static_cast<std::ptrdiff_t>(k) + 1, carriers.end(),
+                             [&](const Cand* later) { return later->item == c.item; })) {
                 usedItem_[c.item] = 2;
                 banned.push_back(c.item);
             }
