@@ -210,14 +210,15 @@ private:
     }
 
     // Drops every item that at least as many others of the same placements beat or equal in every respect
-    // (spell levels, set, armour, no move) as the placements allow to be worn at once: a suit with it can
-    // always swap it for one of those.
+    // (spell levels, set, armour, no move) as the placements allow to be worn at once, and one more for
+    // each further suit listed: a suit with it can always swap it for one of those, and each swap is a suit
+    // at least as good.
     std::vector<int> Undominated(const std::vector<int>& usable) const {
         std::map<std::vector<TSlotMask>, std::vector<int>> groups;
         for (int i : usable) groups[r_.items[i].placements].push_back(i);
         std::vector<int> keep;
         for (const auto& [placements, members] : groups) {
-            const size_t cap = placements.size();
+            const size_t cap = placements.size() + static_cast<size_t>(std::max(1, r_.best)) - 1;
             for (int a : members) {
                 size_t dominators = 0;
                 for (int b : members)
@@ -624,25 +625,34 @@ private:
         }
         if (Full() && Cover(i, share)) return;
         // Items that add no wanted spell to the suit as it stands will not add any further down either: of
-        // those with the same slots and set, only the one with the most armour (then no move) is tried.
+        // those with the same slots and set, only the one with the most armour (then no move) is tried, or
+        // for a list of suits as many as it lists and one more.
         branches_[i].clear();
         zeroGain_[i].clear();
         for (const auto& c : bySlot_[i]) {
             if (!Fits(c) || Mirrored(i, c)) continue;
-            if (SpellGain(c.item) > 0) {
-                branches_[i].push_back(&c);
-                continue;
-            }
-            const auto rank = [&](const Cand* x) {
-                const auto& item = r_.items[x->item];
-                return std::pair(static_cast<std::int64_t>(item.armour) * PartCount(x->mask), item.onWearer ? 1 : 0);
-            };
-            auto same = std::find_if(zeroGain_[i].begin(), zeroGain_[i].end(), [&](const Cand* z) {
-                return z->mask == c.mask && p_.inSet[z->item] == p_.inSet[c.item];
-            });
-            if (same == zeroGain_[i].end()) zeroGain_[i].push_back(&c);
-            else if (rank(&c) > rank(*same)) *same = &c;
+            if (SpellGain(c.item) > 0) branches_[i].push_back(&c);
+            else zeroGain_[i].push_back(&c);
         }
+        const auto rank = [&](const Cand* x) {
+            const auto& item = r_.items[x->item];
+            return std::pair(static_cast<std::int64_t>(item.armour) * PartCount(x->mask), item.onWearer ? 1 : 0);
+        };
+        auto& zero = zeroGain_[i];
+        std::stable_sort(zero.begin(), zero.end(), [&](const Cand* a, const Cand* b) {
+            if (a->mask != b->mask) return a->mask < b->mask;
+            if (p_.inSet[a->item] != p_.inSet[b->item]) return p_.inSet[a->item] > p_.inSet[b->item];
+            return rank(a) > rank(b);
+        });
+        const size_t each = r_.best <= 1 ? 1 : static_cast<size_t>(r_.best) + 1;
+        size_t kept = 0, run = 0;
+        for (size_t k = 0; k < zero.size(); ++k) {
+            const bool sameGroup =
+                k > 0 && zero[k]->mask == zero[k - 1]->mask && p_.inSet[zero[k]->item] == p_.inSet[zero[k - 1]->item];
+            run = sameGroup ? run + 1 : 0;
+            if (run < each) zero[kept++] = zero[k];
+        }
+        zero.resize(kept);
         // Most added first, so that good suits are found early and bound the rest.
         std::stable_sort(branches_[i].begin(), branches_[i].end(), [&](const Cand* a, const Cand* b) {
             return SpellGain(a->item) > SpellGain(b->item);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <set>
 
@@ -36,9 +37,10 @@ TSuitItem Piece(const std::string& guid, std::int64_t coverage, std::int64_t equ
     return i;
 }
 
-// Every subset of the pool worn every possible way, filters applied as the request says.
-std::int64_t OracleBest(const TSuitRequest& r) {
-    std::int64_t best = -1;
+// Every subset of the pool worn every possible way, filters applied as the request says: the scores of the
+// best n suits, a suit and its mirror image (rings or bracelets changing hands) counted once.
+std::vector<std::int64_t> OracleBestKeys(const TSuitRequest& r, size_t n) {
+    std::map<std::vector<std::pair<size_t, TSlotMask>>, std::int64_t> suits;
     std::vector<TSuitPiece> pieces;
     const auto usable = [&](const TSuitItem& i) {
         const auto in = [&](const std::vector<std::string>& l) { return std::count(l.begin(), l.end(), i.guid) > 0; };
@@ -48,7 +50,15 @@ std::int64_t OracleBest(const TSuitRequest& r) {
     };
     const auto walk = [&](auto&& self, size_t k, TSlotMask used) -> void {
         if (k == r.items.size()) {
-            best = std::max(best, ScoreSuit(r, pieces).Key());
+            std::vector<std::pair<size_t, TSlotMask>> canonical;
+            for (const auto& p : pieces) {
+                TSlotMask m = p.mask;
+                if (m == SlotBit(SlotRightRing)) m = SlotBit(SlotLeftRing);
+                if (m == SlotBit(SlotRightBracelet)) m = SlotBit(SlotLeftBracelet);
+                canonical.emplace_back(p.item, m);
+            }
+            std::sort(canonical.begin(), canonical.end());
+            suits[canonical] = ScoreSuit(r, pieces).Key();
             return;
         }
         const auto& item = r.items[k];
@@ -62,7 +72,19 @@ std::int64_t OracleBest(const TSuitRequest& r) {
         }
     };
     walk(walk, 0, 0);
-    return best;
+    std::vector<std::int64_t> keys;
+    for (const auto& [suit, key] : suits) keys.push_back(key);
+    std::sort(keys.rbegin(), keys.rend());
+    keys.resize(std::min(keys.size(), n));
+    return keys;
+}
+
+std::int64_t OracleBest(const TSuitRequest& r) { return OracleBestKeys(r, 1).at(0); }
+
+std::vector<std::int64_t> Keys(const TSuitResult& result) {
+    std::vector<std::int64_t> keys;
+    for (const auto& s : result.suits) keys.push_back(s.score.Key());
+    return keys;
 }
 
 std::set<std::string> Guids(const TSuitRequest& r, const TSuit& s) {
@@ -197,7 +219,7 @@ TEST(SuitSearch, RandomPoolsOfTwelveMatchTheOracle) {
 
 // Pools where each wanted spell lies on only two or three items, so that the best suits must hold one of
 // them for every spell and set pieces and armour decide among those: the search branches on the spells here
-// and bounds set and armour under them. The best listed first of ten is the best alone.
+// and bounds set and armour under them. The best ten listed are the oracle's best ten.
 TEST(SuitSearch, RandomPoolsWithFewItemsPerWantedSpellMatchTheOracle) {
     std::mt19937 rng(2026);
     const std::vector<std::int64_t> coverages = {kHead, kChest, kAbdomen, kArms, kLegs, kChest | kAbdomen,
@@ -221,17 +243,13 @@ TEST(SuitSearch, RandomPoolsWithFewItemsPerWantedSpellMatchTheOracle) {
         for (const auto& f : families) r.wanted.push_back({(rng() % 2 ? "Legendary " : "Epic ") + f, 1 + static_cast<int>(rng() % 4)});
         r.set = "Set";
         r.setPieces = 2 + static_cast<int>(rng() % 2);
-        const std::int64_t oracle = OracleBest(r);
+        const auto oracle = OracleBestKeys(r, 10);
         r.best = 1;
         const auto alone = FindBestSuits(r);
         ASSERT_FALSE(alone.suits.empty());
-        EXPECT_EQ(alone.suits[0].score.Key(), oracle);
+        EXPECT_EQ(alone.suits[0].score.Key(), oracle.at(0));
         r.best = 10;
-        const auto listed = FindBestSuits(r);
-        ASSERT_FALSE(listed.suits.empty());
-        EXPECT_EQ(listed.suits[0].score.Key(), oracle);
-        for (size_t k = 1; k < listed.suits.size(); ++k)
-            EXPECT_GE(listed.suits[k - 1].score.Key(), listed.suits[k].score.Key());
+        EXPECT_EQ(Keys(FindBestSuits(r)), oracle);
     }
 }
 
