@@ -351,7 +351,11 @@ void TArmorTab::ExportSuit() {
 }
 
 TSuitPlan TArmorTab::PlanMoves() {
-    if (ChosenSuit() < 0) return {false, 0, "Find a suit first."};
+    if (ChosenSuit() < 0) {
+        TSuitPlan none;
+        none.error = "Find a suit first.";
+        return none;
+    }
     const auto plan =
         PlanSuitMoves(context_.Connection(), context_.ServerSelected(), wearer_->Choice(), request_, suits_[ChosenSuit()]);
     if (plan.ok) {
