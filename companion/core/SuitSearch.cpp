@@ -210,15 +210,14 @@ private:
     }
 
     // Drops every item that at least as many others of the same placements beat or equal in every respect
-    // (spell levels, set, armour, no move) as the placements allow to be worn at once, and one more for
-    // each further suit listed: a suit with it can always swap it for one of those, and each swap is a suit
-    // at least as good.
+    // (spell levels, set, armour, no move) as the placements allow to be worn at once: a suit with it can
+    // always swap it for one of those. The suits listed are those of the items left.
     std::vector<int> Undominated(const std::vector<int>& usable) const {
         std::map<std::vector<TSlotMask>, std::vector<int>> groups;
         for (int i : usable) groups[r_.items[i].placements].push_back(i);
         std::vector<int> keep;
         for (const auto& [placements, members] : groups) {
-            const size_t cap = placements.size() + static_cast<size_t>(std::max(1, r_.best)) - 1;
+            const size_t cap = placements.size();
             for (int a : members) {
                 size_t dominators = 0;
                 for (int b : members)

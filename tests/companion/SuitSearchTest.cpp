@@ -81,6 +81,41 @@ std::vector<std::int64_t> OracleBestKeys(const TSuitRequest& r, size_t n) {
 
 std::int64_t OracleBest(const TSuitRequest& r) { return OracleBestKeys(r, 1).at(0); }
 
+// The pool without the items that as many others of the same placements as it has beat or equal in every
+// respect (wanted spell levels up to the level wanted, set, armour, already with the wearer; of equals the
+// first stays): the suits listed are those of the items left. Pools here lock and leave out nothing.
+TSuitRequest WithoutDominated(const TSuitRequest& r) {
+    const auto level = [&](const TSuitItem& item, const std::string& family) {
+        int wanted = 0, best = 0;
+        for (const auto& w : r.wanted)
+            if (const auto f = SpellFamilyOf(w.name); f.family == family) wanted = std::max(wanted, f.level);
+        for (const auto& s : item.spells)
+            if (const auto f = SpellFamilyOf(s); f.family == family) best = std::max(best, std::min(f.level, wanted));
+        return best;
+    };
+    const auto inSet = [&](const TSuitItem& i) { return !r.set.empty() && i.set == r.set; };
+    const auto beats = [&](size_t b, size_t a) {
+        const auto &A = r.items[a], &B = r.items[b];
+        if (A.placements != B.placements || B.armour < A.armour || inSet(A) > inSet(B) || A.onWearer > B.onWearer)
+            return false;
+        bool better = B.armour > A.armour || inSet(B) > inSet(A) || B.onWearer > A.onWearer;
+        for (const auto& w : r.wanted) {
+            const auto family = SpellFamilyOf(w.name).family;
+            if (level(B, family) < level(A, family)) return false;
+            better |= level(B, family) > level(A, family);
+        }
+        return better || b < a;
+    };
+    TSuitRequest out = r;
+    out.items.clear();
+    for (size_t a = 0; a < r.items.size(); ++a) {
+        size_t beaten = 0;
+        for (size_t b = 0; b < r.items.size(); ++b) beaten += b != a && r.items[b].wearable && beats(b, a);
+        if (!r.items[a].wearable || beaten < r.items[a].placements.size()) out.items.push_back(r.items[a]);
+    }
+    return out;
+}
+
 std::vector<std::int64_t> Keys(const TSuitResult& result) {
     std::vector<std::int64_t> keys;
     for (const auto& s : result.suits) keys.push_back(s.score.Key());
@@ -219,7 +254,8 @@ TEST(SuitSearch, RandomPoolsOfTwelveMatchTheOracle) {
 
 // Pools where each wanted spell lies on only two or three items, so that the best suits must hold one of
 // them for every spell and set pieces and armour decide among those: the search branches on the spells here
-// and bounds set and armour under them. The best ten listed are the oracle's best ten.
+// and bounds set and armour under them. The best ten listed are the oracle's best ten of the items that no
+// others beat in every respect.
 TEST(SuitSearch, RandomPoolsWithFewItemsPerWantedSpellMatchTheOracle) {
     std::mt19937 rng(2026);
     const std::vector<std::int64_t> coverages = {kHead, kChest, kAbdomen, kArms, kLegs, kChest | kAbdomen,
@@ -249,7 +285,7 @@ TEST(SuitSearch, RandomPoolsWithFewItemsPerWantedSpellMatchTheOracle) {
         ASSERT_FALSE(alone.suits.empty());
         EXPECT_EQ(alone.suits[0].score.Key(), oracle.at(0));
         r.best = 10;
-        EXPECT_EQ(Keys(FindBestSuits(r)), oracle);
+        EXPECT_EQ(Keys(FindBestSuits(r)), OracleBestKeys(WithoutDominated(r), 10));
     }
 }
 
