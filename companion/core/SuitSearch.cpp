@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -16,6 +17,7 @@ constexpr int kMaxLevel = 8;
 constexpr int kLagrangeSteps = 20;    // descent steps of the bound per node
 constexpr double kLagrangeStep = 0.3; // first step size
 constexpr int kConstrainedSteps = 30; // descent steps of the set and armour bound per node
+constexpr double kWeightCap = 1e9;    // the largest weight x gain of a family in that bound
 
 const char* const kSlotNames[SlotCount] = {
     "Head",        "Chest",           "Abdomen",          "Upper Arms",      "Lower Arms",
@@ -361,7 +363,7 @@ private:
         const auto plain = [&](int part, bool set) { return set ? plainSet_[part] : plainValue_[part]; };
         if (s.set > bar.set && setCount_ < r_.setPieces) {
             const double most = ConstrainedBound(i, need, true, plain, r_.setPieces - setCount_ - 1);
-            if (setCount_ + static_cast<std::int64_t>(most + 1e-6) < r_.setPieces) s.set = 0;
+            if (setCount_ + static_cast<std::int64_t>(std::floor(most)) < r_.setPieces) s.set = 0;
         }
         if (s.set != bar.set) return s.set < bar.set;
         // Armour then moves, as one value per item: 64 x armour less one for a move.
@@ -369,7 +371,7 @@ private:
         const std::int64_t target = 64 * std::clamp<std::int64_t>(bar.armour, 0, (std::int64_t{1} << 24) - 1) -
                                     std::clamp(bar.moves, 0, 63) - base;
         if (64 * (s.armour - current_.armour) <= target) return true;
-        return ConstrainedBound(i, need, false, plain, target) <= static_cast<double>(target) + 1e-6;
+        return ConstrainedBound(i, need, false, plain, target) <= static_cast<double>(target);
     }
 
     // The most a value summed over the pieces still to choose (set pieces, or armour and moves) can reach
@@ -396,8 +398,10 @@ private:
             for (int f = 1; f < p_.families; ++f)
                 if (m[f] > m[top]) top = f;
             double value = p_.families > 0 ? m[top] * spare : 0.0;
+            double scale = std::fabs(value);
             for (int f = 0; f < p_.families; ++f) {
                 value -= m[f] * whole[f];
+                scale += m[f] * whole[f];
                 grad[f] = -whole[f];
             }
             if (p_.families > 0) grad[top] += spare;
@@ -415,19 +419,23 @@ private:
                     }
                 }
                 value += high;
+                scale += std::fabs(high);
                 if (chosen != nullptr)
                     for (size_t e = chosen->begin; e < chosen->end; ++e)
                         grad[gains_[e].first] += chosen->share * static_cast<double>(gains_[e].second);
             }
-            best = std::min(best, value);
-            if (best <= static_cast<double>(target) + 1e-6) break;
+            // What rounding can have taken off the sum, added back.
+            best = std::min(best, value + scale * 1e-12 + 1e-6);
+            if (best <= static_cast<double>(target)) break;
             // A step that would bring the bound down to the target if it were linear (Polyak's rule).
             double norm = 0;
             for (int f = 0; f < p_.families; ++f)
                 if (!(m[f] <= 0 && grad[f] > 0)) norm += grad[f] * grad[f];
             if (norm <= 0) break;
             const double step = (value - static_cast<double>(target)) / norm;
-            for (int f = 0; f < p_.families; ++f) m[f] = std::max(0.0, m[f] - step * grad[f]);
+            // Any m gives a bound; m is kept where m_f*G_f stays small enough for doubles to add exactly.
+            for (int f = 0; f < p_.families; ++f)
+                m[f] = std::clamp(m[f] - step * grad[f], 0.0, kWeightCap / std::max(1.0, whole[f]));
         }
         return best;
     }
