@@ -216,6 +216,7 @@ SimCharacter ReadCharacter(const json& j, const std::string& account) {
     c.allegiance = j.value("allegiance", "");
     c.rank = j.value("rank", 0);
     c.returnsGiftsAfterMs = static_cast<uint64_t>(j.value("returnsGiftsAfter", 0.0) * 1000);
+    c.refusesLogoutForMs = static_cast<uint64_t>(j.value("refusesLogoutFor", 0.0) * 1000);
     c.followers = j.value("followers", 0);
     c.birth = j.value("birth", 1420070400);
     c.age = j.value("age", 3600 * 24 * 40);

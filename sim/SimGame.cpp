@@ -577,6 +577,7 @@ void SimGame::Login(const std::string& character) {
     openedContainer_ = 0;
     selection_ = 0;
     combatMode_ = 1;
+    loggedInAt_ = clock_.ElapsedMs();
     stateSequence_ = 1;
     screen_ = Screen::InGame;
     // The character is an object of the world while it is in it.
@@ -794,8 +795,12 @@ void SimGame::SendCreateObject(const SimObject& o) {
     game.Set("value", o.Long(k::Value));
     game.Set("category", ItemCategory(o));
     m.Set("game", std::move(game));
-    // The look: the models, textures and palettes the object is drawn with.
-    const SimAppearance& a = o.appearance;
+    // The look: the models, textures and palettes the object is drawn with (a player's with what it wears).
+    PutLook(m, LookOf(o));
+    SendServer(m);
+}
+
+void SimGame::PutLook(IMessage2& m, const SimAppearance& a) {
     MessageMember models, textures, palettes;
     for (const auto& e : a.models) {
         MessageMember x;
@@ -824,7 +829,6 @@ void SimGame::SendCreateObject(const SimObject& o) {
     m.Set("paletteCount", static_cast<int64_t>(palettes.Count()));
     m.Set("basePalette", a.basePalette);
     m.Set("palettes", std::move(palettes));
-    SendServer(m);
 }
 
 void SimGame::SendContainerContents(int32_t container) {
@@ -955,6 +959,14 @@ void SimGame::Chat(const std::string& text, int colour, bool throughIntercept) {
 
 void SimGame::Logout() {
     if (screen_ != Screen::InGame) return;
+    // A character fresh out of a player-killer battle may not leave yet.
+    if (current_ != nullptr && clock_.ElapsedMs() < loggedInAt_ + current_->refusesLogoutForMs) {
+        sched_.After(timing_.chatCommand, [this] {
+            if (screen_ == Screen::InGame)
+                StatusLine("You have been involved in a player killer battle too recently to do that!");
+        });
+        return;
+    }
     Chat("Logging off...", 0, true);
     sched_.After(timing_.logoutTerminate, [this] {
         StopPlugin();
@@ -1130,6 +1142,8 @@ std::string SimGame::Capture(int left, int top, int right, int bottom) const {
     // The selection screen's logo area reads the same every time; the plugin recognises it by its checksum.
     if (screen_ == Screen::Selection && left == 70 && top == 10 && right == 150 && bottom == 60)
         return MakeBitmapWithCrc(w, h, seed, 0x4AE8A4ADu);
+    // In the world the client shows the paper-doll view.
+    if (screen_ == Screen::InGame && w > 0 && h > 0) return PaperDollCapture(w, h);
     return MakeBitmap(w, h, seed);
 }
 

@@ -62,6 +62,7 @@ struct GameTiming {
     uint64_t chatCommand = 200;            // the server's answer to a chat command ("/friends add")
     uint64_t allegianceInfo = 500;         // the answer to "/allegiance info"
     uint64_t allegianceInfoWait = 30000;   // how long the server makes a character wait between two of those
+    uint64_t partnerWear = 2000;           // another player handed armour puts it on after this
 };
 
 class SimGame {
@@ -207,6 +208,18 @@ private:
     void SendObjectState();
     void SendContainerContents(int32_t container);
     void SendCreateObject(const SimObject& o);
+    // Other players of the scenario (SimPartners.cpp). A player handed a piece to wear puts it on where the
+    // client sees it, takes it off and hands it back after the scenario's delay; one who keeps things does
+    // nothing more.
+    void PartnerReceives(const SimCharacter& person, int32_t itemId, int32_t giver);
+    // A player's look as others see it: its own look with what it wears over it; other objects' own look.
+    SimAppearance LookOf(const SimObject& o) const;
+    // The object's look changed (F625), sent to every client that sees it.
+    void SendObjectDescription(const SimObject& o);
+    static void PutLook(plimo::decal::IMessage2& m, const SimAppearance& a);
+    // The paper-doll view of the selected player (the character itself when no player is selected) drawn
+    // into a picture of the rectangle's size.
+    std::string PaperDollCapture(int width, int height) const;
     void SendIdentifyAnswer(int32_t id);
     void SendHealth(int32_t id);
     void MoveCharacter(const MapPoint& point);
@@ -294,6 +307,7 @@ private:
     int32_t selection_ = 0;
     int selectedStack_ = 0;
     int combatMode_ = 1;
+    uint64_t loggedInAt_ = 0; // virtual time of the current character's login
     int busy_ = 0;     // casting
     int inFlight_ = 0; // inventory actions waiting for the server's answer
     int vitalsTimer_ = 0;

@@ -228,21 +228,7 @@ void SimGame::ServerGive(int32_t id, int32_t target) {
         return;
     }
     world_.Place(*o, place, 0);
-    if (person->returnsGiftsAfterMs == 0) return;
-    // The other player tries it on for a while and hands it back.
-    const int32_t giver = current_->id;
-    sched_.After(person->returnsGiftsAfterMs, [this, id, personId = person->id, giver] {
-        SimObject* item = world_.Object(id);
-        SimCharacter* from = world_.CharacterById(personId);
-        if (item == nullptr || from == nullptr || current_ == nullptr || current_->id != giver) return;
-        const int32_t room = RoomForNewItem();
-        if (room == 0) return;
-        world_.TakeOut(*item);
-        world_.Place(*item, room, 0);
-        SendCreateObject(*item);
-        SendPlaced(*item);
-        Chat(from->name + " gives you " + item->name + ".", 0, true);
-    });
+    PartnerReceives(*person, id, current_->id);
 }
 
 void SimGame::ServerDrop(int32_t id) {

@@ -170,6 +170,9 @@ struct SimCharacter {
     // Played by someone else beside the logged-in character: what it is handed it tries on and, after this
     // many milliseconds, hands back ("<name> gives you <item>."); 0 keeps it.
     uint64_t returnsGiftsAfterMs = 0;
+    // Freshly out of a player-killer battle: for this many milliseconds after logging in the game refuses
+    // the character's log-out.
+    uint64_t refusesLogoutForMs = 0;
     // Where the character's primary and secondary portal ties lead (blank: not tied); its heading.
     std::string primaryTie, secondaryTie;
     double heading = 0;

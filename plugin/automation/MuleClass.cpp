@@ -359,11 +359,18 @@ int32_t TMuleClass::ChestSlot() {
         if (packs == nullptr) return 0;
         const std::vector<int32_t> storage = packs->StorageList();
         for (size_t i = 0; i < storage.size(); ++i)
-            if (packs->StorageItemCount(storage[i]) < (i == 0 ? kChest : kChestPack)) return storage[i];
+            if (packs->StorageItemCount(storage[i]) < StorageCapacity(storage[i], i == 0 ? kChest : kChestPack))
+                return storage[i];
     } catch (const std::exception& e) {
         ctx_.WriteDebugLog(std::string("Exception GetFreeSpaceStorageID. ") + e.what());
     }
     return 0;
+}
+
+int TMuleClass::StorageCapacity(int32_t container, int fallback) const {
+    const auto* o = ctx_.WorldFilter != nullptr ? ctx_.WorldFilter->Object(container) : nullptr;
+    const int64_t capacity = o != nullptr ? o->Long(decal::keys::ItemSlots) : 0;
+    return capacity > 0 ? static_cast<int>(capacity) : fallback;
 }
 
 int32_t TMuleClass::PackSlot() {
@@ -407,7 +414,8 @@ void TMuleClass::ShowStorageInfo() {
     Test("StoragePackIDList count=" + std::to_string(storage.size()));
     for (size_t i = 0; i < storage.size() && i < 2; ++i) {
         const int items = packs->StorageItemCount(storage[i]);
-        const int capacity = storage[i] == ctx_.ToonNameIDNum ? kMainPack : (i == 0 ? kChest : kChestPack);
+        const int capacity = storage[i] == ctx_.ToonNameIDNum ? kMainPack
+                                                              : StorageCapacity(storage[i], i == 0 ? kChest : kChestPack);
         Test("Container " + std::to_string(i + 1) + "=" + std::to_string(storage[i]) + " Count=" +
              std::to_string(items) + " Free=" + std::to_string(capacity - items));
     }

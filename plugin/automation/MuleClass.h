@@ -21,7 +21,8 @@ class TPackClass;
 
 class TMuleClass {
 public:
-    // Capacities of the game's containers.
+    // Capacities of the game's containers: the main pack and side packs; a chest and a container inside one
+    // hold what the game says they hold (their item capacity), else these.
     static constexpr int kMainPack = 102, kSidePack = 24, kChest = 26, kChestPack = 24;
     // Pacing: one step every 3 s, 5 s after opening a chest; a move unanswered this long is given up.
     static constexpr uint64_t kStepMs = 3000, kOpenMs = 5000, kMoveTimeoutMs = 10000, kStartDelayMs = 15000;
@@ -79,6 +80,9 @@ private:
     bool GiveToPartner();
     void ChestStep();
     void WorkChest();
+    // How many items a container of the open storage holds: the game's item capacity of it, else the
+    // fallback.
+    int StorageCapacity(int32_t container, int fallback) const;
     int32_t ChooseChest();
     int32_t ChestSlot();
     int32_t PackSlot();

@@ -110,16 +110,41 @@ void TPaperDollClass::StartGiverWithPartner(const std::string& partner) {
 // ---------------------------------------------------------------- captures
 
 std::string TPaperDollClass::ColourKey(int32_t id) const {
-    // The dye colours of the item (model and palette of each of its four colour groups); 0 for what is not
-    // known.
-    const auto* o = ctx_.WorldFilter != nullptr ? ctx_.WorldFilter->Object(id) : nullptr;
-    const std::string model = o != nullptr ? std::to_string(o->Long(0xD000016)) : "0";
+    // "ID" and the model value before the palette value of each of the item's first four colour sets, as the
+    // dye colour system recorded its look; 0 for what is not known.
+    const TColorSystemClass* colours = Colours ? Colours() : nullptr;
+    int64_t model = 0;
+    std::optional<std::vector<TColourSet>> sets;
+    if (colours != nullptr) sets = colours->ColourSets(id, &model);
+    if (!sets) model = 0;
     std::string key = "ID";
-    for (int group = 0; group < 4; ++group) key += (group ? "." : "") + model + ".0";
+    for (size_t group = 0; group < 4; ++group) {
+        const int64_t value = sets && group < sets->size() ? (*sets)[group].value : 0;
+        key += (group ? "." : "") + std::to_string(model) + "." + std::to_string(value);
+    }
     return key;
 }
 
-void TPaperDollClass::SavePaperDoll(const TCapture& area, const std::string& name) {
+bool TPaperDollClass::LookShows(const TAppearance& look, int32_t id) const {
+    // Every palette the piece is dyed with is in the look; a piece whose look is not known shows by any
+    // change.
+    const TColorSystemClass* colours = Colours ? Colours() : nullptr;
+    const auto sets = colours != nullptr ? colours->ColourSets(id) : std::nullopt;
+    if (!sets || sets->empty()) return true;
+    for (const TColourSet& set : *sets) {
+        const bool there = std::any_of(look.palettes.begin(), look.palettes.end(), [&](const TAppearance::Palette& p) {
+            return p.palette * 65536 + p.offset == set.value;
+        });
+        if (!there) return false;
+    }
+    return true;
+}
+
+void TPaperDollClass::SendPicture(int32_t id, const std::string& picture) {
+    if (const auto m = shared::BuildPaperDoll({std::to_string(id), picture})) ctx_.SendToCompanion(*m);
+}
+
+std::string TPaperDollClass::SavePaperDoll(const TCapture& area, const std::string& name, int32_t itemId) {
     try {
         // A typed name stays inside the folder.
         std::string safe = name;
@@ -128,7 +153,7 @@ void TPaperDollClass::SavePaperDoll(const TCapture& area, const std::string& nam
         const std::string file = ctx_.ProgramFilesDir + "PaperDoll/" + safe + ".bmp";
         if (ctx_.System == nullptr) {
             Line("SavePaperDoll Get failed");
-            return;
+            return {};
         }
         ctx_.System->FocusGameWindow();
         const std::string picture =
@@ -137,15 +162,15 @@ void TPaperDollClass::SavePaperDoll(const TCapture& area, const std::string& nam
         std::filesystem::create_directories(ctx_.ProgramFilesDir + "PaperDoll", ec);
         if (picture.empty() || !shared::WriteTextToFile(file, picture)) {
             Line("SavePaperDoll Exception nothing captured");
-            return;
+            return {};
         }
-        if (receiver_ && current_.Id != 0)
-            if (const auto m = shared::BuildPaperDoll({std::to_string(current_.Id), picture}))
-                ctx_.SendToCompanion(*m);
+        if (itemId != 0) SendPicture(itemId, picture);
         Line("Saved to " + file);
+        return picture;
     } catch (const std::exception& e) {
         Line(std::string("SavePaperDoll Exception ") + e.what());
     }
+    return {};
 }
 
 // ---------------------------------------------------------------- receiver matching
@@ -167,6 +192,22 @@ void TPaperDollClass::ObjectCreated(int32_t id, const std::string& name) {
     lastCreatedName_ = name;
     Line("PaperDoll Create " + name + "(" + std::to_string(id) + ")");
     Match();
+}
+
+void TPaperDollClass::LookChanged(const TAppearance& look) {
+    if (!giver_ || captured_ || target_ == 0 || look.objectId != target_ || todo_.empty()) return;
+    const int32_t piece = todo_.front().Id;
+    // Only while the piece is out with the partner, and once the partner is seen wearing it.
+    if (Carried(piece) || !LookShows(look, piece)) return;
+    captured_ = true;
+    Line(routines_.ObjectDisplayName(target_) + " wears " + currentName_ + ".");
+    // The companion keeps a picture with the item's record, which it has again once the piece is back.
+    heldPicture_ = SavePaperDoll(Capture, ColourKey(piece));
+}
+
+void TPaperDollClass::Wielded(int32_t id) {
+    // The receiver's picture is taken as soon as the game shows the piece worn.
+    if (receiver_ && stage_ == 1 && id == current_.Id) nextStep_ = 0;
 }
 
 void TPaperDollClass::Match() {
@@ -208,7 +249,7 @@ void TPaperDollClass::ReceiverStep(uint64_t now) {
     case 1:
         Line("Waiting to wear " + std::to_string(tries_));
         if (Wearing(current_.Id)) {
-            SavePaperDoll(Capture, ColourKey(current_.Id));
+            SavePaperDoll(Capture, ColourKey(current_.Id), current_.Id);
             stage_ = 2;
             tries_ = 0;
             return;
@@ -280,7 +321,7 @@ void TPaperDollClass::GiverStep(uint64_t now) {
     const auto* o = ctx_.WorldFilter->Object(item.Id);
     const int64_t container = o->Long(k::Container), slot = o->Long(k::Slot), worn = o->Long(k::EquippedSlots);
     if (container == item.Container && slot == item.Slot && worn == item.Worn) {
-        NextItem();
+        PieceBack(item.Id);
         return;
     }
     if (item.Worn <= 0) {
@@ -292,18 +333,23 @@ void TPaperDollClass::GiverStep(uint64_t now) {
             nextStep_ = now + kActionMs;
             firstMove_ = false;
         } else {
-            NextItem();
+            PieceBack(item.Id);
         }
         return;
     }
     if (worn != 0) {
-        NextItem();
+        PieceBack(item.Id);
         return;
     }
     Line("Wear EquppedSlot=" + std::to_string(item.Worn) + " currently " + std::to_string(worn));
     if (ctx_.ACHook != nullptr) ctx_.ACHook->UseItem(item.Id, 0);
     Line("wear return item.");
     nextStep_ = now + kActionMs;
+}
+
+void TPaperDollClass::PieceBack(int32_t id) {
+    if (!heldPicture_.empty()) SendPicture(id, heldPicture_);
+    NextItem();
 }
 
 void TPaperDollClass::NextItem() {
@@ -313,6 +359,8 @@ void TPaperDollClass::NextItem() {
     giveAttempts_ = 0;
     currentName_.clear();
     firstMove_ = true;
+    captured_ = false;
+    heldPicture_.clear();
 }
 
 void TPaperDollClass::GiverDone(const std::string& line) {

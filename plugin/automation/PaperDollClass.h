@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/display/DyeColours.h"
 #include "plugin/host/ObjectRoutines.h"
 #include "plugin/host/PluginContext.h"
 
@@ -38,8 +39,9 @@ public:
     void SetGiver(bool on);
     void SetReceiver(bool on);
     void SetCaptureArea(int x, int y, int width, int height);
-    // One capture into "PaperDoll/" + name + ".bmp" (message 45 with the current item in the receiver role).
-    void SavePaperDoll(const TCapture& area, const std::string& name);
+    // One capture into "PaperDoll/" + name + ".bmp"; with an item, the picture goes to the companion
+    // (message 45) under its id. Answers the picture (empty when nothing was captured).
+    std::string SavePaperDoll(const TCapture& area, const std::string& name, int32_t itemId = 0);
     // The character switching's paper-doll job: the named partner is selected and the giver role starts.
     void StartGiverWithPartner(const std::string& partner);
 
@@ -47,10 +49,17 @@ public:
     // A chat line of the game (colour as the game gave it).
     void ChatText(const std::string& text);
     void ObjectCreated(int32_t id, const std::string& name);
+    // The game shows an object's new look (a player put something on or took it off): the giver
+    // photographs the partner once it is seen wearing the piece handed to it.
+    void LookChanged(const TAppearance& look);
+    // The game has put an item on this character: the receiver takes its picture at the next step.
+    void Wielded(int32_t id);
     void PaperDollTick();
     void Command(const std::string& text);
 
     std::function<TPackClass*()> Packs;
+    // The dye colour system's records of the items' looks (none: the colour key has zeros).
+    std::function<const TColorSystemClass*()> Colours;
     // The giver role has ended by itself (the character switching goes on).
     std::function<void()> OnGiverDone;
 
@@ -76,10 +85,15 @@ private:
     void ReceiverStep(uint64_t now);
     void GiverStep(uint64_t now);
     void NextItem();
+    // The piece is back in its place: its picture goes to the companion now that the piece is the
+    // character's again, then the next piece.
+    void PieceBack(int32_t id);
+    void SendPicture(int32_t id, const std::string& picture);
     void GiverDone(const std::string& line);
     bool Carried(int32_t id) const;
     bool Wearing(int32_t id) const;
     std::string ColourKey(int32_t id) const;
+    bool LookShows(const TAppearance& look, int32_t id) const;
     void Line(const std::string& text) const { ctx_.WTC(text); }
 
     TPluginContext& ctx_;
@@ -98,6 +112,9 @@ private:
     std::vector<TToDo> todo_;
     int32_t target_ = 0;
     bool waiting_ = false, firstMove_ = true;
+    // The piece handed out has been seen on the partner and photographed.
+    bool captured_ = false;
+    std::string heldPicture_;
     int giveAttempts_ = 0;
     uint64_t waitingSince_ = 0;
     std::string currentName_;

@@ -2,6 +2,7 @@
 
 #include "plugin/automation/PacksModule.h"
 #include "plugin/automation/ToonSwitchModule.h"
+#include "plugin/display/ColoursModule.h"
 #include "plugin/host/AppConfig.h"
 #include "plugin/host/decal/GameMessages.h"
 
@@ -15,6 +16,10 @@ void TPaperDollModule::Start(TPluginContext& ctx) {
         auto* packs = subsystems.Get<TPacksModule>();
         return packs ? &packs->Packs() : nullptr;
     };
+    paperDoll_->Colours = [&subsystems]() -> const TColorSystemClass* {
+        auto* colours = subsystems.Get<TColoursModule>();
+        return colours ? &colours->Colours() : nullptr;
+    };
     paperDoll_->OnGiverDone = [&subsystems] {
         if (auto* toonSwitch = subsystems.Get<TToonSwitchModule>()) toonSwitch->Switch().PaperDollFinished();
     };
@@ -26,6 +31,9 @@ bool TPaperDollModule::TimerStep(const TTick&) {
 }
 
 void TPaperDollModule::ServerMessage(const decal::IMessage2& message) {
+    if (message.Type() == decal::msg::ObjectDescription) return paperDoll_->LookChanged(AppearanceOf(message));
+    if (message.Type() == decal::msg::GameEvent && message.Long("event") == decal::msg::event::ObjectWielded)
+        return paperDoll_->Wielded(static_cast<int32_t>(message.Long("object")));
     if (message.Type() != decal::msg::ObjectCreated || ctx_->WorldFilter == nullptr) return;
     const auto id = static_cast<int32_t>(message.Long("object"));
     if (const auto* o = ctx_->WorldFilter->Object(id)) paperDoll_->ObjectCreated(id, o->Name());

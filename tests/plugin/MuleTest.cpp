@@ -63,3 +63,23 @@ TEST(Mule, ARefusedStorageEndsTheRunOnlyWhileOneIsActive) {
     EXPECT_EQ(f.ChatCount("I do not have permission to access this storage."), 1u);
     EXPECT_EQ(f.ChatCount("Muling Done."), 1u);
 }
+
+TEST(Mule, AChestHoldsWhatTheGameSaysItHolds) {
+    // A storage chest of the game holds 120 items; this one has 30 already.
+    const char* world = R"json({
+  "name": "mule", "server": "Frostfell", "seed": 4,
+  "accounts": [{"name": "acct", "characters": [
+    {"name": "Alpha", "id": 1342177281, "items": [{"name": "Iron Sword", "kind": "melee", "id": 2000000001}]}]}],
+  "objects": [{"type": "storage", "name": "Storage", "id": 2100000201, "landcell": 2847146015, "x": 80, "y": 84,
+               "items": [{"kind": "gem", "count": 30}]}]
+})json";
+    PluginFixture f(world);
+    f.LoginAndWait("Alpha");
+    ASSERT_EQ(f.game.World().Capacity(kNear), 120);
+    auto& mule = Mule(f);
+    mule.BeginMuling(shared::BuildMuleChestList({{std::to_string(kSword), "", "", "", "Iron Sword", "Alpha", "",
+                                                  "r"}}).Text);
+    ASSERT_TRUE(f.game.RunUntil([&] { return !mule.Active(); }, 60000)) << f.DebugLog();
+    EXPECT_EQ(f.game.World().Object(kSword)->container, kNear);
+    EXPECT_EQ(f.game.World().Contents(kNear).size(), 31u);
+}

@@ -1,22 +1,29 @@
-// The paper doll in the simulated client with a scripted partner: which chat lines are hand-overs, the giver
-// handing each piece of armour out and putting it back in its place when it returns (and reporting one that
-// never returns), and the receiver wearing a piece, capturing it for the companion and handing it back.
+// The paper doll in the simulated client with a scripted partner: which chat lines are hand-overs; the giver
+// handing each piece of armour out, photographing it when the game shows the partner wearing it and putting
+// it back in its place when it returns (and reporting one that never returns); the receiver wearing a piece,
+// capturing it as soon as the game shows it worn and handing it back.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "platform/BitmapFile.h"
 #include "plugin/automation/PaperDollModule.h"
+#include "plugin/host/decal/GameMessages.h"
 #include "shared/MessageCatalogue.h"
 #include "tests/plugin/PluginFixture.h"
 
 using namespace plugintest;
 using plimo::TPaperDollClass;
+namespace msg = plimo::decal::msg;
 
 namespace {
 
 constexpr int32_t kCap = 2000000401, kGloves = 2000000402, kBoots = 2000000403, kZed = 1342177399;
-constexpr int32_t kSack = 2000000410;
 
-// Alpha wears a cap, carries gloves in her sack and a pair of boots loose; Zed (another account) stands by and
-// hands back what he is given after returnsGiftsAfter seconds (0: never).
+// Alpha wears a cap, carries gloves in her sack and a pair of boots loose, each dyed (model, palette); Zed
+// (another account) stands by and hands back what he is given after returnsGiftsAfter seconds (0: never).
 std::string World(double returnsAfter) {
     return std::string(R"json({
   "name": "paper doll", "server": "Frostfell", "seed": 9,
@@ -24,9 +31,12 @@ std::string World(double returnsAfter) {
     {"name": "acct", "characters": [
       {"name": "Alpha", "id": 1342177281,
        "packs": [{"name": "Sack", "id": 2000000410,
-                  "items": [{"name": "Leather Gloves", "kind": "armour", "id": 2000000402, "longs": {"0xD00000E": 32}}]}],
-       "items": [{"name": "Leather Boots", "kind": "armour", "id": 2000000403, "longs": {"0xD00000E": 256}}],
-       "equipped": [{"name": "Leather Cap", "kind": "armour", "id": 2000000401, "slot": 1, "longs": {"0xD00000E": 1}}]}]},
+                  "items": [{"name": "Leather Gloves", "kind": "armour", "id": 2000000402, "longs": {"0xD00000E": 32},
+                             "appearance": {"models": [[0, 4660]], "palettes": [[2116, 24, 8]]}}]}],
+       "items": [{"name": "Leather Boots", "kind": "armour", "id": 2000000403, "longs": {"0xD00000E": 256},
+                  "appearance": {"models": [[0, 4661]], "palettes": [[2117, 24, 8], [2200, 0, 4]]}}],
+       "equipped": [{"name": "Leather Cap", "kind": "armour", "id": 2000000401, "slot": 1, "longs": {"0xD00000E": 1},
+                     "appearance": {"models": [[0, 4662]], "palettes": [[2118, 24, 8]]}}]}]},
     {"name": "other", "characters": [{"name": "Zed", "id": 1342177399, "returnsGiftsAfter": )json") +
            std::to_string(returnsAfter) + R"json(}]}],
   "objects": [{"name": "Zed", "class": 24, "id": 1342177399, "landcell": 2847146015, "x": 86, "y": 86}]
@@ -41,11 +51,60 @@ TPaperDollClass& PaperDoll(PluginFixture& f) {
 std::string Place(PluginFixture& f, int32_t id) {
     const acsim::SimObject* o = f.game.World().Object(id);
     if (o == nullptr) return "gone";
+    if (const auto* holder = f.game.World().CharacterById(o->wielder != 0 ? o->wielder : o->container);
+        holder != nullptr && holder->name == "Zed")
+        return o->wielder != 0 ? "worn by Zed" : "Zed";
     if (o->wielder != 0) return "worn";
-    if (const auto* holder = f.game.World().CharacterById(o->container); holder != nullptr && holder->name == "Zed")
-        return "Zed";
     return std::to_string(o->container) + "/" + std::to_string(o->slot);
 }
+
+// What the character sees of Zed and of the pieces, in the order the game shows it: Zed's look ("Zed wears"
+// and the pieces whose palettes it shows, or "nothing") and the pieces as they are created in its inventory.
+struct Observer : plimo::decal::IEchoEvents {
+    acsim::SimWorld* world = nullptr;
+    std::vector<std::string> seen;
+    std::vector<std::pair<uint64_t, int32_t>> wielded; // when the character put something on
+    acsim::VirtualClock* clock = nullptr;
+    void OnEchoServer(const plimo::decal::IMessage2& m) override {
+        if (m.Type() == msg::GameEvent && m.Long("event") == msg::event::ObjectWielded)
+            wielded.emplace_back(clock->ElapsedMs(), static_cast<int32_t>(m.Long("object")));
+        const auto id = static_cast<int32_t>(m.Long("object"));
+        if (m.Type() == msg::ObjectCreated && (id == kCap || id == kGloves || id == kBoots))
+            seen.push_back("created " + world->Object(id)->name);
+        if (m.Type() != msg::ObjectDescription || id != kZed) return;
+        std::set<int64_t> palettes;
+        for (size_t i = 0; i < m["palettes"].Count(); ++i) palettes.insert(m["palettes"].At(i).Long("palette"));
+        std::string line = "Zed wears";
+        for (const int32_t piece : {kCap, kGloves, kBoots}) {
+            const acsim::SimObject* o = world->Object(piece);
+            if (o != nullptr && palettes.count(o->appearance.palettes.front().palette) != 0) line += " " + o->name;
+        }
+        seen.push_back(line == "Zed wears" ? "Zed wears nothing" : line);
+    }
+};
+
+struct PaperDollRun : PluginFixture {
+    Observer observer;
+    explicit PaperDollRun(double returnsAfter) : PluginFixture(World(returnsAfter).c_str()) {
+        observer.world = &game.World();
+        observer.clock = &game.Clock();
+        game.Host().Site2().Echo()->Advise(&observer);
+        StartCompanion();
+        LoginAndWait("Alpha");
+        observer.seen.clear();
+    }
+    ~PaperDollRun() { game.Host().Site2().Echo()->Unadvise(&observer); }
+    // The pictures the companion was sent, by item id.
+    std::map<std::string, std::string> Pictures() {
+        std::map<std::string, std::string> out;
+        for (const auto& m : companion->Received())
+            if (m.Code == shared::ToCompanion::PaperDoll) {
+                const auto doll = shared::ParsePaperDoll(m.Text);
+                out[shared::Trim(doll.ItemId)] = doll.Picture;
+            }
+        return out;
+    }
+};
 
 } // namespace
 
@@ -72,39 +131,70 @@ TEST(PaperDoll, OnlyTheGamesHandOverLinesCount) {
     }
 }
 
-TEST(PaperDoll, GiverHandsEachPieceOutAndPutsItBackWhereItWas) {
-    PluginFixture f(World(4).c_str());
-    f.LoginAndWait("Alpha");
+TEST(PaperDoll, GiverSeesEachPieceWornOnThePartnerPhotographsItAndPutsItBack) {
+    PaperDollRun f(8);
     const std::string boots = Place(f, kBoots), gloves = Place(f, kGloves);
     f.game.Select(kZed);
+    const std::string bare = f.game.Host().Sys().CaptureRect(765, 55, 765 + 115, 55 + 217);
     f.game.Say("/PaperDoll Giver");
     EXPECT_EQ(f.ChatCount("Have 3 pieces of armor to do."), 1u);
-    ASSERT_TRUE(f.game.RunUntil([&] { return f.ChatCount("No items to give.") == 1; }, 300000));
+    ASSERT_TRUE(f.game.RunUntil([&] { return f.ChatCount("No items to give.") == 1; }, 300000)) << f.DebugLog();
+
+    // Each piece in turn: Zed is seen putting it on and taking it off, then it comes back.
+    EXPECT_EQ(f.observer.seen,
+              (std::vector<std::string>{"Zed wears Leather Cap", "Zed wears nothing", "created Leather Cap",
+                                        "Zed wears Leather Gloves", "Zed wears nothing", "created Leather Gloves",
+                                        "Zed wears Leather Boots", "Zed wears nothing", "created Leather Boots"}));
+    for (const std::string name : {"Leather Cap", "Leather Gloves", "Leather Boots"}) {
+        EXPECT_EQ(f.game.Rec().Count("gamechat", "You give Zed " + name + "."), 1u) << name;
+        size_t worn = 0; // "Zed wears Steel Leather Cap.": the piece's name with its material
+        for (const auto& line : f.game.Rec().Texts("chat"))
+            worn += line.rfind("[Plimo] Zed wears ", 0) == 0 && line.size() > name.size() &&
+                    line.compare(line.size() - name.size() - 1, name.size() + 1, name + ".") == 0;
+        EXPECT_EQ(worn, 1u) << name;
+    }
+    // One picture of each, taken while Zed wore it, under the piece's id and its colour key.
+    const auto pictures = f.Pictures();
+    ASSERT_EQ(pictures.size(), 3u);
+    std::set<std::string> distinct{bare};
+    for (const int32_t piece : {kCap, kGloves, kBoots}) {
+        const std::string& picture = pictures.at(std::to_string(piece));
+        platform::Picture decoded;
+        EXPECT_TRUE(platform::DecodeBitmap(picture, decoded)) << piece;
+        EXPECT_EQ(decoded.width, 115);
+        EXPECT_EQ(decoded.height, 217);
+        distinct.insert(picture);
+    }
+    EXPECT_EQ(distinct.size(), 4u); // each shows its piece on Zed, none is Zed bare
+    const std::string folder = f.folder + "/PaperDoll/";
+    EXPECT_TRUE(std::filesystem::exists(folder + "ID4662." + std::to_string(2118 * 65536 + 24) + ".4662.0.4662.0.4662.0.bmp"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "ID4661." + std::to_string(2117 * 65536 + 24) + ".4661." +
+                                        std::to_string(2200 * 65536) + ".4661.0.4661.0.bmp"));
+
+    // Everything back where it was.
     EXPECT_EQ(Place(f, kCap), "worn");
     EXPECT_EQ(Place(f, kGloves), gloves);
     EXPECT_EQ(Place(f, kBoots), boots);
-    EXPECT_EQ(f.game.Rec().Count("gamechat", "You give Zed Leather Cap."), 1u);
     EXPECT_FALSE(PaperDoll(f).Giver());
 }
 
 TEST(PaperDoll, APieceThatNeverComesBackEndsInAReportedTimeOut) {
-    PluginFixture f(World(0).c_str());
-    f.LoginAndWait("Alpha");
+    PaperDollRun f(0);
     f.game.Select(kZed);
     f.game.Say("/PaperDoll Giver");
     ASSERT_TRUE(f.game.RunUntil([&] { return f.ChatCount("No items to give.") == 1; }, 3 * 200000));
-    // Each piece was handed over once and is reported missing; none came back.
+    // Each piece was handed over once and is reported missing; Zed kept them all without a sign.
     size_t missing = 0;
     for (const auto& line : f.game.Rec().Texts("chat"))
         missing += line.find("did not come back from Zed.") != std::string::npos;
     EXPECT_EQ(missing, 3u);
     EXPECT_EQ(Place(f, kCap), "Zed");
+    EXPECT_TRUE(f.observer.seen.empty());
+    EXPECT_TRUE(f.Pictures().empty());
 }
 
-TEST(PaperDoll, ReceiverWearsCapturesAndHandsBack) {
-    PluginFixture f(World(0).c_str());
-    f.StartCompanion();
-    f.LoginAndWait("Alpha");
+TEST(PaperDoll, ReceiverCapturesAsSoonAsThePieceIsWornAndHandsItBack) {
+    PaperDollRun f(0);
     f.game.Say("/PaperDoll Receiver");
     EXPECT_EQ(f.ChatCount("PaperDoll Receiver is True"), 1u);
     // Zed hands over a hat; someone else quotes such a line meanwhile.
@@ -116,12 +206,17 @@ TEST(PaperDoll, ReceiverWearsCapturesAndHandsBack) {
     hat->longs[0xD00000E] = 0x4000;
     f.game.GiveToCharacter(std::move(hat), "Zed");
     ASSERT_TRUE(f.game.RunUntil([&] { return Place(f, 2000000420) == "Zed"; }, 60000)) << f.DebugLog();
-    // The picture went to the companion under the hat's id.
-    std::string picture;
-    for (const auto& m : f.companion->Received())
-        if (m.Code == shared::ToCompanion::PaperDoll) picture = m.Text;
-    const auto doll = shared::ParsePaperDoll(picture);
-    EXPECT_EQ(doll.ItemId, "2000000420");
-    EXPECT_EQ(doll.Picture.substr(0, 2), "BM");
+    // The picture went to the companion under the hat's id, taken at the step after the game showed the
+    // hat worn; a hat without a recorded look is saved under zeros.
+    const auto pictures = f.Pictures();
+    ASSERT_EQ(pictures.count("2000000420"), 1u);
+    EXPECT_EQ(pictures.at("2000000420").substr(0, 2), "BM");
     EXPECT_EQ(f.ChatCount("ReceiveItem:Zed(1342177399) :Straw Hat"), 1u);
+    ASSERT_EQ(f.observer.wielded.size(), 1u);
+    uint64_t saved = 0;
+    for (const auto& r : f.game.Rec().OfKind("chat"))
+        if (r.text.find("Saved to ") != std::string::npos && r.text.find("ID0.0.0.0.0.0.0.0.bmp") != std::string::npos)
+            saved = r.timeMs;
+    ASSERT_NE(saved, 0u);
+    EXPECT_LE(saved - f.observer.wielded.front().first, TPaperDollClass::kStepMs);
 }

@@ -134,3 +134,36 @@ TEST(ToonSwitch, JobsRunAndTheNextCharacterIsAskedForOnceNoneIsLeft) {
     EXPECT_EQ(Clicks(f), (std::vector<std::string>{"120,258", "340,390"}));
     EXPECT_EQ(f.game.Current()->name, "Beta");
 }
+
+TEST(ToonSwitch, ARefusedLogOutTurnsTheTimerBackOnAndTheNextAnswerLogsOut) {
+    // Alpha is fresh out of a player-killer battle: the game refuses her log-out for 40 seconds.
+    std::string world = kSmallWorld;
+    const std::string alpha = R"("name": "Alpha", "id": 1342177281,)";
+    world.replace(world.find(alpha), alpha.size(), alpha + R"( "refusesLogoutFor": 40,)");
+    PluginFixture f(world.c_str());
+    f.StartCompanion();
+    f.LoginAndWait("Alpha");
+    const auto send = [&](const shared::TMessage& m) {
+        f.companion->channel.SendToPlugin(shared::PluginCaption("Frostfell", "Alpha"), m);
+    };
+    const auto answer = shared::BuildNextToonAnswer({shared::TNextToon::Kind::Toon, 2, "", "Frostfell-Beta"});
+    send(shared::BuildAutoSwitch(true));
+    send(answer);
+    f.game.Run(3000);
+    EXPECT_EQ(f.ChatCount("Switching Next. TOON2"), 1u);
+    EXPECT_TRUE(f.game.Rec().HasText("status", "You have been involved in a player killer battle too recently to do that!"));
+    EXPECT_EQ(f.game.Current()->name, "Alpha");
+    EXPECT_EQ(f.companion->CountOf(shared::ToCompanion::NextToon), 0u);
+
+    // After the time-out the timer runs again and the companion is asked anew; its answer now logs out.
+    ASSERT_TRUE(f.game.RunUntil([&] { return f.companion->CountOf(shared::ToCompanion::NextToon) == 1; },
+                                plimo::TClassToonSwitch::kLogoutTimeoutMs + 2000));
+    EXPECT_NE(f.DebugLog().find("Log out not answered; the timer runs again."), std::string::npos);
+    EXPECT_EQ(f.ChatCount("Requesting Next toon from companion."), 1u);
+    f.game.Run(12000); // past the battle's 40 seconds
+    send(answer);
+    ASSERT_TRUE(f.game.RunUntil([&] { return f.game.Current() != nullptr && f.game.Current()->name == "Beta"; }, 30000))
+        << f.DebugLog();
+    EXPECT_EQ(f.ChatCount("Switching Next. TOON2"), 2u);
+    EXPECT_EQ(Clicks(f), (std::vector<std::string>{"120,258", "340,390"}));
+}

@@ -47,9 +47,14 @@
 // 0024 object removed from the inventory (its stack merged into another): "object"
 // 0197 stack size: "object", "count", "value"
 // 02E9 a vital's current value: "vital" (2 health, 4 stamina, 6 mana), "value"
-// F745 object created: "object", "model", "flags1", "game" { "name", "type", "container", "value" }
+// F745 object created: "object", "model", "flags1", "game" { "name", "type", "container", "value" }, then its
+//      look: "modelCount", "models"[{"index","model"}], "textureCount", "textures"[{"index","old","new"}],
+//      "paletteCount", "basePalette", "palettes"[{"palette","offset","length"}]
 // F747 object deleted: "object"
 // F748 position: "object", "landcell", "x", "y"
+// F625 object description (its look changed, e.g. a player put armour on or took it off): "object", then the
+//      look as F745 carries it: "modelCount", "models", "textureCount", "textures", "paletteCount",
+//      "basePalette", "palettes"
 // F74B object state: "object", "state", "portalType" (the state's low word), "loginPortals" (the object's
 //      state sequence: 2 for the state that ends a login, one more after every portal)
 // F74C animation: "object", "animation_type", "flags", "stance", "animation_1" (with flags bit 2 set, the
@@ -65,6 +70,7 @@ constexpr uint32_t GameEvent = 0xF7B0;
 constexpr uint32_t GameAction = 0xF7B1;
 constexpr uint32_t ObjectCreated = 0xF745;
 constexpr uint32_t ObjectDeleted = 0xF747;
+constexpr uint32_t ObjectDescription = 0xF625;
 constexpr uint32_t Position = 0xF748;
 constexpr uint32_t InventoryRemove = 0x0024;
 constexpr uint32_t StackSize = 0x0197;

@@ -22,6 +22,8 @@ constexpr int32_t Landcell = 0xD000030;
 constexpr int32_t Description = 0xB000000;
 constexpr int32_t Value = 19;
 constexpr int32_t Burden = 5;
+constexpr int32_t ItemSlots = 6; // how many items a container holds
+constexpr int32_t PackSlots = 7; // how many side packs and foci it holds
 constexpr int32_t EquippedSlots = 10;
 } // namespace keys
 
