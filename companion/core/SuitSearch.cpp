@@ -676,10 +676,11 @@ private:
         Visit(i + 1, part); // the slot left empty
     }
 
-    // When the suits that can still beat the bar must bring every wanted family to the best level still on
-    // offer, each of them holds one of the few items that do so for each family: branch on the family with
-    // the fewest such items, and after trying an item leave it out of the branches that follow, so that
-    // every suit is met once. False when the suits to beat need no such family (the slots are branched on).
+    // Branches on the wanted family with the fewest items that bring it to the best level still on offer:
+    // each of those items in turn (and left out of the branches that follow, so that every suit is met
+    // once), then none of them. When the suits that can still beat the bar must bring every family to that
+    // level, the last branch is empty and each family is settled by a handful of items. False when no
+    // family can gain any more (the slots are branched on).
     bool Cover(int i, double share) {
         const std::int64_t need = best_.back().score.spells - current_.spells;
         std::vector<int>& bestLevel = coverLevels_;
