@@ -1,11 +1,12 @@
-// bench_suit [--items N] [--toons N] [--wanted N] [--families N] [--runs N] [--seed N] [--limit seconds]
-// A made-up server: N wearable items (default 2,000) held by 10 characters and a storage chest (armour of
+// bench_suit [--items N[,N...]] [--toons N] [--wanted N] [--families N] [--runs N] [--seed N] [--limit seconds]
+// A made-up server for each size (default 400, 800 and 2,000 wearable items) held by 10 characters and a storage chest (armour of
 // every coverage, robes, under-clothes, rings, bracelets, necklaces, trinkets, cloaks and shields, with 0 to 4
 // spells of 96 families (about as many cantrip families as the game has) at Minor to Legendary level, a fifth of them in one of five loot sets, a few the wearer
 // cannot wield), and 20 wanted spells with weights 1 to 10 and a wanted set of 5 pieces. Then, in the same run:
 // the greedy slot-by-slot pick (the baseline), the exact search for the best suit, and the exact search for the
-// best 10 suits as the page lists them, each stopped after --limit seconds (default 60) if it has not finished;
-// and the best found within one second. Prints the median time and the score of each.
+// best 10 suits as the page lists them, each stopped after --limit seconds (default 60) if it has not finished
+// (then not proven best); and the best found within one second. Prints the median time and the score of each,
+// then one line per size: greedy and exact time and score, and whether the exact answer is proven.
 #include <time.h>
 
 #include <algorithm>
@@ -132,62 +133,83 @@ std::string ScoreText(const TSuitScore& s) {
 } // namespace
 
 int main(int argc, char** argv) {
-    int items = 2000, toons = 10, wanted = 20, runs = 5, families = 96;
+    int toons = 10, wanted = 20, runs = 5, families = 96;
+    std::vector<int> sizes{400, 800, 2000};
     double limit = 60;
     unsigned seed = 26;
     for (int a = 1; a + 1 < argc; a += 2) {
         const int v = std::atoi(argv[a + 1]);
-        if (!std::strcmp(argv[a], "--items")) items = v;
-        else if (!std::strcmp(argv[a], "--toons")) toons = v;
+        if (!std::strcmp(argv[a], "--items")) {
+            sizes.clear();
+            for (const char* p = argv[a + 1]; *p != 0;) {
+                char* end = nullptr;
+                sizes.push_back(std::max(1, static_cast<int>(std::strtol(p, &end, 10))));
+                p = *end == ',' ? end + 1 : end;
+                if (end == p && *p != 0) break;
+            }
+        } else if (!std::strcmp(argv[a], "--toons")) toons = v;
         else if (!std::strcmp(argv[a], "--wanted")) wanted = v;
         else if (!std::strcmp(argv[a], "--runs")) runs = std::max(1, v);
         else if (!std::strcmp(argv[a], "--families")) families = std::max(1, v);
         else if (!std::strcmp(argv[a], "--limit")) limit = std::atof(argv[a + 1]);
         else if (!std::strcmp(argv[a], "--seed")) seed = static_cast<unsigned>(v);
     }
-    std::mt19937 rng(seed);
-    TSuitRequest request;
-    request.items = MakeItems(items, toons, families, rng);
-    for (int w = 0; w < wanted && w < families; ++w)
-        request.wanted.push_back({std::string(w % 4 == 3 ? "Epic " : "Legendary ") + Family(w * families / wanted),
-                                  1 + static_cast<int>(rng() % 10)});
-    request.set = kSets[0];
-    request.setPieces = 5;
+    std::vector<std::string> summary;
+    bool allNotLower = true;
+    for (const int items : sizes) {
+        std::mt19937 rng(seed);
+        TSuitRequest request;
+        request.items = MakeItems(items, toons, families, rng);
+        for (int w = 0; w < wanted && w < families; ++w)
+            request.wanted.push_back({std::string(w % 4 == 3 ? "Epic " : "Legendary ") + Family(w * families / wanted),
+                                      1 + static_cast<int>(rng() % 10)});
+        request.set = kSets[0];
+        request.setPieces = 5;
 
-    std::printf("pool: %d items on %d characters and a chest, spells of %d families, %zu wanted, set %s x%d, "
-                "%d runs\n",
-                items, toons, families, request.wanted.size(), request.set.c_str(), request.setPieces, runs);
-    std::vector<double> greedyTimes, exactTimes, listTimes;
-    TSuit greedy;
-    TSuitResult exact, list;
-    for (int r = 0; r < runs; ++r) {
-        double t = Now();
-        greedy = GreedySuit(request);
-        greedyTimes.push_back(Now() - t);
+        std::printf("pool: %d items on %d characters and a chest, spells of %d families, %zu wanted, set %s x%d, "
+                    "%d runs\n",
+                    items, toons, families, request.wanted.size(), request.set.c_str(), request.setPieces, runs);
+        std::vector<double> greedyTimes, exactTimes, listTimes;
+        TSuit greedy;
+        TSuitResult exact, list;
+        for (int r = 0; r < runs; ++r) {
+            double t = Now();
+            greedy = GreedySuit(request);
+            greedyTimes.push_back(Now() - t);
+            request.best = 1;
+            t = Now();
+            exact = Limited(request, limit);
+            exactTimes.push_back(Now() - t);
+            request.best = 10;
+            t = Now();
+            list = Limited(request, limit);
+            listTimes.push_back(Now() - t);
+        }
+        // What the page shows when the player cancels after a second: the best suit found by then.
         request.best = 1;
-        t = Now();
-        exact = Limited(request, limit);
-        exactTimes.push_back(Now() - t);
-        request.best = 10;
-        t = Now();
-        list = Limited(request, limit);
-        listTimes.push_back(Now() - t);
+        const auto second = Limited(request, 1.0);
+        const double g = Median(greedyTimes), e = Median(exactTimes), l = Median(listTimes);
+        std::printf("  greedy (baseline)   %9.4f s  %s\n", g, ScoreText(greedy.score).c_str());
+        std::printf("  exact best          %9.4f s  %s  (%lld nodes, %d candidates)  %.1fx greedy\n", e,
+                    ScoreText(exact.suits.at(0).score).c_str(), static_cast<long long>(exact.nodes), exact.candidates,
+                    e / g);
+        std::printf("  exact best 10       %9.4f s  10th: %s  (%lld nodes)  %.1fx greedy%s\n", l,
+                    ScoreText(list.suits.back().score).c_str(), static_cast<long long>(list.nodes), l / g,
+                    list.cancelled ? "  STOPPED at the limit" : "");
+        std::printf("  best after 1 s      %9.4f s  %s  (%s)\n", std::min(e, 1.0),
+                    ScoreText(second.suits.at(0).score).c_str(), second.cancelled ? "stopped" : "finished: exact");
+        const bool notLower = exact.suits.at(0).score.Key() >= greedy.score.Key();
+        allNotLower = allNotLower && notLower;
+        char line[256];
+        std::snprintf(line, sizeof line, "%6d  greedy %8.4f s %7.2f / %5lld   exact %8.4f s %7.2f / %5lld  proven %-3s  "
+                      ">= greedy %-3s  < 1 s %s",
+                      items, g, greedy.score.SpellPoints(), static_cast<long long>(greedy.score.armour), e,
+                      exact.suits.at(0).score.SpellPoints(), static_cast<long long>(exact.suits.at(0).score.armour),
+                      exact.cancelled ? "NO" : "yes", notLower ? "yes" : "NO",
+                      !exact.cancelled && e < 1.0 ? "met" : "MISSED");
+        summary.push_back(line);
     }
-    // What the page shows when the player cancels after a second: the best suit found by then.
-    request.best = 1;
-    const auto second = Limited(request, 1.0);
-    const double g = Median(greedyTimes), e = Median(exactTimes), l = Median(listTimes);
-    std::printf("greedy (baseline)   %9.4f s  %s\n", g, ScoreText(greedy.score).c_str());
-    std::printf("exact best          %9.4f s  %s  (%lld nodes, %d candidates)  %.1fx greedy\n", e,
-                ScoreText(exact.suits.at(0).score).c_str(), static_cast<long long>(exact.nodes), exact.candidates,
-                e / g);
-    std::printf("exact best 10       %9.4f s  10th: %s  (%lld nodes)  %.1fx greedy\n", l,
-                ScoreText(list.suits.back().score).c_str(), static_cast<long long>(list.nodes), l / g);
-    std::printf("best after 1 s      %9.4f s  %s  (%s)\n", std::min(e, 1.0), ScoreText(second.suits.at(0).score).c_str(),
-                second.cancelled ? "stopped" : "finished: exact");
-    const bool notLower = exact.suits.at(0).score.Key() >= greedy.score.Key();
-    std::printf("exact >= greedy: %s; search %s; goal exact best < 1 s: %s\n", notLower ? "yes" : "NO",
-                exact.cancelled ? "STOPPED at the limit (not proven best)" : "finished",
-                !exact.cancelled && e < 1.0 ? "met" : "MISSED");
-    return notLower ? 0 : 1;
+    std::printf("\n items  greedy time, spell points / armour     exact time, spell points / armour\n");
+    for (const auto& line : summary) std::printf("%s\n", line.c_str());
+    return allNotLower ? 0 : 1;
 }

@@ -182,9 +182,21 @@ TSuitPlan PlanSuitMoves(FbConnection& connection, const std::string& server, con
         FbStatement clear(tx, "Delete From MuleTo where Server=:Server and GUID=:GUID");
         FbStatement assign(tx, "INSERT INTO MuleTo (MuleTo,Server,MuleRule,GUID,Create_Date) "
                                "Values(:MuleTo,:Server,:MuleRule,:GUID,CURRENT_DATE)");
+        FbStatement account(tx, "Select ToonAccountRef from Toons where Server=:Server and Toon=:Toon");
+        const auto accountOf = [&](const std::string& toon) {
+            account.SetText("Server", server);
+            account.SetText("Toon", toon);
+            FbCursor cur = account.Open();
+            return cur.Next() ? shared::Trim(cur.Text("ToonAccountRef")) : std::string();
+        };
+        const std::string wearerAccount = accountOf(wearer);
         for (const auto& piece : suit.pieces) {
             const auto& item = request.items[piece.item];
             if (item.onWearer) continue;
+            if (item.owner != wearer && item.owner != "Chest" && !wearerAccount.empty())
+                if (const auto theirs = accountOf(item.owner); !theirs.empty() && theirs != wearerAccount)
+                    plan.handOvers.push_back(item.owner + " hands " + item.name + " to " + wearer +
+                                             " (another account: log " + item.owner + " in beside " + wearer + ")");
             clear.SetText("Server", server);
             clear.SetText("GUID", item.guid);
             clear.Execute();
@@ -201,6 +213,7 @@ TSuitPlan PlanSuitMoves(FbConnection& connection, const std::string& server, con
         connection.WriteLog(std::string("PlanSuitMoves: ") + e.what());
         plan.error = e.what();
         plan.planned = 0;
+        plan.handOvers.clear();
     }
     return plan;
 }

@@ -54,9 +54,14 @@ struct TSuitPlan {
     bool ok = false;
     int planned = 0; // pieces that must move
     std::string error;
+    // Pieces on characters of another account than the wearer's: no chest is shared between accounts, so
+    // the holder hands them over in person ("Dan hands Gold Amulet to Cid ...").
+    std::vector<std::string> handOvers;
 };
 // "Plan moves": one MuleTo row per piece that is not with the wearer yet (replacing any other plan for that
-// item), in one transaction.
+// item), in one transaction. The holder's mule run gives such a piece straight to the wearer when the wearer
+// stands beside it, else puts it into a chest for the wearer to pick up; a holder of another account must
+// meet the wearer (or the mule partner of the options), and handOvers names those pieces.
 TSuitPlan PlanSuitMoves(db::FbConnection& connection, const std::string& server, const std::string& wearer,
                         const TSuitRequest& request, const TSuit& suit);
 

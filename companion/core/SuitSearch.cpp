@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -15,6 +16,8 @@ constexpr std::int64_t kLevelUnits = 840; // divisible by every level 1..8
 constexpr int kMaxLevel = 8;
 constexpr int kLagrangeSteps = 20;    // descent steps of the bound per node
 constexpr double kLagrangeStep = 0.3; // first step size
+constexpr int kConstrainedSteps = 30; // descent steps of the set and armour bound per node
+constexpr double kWeightCap = 1e9;    // the largest weight x gain of a family in that bound
 
 const char* const kSlotNames[SlotCount] = {
     "Head",        "Chest",           "Abdomen",          "Upper Arms",      "Lower Arms",
@@ -68,6 +71,9 @@ struct TPrepared {
             if (added) ++families;
             wants.push_back({it->second, f.level, std::max(0, w.weight)});
         }
+        // A level above the highest wanted one of its family adds nothing: items are compared capped.
+        std::vector<int> cap(families, 0);
+        for (const auto& w : wants) cap[w.family] = std::max(cap[w.family], w.level);
         levels.resize(r.items.size());
         inSet.resize(r.items.size());
         for (size_t i = 0; i < r.items.size(); ++i) {
@@ -77,10 +83,11 @@ struct TPrepared {
                 const auto f = SpellFamilyOf(s);
                 const auto it = familyIndex.find(f.family);
                 if (it == familyIndex.end()) continue;
+                const int level = std::min(f.level, cap[it->second]);
                 auto& l = levels[i];
                 auto have = std::find_if(l.begin(), l.end(), [&](auto& p) { return p.first == it->second; });
-                if (have == l.end()) l.emplace_back(it->second, f.level);
-                else have->second = std::max(have->second, f.level);
+                if (have == l.end()) l.emplace_back(it->second, level);
+                else have->second = std::max(have->second, level);
             }
         }
     }
@@ -206,7 +213,7 @@ private:
 
     // Drops every item that at least as many others of the same placements beat or equal in every respect
     // (spell levels, set, armour, no move) as the placements allow to be worn at once: a suit with it can
-    // always swap it for one of those.
+    // always swap it for one of those. The suits listed are those of the items left.
     std::vector<int> Undominated(const std::vector<int>& usable) const {
         std::map<std::vector<TSlotMask>, std::vector<int>> groups;
         for (int i : usable) groups[r_.items[i].placements].push_back(i);
@@ -290,12 +297,19 @@ private:
         gains_.clear();
         itemEnds_.clear();
         for (int slot = i; slot < SlotCount; ++slot) {
+            partItems_[slot].clear();
+            plainValue_[slot] = plainSet_[slot] = 0;
+        }
+        for (int slot = i; slot < SlotCount; ++slot) {
             slotEnds_[slot] = itemEnds_.size();
             if ((used_ & SlotBit(slot)) != 0) continue;
             std::int64_t bestSpells = 0, bestArmour = 0;
             for (const auto& c : bySlot_[slot]) {
                 if (!Fits(c)) continue;
-                bestArmour = std::max(bestArmour, static_cast<std::int64_t>(r_.items[c.item].armour) * PartCount(c.mask));
+                const std::int64_t armour = static_cast<std::int64_t>(r_.items[c.item].armour) * PartCount(c.mask);
+                bestArmour = std::max(bestArmour, armour);
+                const std::int64_t value = 64 * armour - (r_.items[c.item].onWearer ? 0 : 1);
+                const size_t begin = gains_.size();
                 int brings = 0;
                 std::int64_t itemGain = 0;
                 for (const auto& [f, l] : p_.levels[c.item]) {
@@ -309,6 +323,18 @@ private:
                     if (f < 64) offer[slot] |= std::uint64_t{1} << f;
                 }
                 if (brings > 0) itemEnds_.push_back(gains_.size());
+                // Each body part and slot the item takes carries an equal share of it.
+                const double share = 1.0 / __builtin_popcount(c.mask);
+                for (TSlotMask rest = c.mask; rest != 0; rest &= rest - 1) {
+                    const int part = LowestSlot(rest);
+                    if (brings > 0) {
+                        partItems_[part].push_back({begin, gains_.size(), share * static_cast<double>(value),
+                                                    share * p_.inSet[c.item], share});
+                    } else {
+                        plainValue_[part] = std::max(plainValue_[part], share * static_cast<double>(value));
+                        plainSet_[part] = std::max(plainSet_[part], share * p_.inSet[c.item]);
+                    }
+                }
                 bestSpells = std::max(bestSpells, itemGain);
                 capacity[slot] = std::max(capacity[slot], brings);
             }
@@ -326,7 +352,92 @@ private:
         if (prunableWith(spellBound)) return true;
         if (p_.families <= 64) spellBound = std::min(spellBound, MatchedGain(i, offer, capacity, bestLevel));
         if (prunableWith(spellBound)) return true;
-        return prunableWith(std::min(spellBound, LagrangeGain(i, bestLevel, prunableWith)));
+        spellBound = std::min(spellBound, LagrangeGain(i, bestLevel, prunableWith));
+        if (prunableWith(spellBound)) return true;
+
+        // No suit from here carries more spells than the threshold suit; those that carry as many must gain
+        // every spell point still possible, which leaves little room for set pieces and armour.
+        const TSuitScore& bar = best_.back().score;
+        const std::int64_t need = bar.spells - current_.spells;
+        if (spellBound > need) return false;
+        const auto plain = [&](int part, bool set) { return set ? plainSet_[part] : plainValue_[part]; };
+        if (s.set > bar.set && setCount_ < r_.setPieces) {
+            const double most = ConstrainedBound(i, need, true, plain, r_.setPieces - setCount_ - 1);
+            if (setCount_ + static_cast<std::int64_t>(std::floor(most)) < r_.setPieces) s.set = 0;
+        }
+        if (s.set != bar.set) return s.set < bar.set;
+        // Armour then moves, as one value per item: 64 x armour less one for a move.
+        const std::int64_t base = 64 * current_.armour - current_.moves;
+        const std::int64_t target = 64 * std::clamp<std::int64_t>(bar.armour, 0, (std::int64_t{1} << 24) - 1) -
+                                    std::clamp(bar.moves, 0, 63) - base;
+        if (64 * (s.armour - current_.armour) <= target) return true;
+        return ConstrainedBound(i, need, false, plain, target) <= static_cast<double>(target);
+    }
+
+    // The most a value summed over the pieces still to choose (set pieces, or armour and moves) can reach
+    // among the suits that gain at least need spell points. For any m >= 0 per family, with M its largest:
+    // the value <= M*(G - need) - sum m_f*G_f + sum over free slots of the best of (value + sum m_f*gain_f)
+    // over the items there (or none), where G_f is the most family f can still gain and G their sum. Descent
+    // on m (kept from node to node, one m per value) stops as soon as the bound is at or below target.
+    template <class Plain>
+    double ConstrainedBound(int from, std::int64_t need, bool set, const Plain& plain, std::int64_t target) {
+        auto& m = set ? setWeights_ : armourWeights_;
+        if (m.size() != static_cast<size_t>(p_.families)) m.assign(p_.families, 0.0);
+        std::vector<double>& whole = whole_;
+        std::vector<double>& grad = grad_;
+        whole.assign(p_.families, 0.0);
+        grad.assign(p_.families, 0.0);
+        double wholeSum = 0;
+        for (const auto& [f, g] : gains_) whole[f] = std::max(whole[f], static_cast<double>(g));
+        for (double g : whole) wholeSum += g;
+        const double spare = wholeSum - static_cast<double>(need);
+        if (spare < -1e-6) return -1e300;
+        double best = 1e300;
+        for (int iteration = 0; iteration < kConstrainedSteps; ++iteration) {
+            int top = 0;
+            for (int f = 1; f < p_.families; ++f)
+                if (m[f] > m[top]) top = f;
+            double value = p_.families > 0 ? m[top] * spare : 0.0;
+            double scale = std::fabs(value);
+            for (int f = 0; f < p_.families; ++f) {
+                value -= m[f] * whole[f];
+                scale += m[f] * whole[f];
+                grad[f] = -whole[f];
+            }
+            if (p_.families > 0) grad[top] += spare;
+            for (int part = from; part < SlotCount; ++part) {
+                if ((used_ & SlotBit(part)) != 0) continue;
+                double high = std::max(0.0, plain(part, set));
+                const NodeItem* chosen = nullptr;
+                for (const NodeItem& item : partItems_[part]) {
+                    double gain = 0;
+                    for (size_t e = item.begin; e < item.end; ++e) gain += m[gains_[e].first] * static_cast<double>(gains_[e].second);
+                    const double v = (set ? item.set : item.value) + item.share * gain;
+                    if (v > high) {
+                        high = v;
+                        chosen = &item;
+                    }
+                }
+                value += high;
+                scale += std::fabs(high);
+                if (chosen != nullptr)
+                    for (size_t e = chosen->begin; e < chosen->end; ++e)
+                        grad[gains_[e].first] += chosen->share * static_cast<double>(gains_[e].second);
+            }
+            // What rounding can have taken off the sum, added back.
+            best = std::min(best, value + scale * 1e-12 + 1e-6);
+            if (best <= static_cast<double>(target)) break;
+            // A step that would bring the bound down to the target if it were linear (Polyak's rule).
+            double norm = 0;
+            for (int f = 0; f < p_.families; ++f)
+                if (!(m[f] <= 0 && grad[f] > 0)) norm += grad[f] * grad[f];
+            if (norm <= 0) break;
+            const double step = (value - static_cast<double>(target)) / norm;
+            // Any m gives a bound; m is kept where m_f*G_f stays small enough for doubles to add exactly.
+            for (int f = 0; f < p_.families; ++f)
+                m[f] = std::clamp(m[f] - step * grad[f], 0.0, kWeightCap / std::max(1.0, whole[f]));
+        }
+        return best;
     }
 
     // A family counts at most once, at the best level on offer (G), and at most the sum of what the chosen
@@ -477,11 +588,21 @@ private:
         const std::int64_t key = suit.score.Key();
         if (Full() && key <= Threshold()) return;
         SortPieces(suit.pieces);
+        // A suit and its mirror image (rings or bracelets changing hands) are one suit.
+        const auto canonical = [](const TSuit& s) {
+            std::vector<std::pair<int, TSlotMask>> out;
+            for (const auto& p : s.pieces) {
+                TSlotMask m = p.mask;
+                if (m == SlotBit(SlotRightRing)) m = SlotBit(SlotLeftRing);
+                if (m == SlotBit(SlotRightBracelet)) m = SlotBit(SlotLeftBracelet);
+                out.emplace_back(p.item, m);
+            }
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        const auto mine = canonical(suit);
         auto same = [&](const TSuit& s) {
-            if (s.score.Key() != key || s.pieces.size() != suit.pieces.size()) return false;
-            for (size_t k = 0; k < s.pieces.size(); ++k)
-                if (s.pieces[k].item != suit.pieces[k].item || s.pieces[k].mask != suit.pieces[k].mask) return false;
-            return true;
+            return s.score.Key() == key && s.pieces.size() == suit.pieces.size() && canonical(s) == mine;
         };
         if (std::any_of(best_.begin(), best_.end(), same)) return;
         auto at = std::find_if(best_.begin(), best_.end(), [&](const TSuit& s) { return s.score.Key() < key; });
@@ -509,26 +630,36 @@ private:
             done_ += share;
             return;
         }
+        if (Full() && Cover(i, share)) return;
         // Items that add no wanted spell to the suit as it stands will not add any further down either: of
-        // those with the same slots and set, only the one with the most armour (then no move) is tried.
+        // those with the same slots and set, only the one with the most armour (then no move) is tried, or
+        // for a list of suits as many as it lists and one more.
         branches_[i].clear();
         zeroGain_[i].clear();
         for (const auto& c : bySlot_[i]) {
             if (!Fits(c) || Mirrored(i, c)) continue;
-            if (SpellGain(c.item) > 0) {
-                branches_[i].push_back(&c);
-                continue;
-            }
-            const auto rank = [&](const Cand* x) {
-                const auto& item = r_.items[x->item];
-                return std::pair(static_cast<std::int64_t>(item.armour) * PartCount(x->mask), item.onWearer ? 1 : 0);
-            };
-            auto same = std::find_if(zeroGain_[i].begin(), zeroGain_[i].end(), [&](const Cand* z) {
-                return z->mask == c.mask && p_.inSet[z->item] == p_.inSet[c.item];
-            });
-            if (same == zeroGain_[i].end()) zeroGain_[i].push_back(&c);
-            else if (rank(&c) > rank(*same)) *same = &c;
+            if (SpellGain(c.item) > 0) branches_[i].push_back(&c);
+            else zeroGain_[i].push_back(&c);
         }
+        const auto rank = [&](const Cand* x) {
+            const auto& item = r_.items[x->item];
+            return std::pair(static_cast<std::int64_t>(item.armour) * PartCount(x->mask), item.onWearer ? 1 : 0);
+        };
+        auto& zero = zeroGain_[i];
+        std::stable_sort(zero.begin(), zero.end(), [&](const Cand* a, const Cand* b) {
+            if (a->mask != b->mask) return a->mask < b->mask;
+            if (p_.inSet[a->item] != p_.inSet[b->item]) return p_.inSet[a->item] > p_.inSet[b->item];
+            return rank(a) > rank(b);
+        });
+        const size_t each = r_.best <= 1 ? 1 : static_cast<size_t>(r_.best) + 1;
+        size_t kept = 0, run = 0;
+        for (size_t k = 0; k < zero.size(); ++k) {
+            const bool sameGroup =
+                k > 0 && zero[k]->mask == zero[k - 1]->mask && p_.inSet[zero[k]->item] == p_.inSet[zero[k - 1]->item];
+            run = sameGroup ? run + 1 : 0;
+            if (run < each) zero[kept++] = zero[k];
+        }
+        zero.resize(kept);
         // Most added first, so that good suits are found early and bound the rest.
         std::stable_sort(branches_[i].begin(), branches_[i].end(), [&](const Cand* a, const Cand* b) {
             return SpellGain(a->item) > SpellGain(b->item);
@@ -545,10 +676,95 @@ private:
         Visit(i + 1, part); // the slot left empty
     }
 
+    // Branches on the wanted family with the fewest items that bring it to the best level still on offer:
+    // each of those items in turn (and left out of the branches that follow, so that every suit is met
+    // once), then none of them. When the suits that can still beat the bar must bring every family to that
+    // level, the last branch is empty and each family is settled by a handful of items. False when no
+    // family can gain any more (the slots are branched on).
+    bool Cover(int i, double share) {
+        const std::int64_t need = best_.back().score.spells - current_.spells;
+        std::vector<int>& bestLevel = coverLevels_;
+        bestLevel.assign(p_.families, 0);
+        for (int slot = i; slot < SlotCount; ++slot)
+            if ((used_ & SlotBit(slot)) == 0)
+                for (const auto& c : bySlot_[slot])
+                    if (Fits(c))
+                        for (const auto& [f, l] : p_.levels[c.item]) bestLevel[f] = std::max(bestLevel[f], l);
+        std::int64_t total = 0;
+        for (int f = 0; f < p_.families; ++f)
+            if (bestLevel[f] > cur_[f]) total += FamilyGain(f, bestLevel[f]);
+        if (total < need) {
+            done_ += share;
+            return true;
+        }
+        const auto carries = [&](const Cand& c, int f) {
+            for (const auto& [g, l] : p_.levels[c.item])
+                if (g == f) return l > cur_[f] && FamilyGain(f, l) == FamilyGain(f, bestLevel[f]);
+            return false;
+        };
+        int family = -1;
+        size_t fewest = 0;
+        for (int f = 0; f < p_.families; ++f) {
+            if (bestLevel[f] <= cur_[f] || FamilyGain(f, bestLevel[f]) <= 0) continue;
+            size_t n = 0;
+            for (int slot = i; slot < SlotCount; ++slot)
+                if ((used_ & SlotBit(slot)) == 0)
+                    for (const auto& c : bySlot_[slot]) n += Fits(c) && carries(c, f);
+            if (family < 0 || n < fewest) {
+                family = f;
+                fewest = n;
+            }
+        }
+        if (family < 0 || fewest == 0) return false;
+        // The carriers; an item is left out once all its placements were tried.
+        std::vector<const Cand*> carriers;
+        for (int slot = i; slot < SlotCount; ++slot)
+            if ((used_ & SlotBit(slot)) == 0)
+                for (const auto& c : bySlot_[slot])
+                    if (Fits(c) && carries(c, family)) carriers.push_back(&c);
+        // Most added first, so that good suits are found early and bound the rest.
+        std::stable_sort(carriers.begin(), carriers.end(), [&](const Cand* a, const Cand* b) {
+            const auto ga = SpellGain(a->item), gb = SpellGain(b->item);
+            if (ga != gb) return ga > gb;
+            if (a->value != b->value) return a->value > b->value;
+            return a->item < b->item;
+        });
+        const double part = share / static_cast<double>(carriers.size() + 1);
+        std::vector<int> banned;
+        for (size_t k = 0; k < carriers.size() && !stopped_; ++k) {
+            const Cand& c = *carriers[k];
+            if (!Fits(c)) continue;
+            Add({c.item, c.mask});
+            ++covering_;
+            Visit(i, part);
+            --covering_;
+            Remove();
+            if (std::none_of(carriers.begin() + static_cast<std::ptrdiff_t>(k) + 1, carriers.end(),
+                             [&](const Cand* later) { return later->item == c.item; })) {
+                usedItem_[c.item] = 2;
+                banned.push_back(c.item);
+            }
+        }
+        // And the suits without any of them: the family reaches a lower level at most.
+        if (!stopped_ && total > need) {
+            for (const Cand* c : carriers)
+                if (usedItem_[c->item] == 0) {
+                    usedItem_[c->item] = 2;
+                    banned.push_back(c->item);
+                }
+            Visit(i, part);
+        } else {
+            done_ += part;
+        }
+        for (int item : banned) usedItem_[item] = 0;
+        return true;
+    }
+
     // The right ring and bracelet mirror the left: a suit with an item that fits either hand in the right
     // one is tried only when the left holds an item that cannot go right or an earlier one of that kind.
     bool Mirrored(int slot, const Cand& c) const {
-        if (slot != SlotRightRing && slot != SlotRightBracelet) return false;
+        // Items placed for their spells may sit in either hand.
+        if (covering_ > 0 || (slot != SlotRightRing && slot != SlotRightBracelet)) return false;
         const auto& mine = r_.items[c.item].placements;
         if (std::find(mine.begin(), mine.end(), SlotBit(slot - 1)) == mine.end()) return false;
         const int left = leftItem_[slot == SlotRightRing ? 0 : 1];
@@ -574,9 +790,19 @@ private:
     std::vector<size_t> itemEnds_;
     std::array<size_t, SlotCount> slotEnds_{};
     std::vector<double> t_;
+    // The constrained bound's scratch: the fitting items that gain spells, by slot (their gains in gains_),
+    // the best value and set membership of those that gain none, and the weights m of each value.
+    struct NodeItem {
+        size_t begin, end;
+        double value, set, share;
+    };
+    std::array<std::vector<NodeItem>, SlotCount> partItems_;
+    std::array<double, SlotCount> plainValue_{}, plainSet_{};
+    std::vector<double> setWeights_, armourWeights_, whole_, grad_;
     std::array<int, 2> leftItem_{-1, -1}; // the item on the left ring and the left bracelet
     std::array<std::vector<const Cand*>, SlotCount> branches_, zeroGain_; // per depth, reused
-    std::vector<int> cur_;
+    std::vector<int> cur_, coverLevels_;
+    int covering_ = 0; // items placed by Cover on the way here
     std::vector<std::vector<int>> saved_;
     std::vector<char> usedItem_;
     std::vector<TSuitPiece> pieces_;

@@ -1,9 +1,10 @@
 #pragma once
 // The best suit for one wearer from a pool of wearable items: which item goes in which slot so that the suit
 // carries the most of the wanted spells, then the wanted loot set's bonus, then the most armour, and needs the
-// fewest moves. Exact branch and bound over the slots (items another item of the same coverage beats in every
-// respect are dropped first); deterministic, cancellable, with progress. No database and no widgets here: the
-// page reads the items (ArmorPage.h) and the benchmark makes them up.
+// fewest moves. Exact branch and bound (items another item of the same coverage beats in every respect are
+// dropped first): on the wanted spells while they can still gain, then on the slots; deterministic,
+// cancellable, with progress. No database and no widgets here: the page reads the items (ArmorPage.h) and the
+// benchmark makes them up.
 #include <atomic>
 #include <cstdint>
 #include <functional>

@@ -351,12 +351,18 @@ void TArmorTab::ExportSuit() {
 }
 
 TSuitPlan TArmorTab::PlanMoves() {
-    if (ChosenSuit() < 0) return {false, 0, "Find a suit first."};
+    if (ChosenSuit() < 0) {
+        TSuitPlan none;
+        none.error = "Find a suit first.";
+        return none;
+    }
     const auto plan =
         PlanSuitMoves(context_.Connection(), context_.ServerSelected(), wearer_->Choice(), request_, suits_[ChosenSuit()]);
-    if (plan.ok)
-        summary_->setText(summary_->text() + ToQString("\nPlanned moves: " + std::to_string(plan.planned) +
-                                                       " (the plugins carry them out as mule work)"));
+    if (plan.ok) {
+        std::string text = "\nPlanned moves: " + std::to_string(plan.planned) + " (the plugins carry them out as mule work)";
+        for (const auto& line : plan.handOvers) text += "\n" + line;
+        summary_->setText(summary_->text() + ToQString(text));
+    }
     return plan;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <set>
 
@@ -36,9 +37,10 @@ TSuitItem Piece(const std::string& guid, std::int64_t coverage, std::int64_t equ
     return i;
 }
 
-// Every subset of the pool worn every possible way, filters applied as the request says.
-std::int64_t OracleBest(const TSuitRequest& r) {
-    std::int64_t best = -1;
+// Every subset of the pool worn every possible way, filters applied as the request says: the scores of the
+// best n suits, a suit and its mirror image (rings or bracelets changing hands) counted once.
+std::vector<std::int64_t> OracleBestKeys(const TSuitRequest& r, size_t n) {
+    std::map<std::vector<std::pair<size_t, TSlotMask>>, std::int64_t> suits;
     std::vector<TSuitPiece> pieces;
     const auto usable = [&](const TSuitItem& i) {
         const auto in = [&](const std::vector<std::string>& l) { return std::count(l.begin(), l.end(), i.guid) > 0; };
@@ -48,7 +50,15 @@ std::int64_t OracleBest(const TSuitRequest& r) {
     };
     const auto walk = [&](auto&& self, size_t k, TSlotMask used) -> void {
         if (k == r.items.size()) {
-            best = std::max(best, ScoreSuit(r, pieces).Key());
+            std::vector<std::pair<size_t, TSlotMask>> canonical;
+            for (const auto& p : pieces) {
+                TSlotMask m = p.mask;
+                if (m == SlotBit(SlotRightRing)) m = SlotBit(SlotLeftRing);
+                if (m == SlotBit(SlotRightBracelet)) m = SlotBit(SlotLeftBracelet);
+                canonical.emplace_back(p.item, m);
+            }
+            std::sort(canonical.begin(), canonical.end());
+            suits[canonical] = ScoreSuit(r, pieces).Key();
             return;
         }
         const auto& item = r.items[k];
@@ -62,7 +72,54 @@ std::int64_t OracleBest(const TSuitRequest& r) {
         }
     };
     walk(walk, 0, 0);
-    return best;
+    std::vector<std::int64_t> keys;
+    for (const auto& [suit, key] : suits) keys.push_back(key);
+    std::sort(keys.rbegin(), keys.rend());
+    keys.resize(std::min(keys.size(), n));
+    return keys;
+}
+
+std::int64_t OracleBest(const TSuitRequest& r) { return OracleBestKeys(r, 1).at(0); }
+
+// The pool without the items that as many others of the same placements as it has beat or equal in every
+// respect (wanted spell levels up to the level wanted, set, armour, already with the wearer; of equals the
+// first stays): the suits listed are those of the items left. Pools here lock and leave out nothing.
+TSuitRequest WithoutDominated(const TSuitRequest& r) {
+    const auto level = [&](const TSuitItem& item, const std::string& family) {
+        int wanted = 0, best = 0;
+        for (const auto& w : r.wanted)
+            if (const auto f = SpellFamilyOf(w.name); f.family == family) wanted = std::max(wanted, f.level);
+        for (const auto& s : item.spells)
+            if (const auto f = SpellFamilyOf(s); f.family == family) best = std::max(best, std::min(f.level, wanted));
+        return best;
+    };
+    const auto inSet = [&](const TSuitItem& i) { return !r.set.empty() && i.set == r.set; };
+    const auto beats = [&](size_t b, size_t a) {
+        const auto &A = r.items[a], &B = r.items[b];
+        if (A.placements != B.placements || B.armour < A.armour || inSet(A) > inSet(B) || A.onWearer > B.onWearer)
+            return false;
+        bool better = B.armour > A.armour || inSet(B) > inSet(A) || B.onWearer > A.onWearer;
+        for (const auto& w : r.wanted) {
+            const auto family = SpellFamilyOf(w.name).family;
+            if (level(B, family) < level(A, family)) return false;
+            better |= level(B, family) > level(A, family);
+        }
+        return better || b < a;
+    };
+    TSuitRequest out = r;
+    out.items.clear();
+    for (size_t a = 0; a < r.items.size(); ++a) {
+        size_t beaten = 0;
+        for (size_t b = 0; b < r.items.size(); ++b) beaten += b != a && r.items[b].wearable && beats(b, a);
+        if (!r.items[a].wearable || beaten < r.items[a].placements.size()) out.items.push_back(r.items[a]);
+    }
+    return out;
+}
+
+std::vector<std::int64_t> Keys(const TSuitResult& result) {
+    std::vector<std::int64_t> keys;
+    for (const auto& s : result.suits) keys.push_back(s.score.Key());
+    return keys;
 }
 
 std::set<std::string> Guids(const TSuitRequest& r, const TSuit& s) {
@@ -192,6 +249,43 @@ TEST(SuitSearch, RandomPoolsOfTwelveMatchTheOracle) {
         const auto result = FindBestSuits(r);
         ASSERT_FALSE(result.suits.empty());
         EXPECT_EQ(result.suits[0].score.Key(), OracleBest(r));
+    }
+}
+
+// Pools where each wanted spell lies on only two or three items, so that the best suits must hold one of
+// them for every spell and set pieces and armour decide among those: the search branches on the spells here
+// and bounds set and armour under them. The best ten listed are the oracle's best ten of the items that no
+// others beat in every respect.
+TEST(SuitSearch, RandomPoolsWithFewItemsPerWantedSpellMatchTheOracle) {
+    std::mt19937 rng(2026);
+    const std::vector<std::int64_t> coverages = {kHead, kChest, kAbdomen, kArms, kLegs, kChest | kAbdomen,
+                                                 kChest | kAbdomen | kArms | kLegs, 0x8 | 0x20};
+    const std::vector<std::int64_t> jewels = {kRing, kBracelet, kNeck, 0x40000};
+    const std::vector<std::string> families = {"Strength", "Focus", "Willpower", "Endurance", "Quickness"};
+    const std::vector<std::string> levels = {"Major ", "Epic ", "Legendary "};
+    for (int pool = 0; pool < 30; ++pool) {
+        SCOPED_TRACE(pool);
+        TSuitRequest r;
+        for (int k = 0; k < 13; ++k) {
+            std::vector<std::string> s;
+            if (k < 10)
+                for (int n = 1 + static_cast<int>(rng() % 2); n > 0; --n)
+                    s.push_back(levels[rng() % levels.size()] + families[rng() % families.size()]);
+            const bool jewel = rng() % 3 == 0;
+            r.items.push_back(Piece(std::to_string(k), jewel ? 0 : coverages[rng() % coverages.size()],
+                                    jewel ? jewels[rng() % jewels.size()] : 0, jewel ? 0 : 50 + 50 * (rng() % 8), s,
+                                    rng() % 3 == 0 ? "Set" : "", rng() % 5 == 0));
+        }
+        for (const auto& f : families) r.wanted.push_back({(rng() % 2 ? "Legendary " : "Epic ") + f, 1 + static_cast<int>(rng() % 4)});
+        r.set = "Set";
+        r.setPieces = 2 + static_cast<int>(rng() % 2);
+        const auto oracle = OracleBestKeys(r, 10);
+        r.best = 1;
+        const auto alone = FindBestSuits(r);
+        ASSERT_FALSE(alone.suits.empty());
+        EXPECT_EQ(alone.suits[0].score.Key(), oracle.at(0));
+        r.best = 10;
+        EXPECT_EQ(Keys(FindBestSuits(r)), OracleBestKeys(WithoutDominated(r), 10));
     }
 }
 
