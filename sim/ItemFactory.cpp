@@ -245,7 +245,11 @@ std::unique_ptr<SimObject> ItemFactory::Make(ItemKind kind) {
     }
     case ItemKind::Armour: {
         static const char* kinds[] = {"Breastplate", "Helm", "Gauntlets", "Sollerets", "Girth", "Pauldrons", "Tassets", "Greaves"};
-        static const int coverage[] = {0x200, 0x1, 0x8000, 0x10000, 0x800, 0x1000, 0x400, 0x2000};
+        // Body parts covered (the coverage mask) and the slot the piece is worn in (the equip mask), as the
+        // game gives them: breastplate chest, helm head, gauntlets hands, sollerets feet, girth abdomen,
+        // pauldrons upper arms, tassets upper legs, greaves lower legs.
+        static const int coverage[] = {0x400, 0x4000, 0x8000, 0x10000, 0x800, 0x1000, 0x100, 0x200};
+        static const int slots[] = {0x200, 0x1, 0x20, 0x100, 0x400, 0x800, 0x2000, 0x4000};
         const int which = Int(0, 7);
         const auto& m = Pick(kMetals);
         o->name = std::string(m.name) + " " + kinds[which];
@@ -257,7 +261,7 @@ std::unique_ptr<SimObject> ItemFactory::Make(ItemKind kind) {
         o->longs[28] = al;
         o->identify.ints[28] = al;
         o->longs[k::Coverage] = coverage[which];
-        o->longs[k::EquipableSlots] = coverage[which];
+        o->longs[k::EquipableSlots] = slots[which];
         ArmourProfile(*o, 40, 200);
         if (Int(0, 3) == 0) o->identify.ints[265] = Pick(kArmourSets);
         const int wield = Pick<int, 3>({0, 150, 180});
