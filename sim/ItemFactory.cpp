@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "plugin/display/DyeReference.h"
+
 namespace acsim {
 
 namespace k = plimo::decal::keys;
@@ -116,6 +118,31 @@ void ItemFactory::AddSpells(SimObject& o, int count) {
     const int lore = 100 + Int(0, 200);
     o.longs[109] = lore;
     o.identify.ints[109] = lore;
+}
+
+void ItemFactory::GiveLook(SimObject& o) {
+    const auto draw = [this](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(lookRng_); };
+    const auto& dyes = plimo::ReferenceDyes();
+    SimAppearance a;
+    a.basePalette = 0x7E;
+    const int models = draw(1, 3);
+    for (int i = 0; i < models; ++i) a.models.push_back({i, 0x01000000 + draw(0x0400, 0x3FFF)});
+    // One to three colour sets (clothing has more of them); a set is often drawn by two palette entries in a
+    // row, one per texture it colours.
+    const int sets = o.objectClass == kClothing ? draw(1, 3) : draw(1, 2);
+    int texture = 0;
+    for (int set = 0; set < sets; ++set) {
+        const auto& dye = dyes[static_cast<size_t>(draw(0, static_cast<int>(dyes.size()) - 1))];
+        const int64_t offset = plimo::kReferenceDyeEntry + 64 * draw(-4, 4);
+        const int64_t length = 8 * draw(1, 3);
+        const int entries = draw(1, 2);
+        for (int e = 0; e < entries; ++e) {
+            a.palettes.push_back({dye.palette, offset, length});
+            const int64_t old = 0x05000000 + draw(0x1000, 0x8FFF);
+            a.textures.push_back({++texture, old, old + draw(1, 0x200)});
+        }
+    }
+    o.appearance = std::move(a);
 }
 
 std::unique_ptr<SimObject> ItemFactory::Make(ItemKind kind) {
@@ -376,6 +403,7 @@ std::unique_ptr<SimObject> ItemFactory::Make(ItemKind kind) {
         o->identify.strings[16] = "A well made piece.";
     }
     o->longs[k::Icon] = IconFor(o->name);
+    if (o->objectClass == kArmour || o->objectClass == kClothing) GiveLook(*o);
     return o;
 }
 

@@ -18,7 +18,7 @@ enum class ItemKind {
 
 class ItemFactory {
 public:
-    explicit ItemFactory(uint32_t seed) : rng_(seed) {}
+    explicit ItemFactory(uint32_t seed) : rng_(seed), lookRng_(seed ^ 0x9E3779B9u) {}
 
     std::unique_ptr<SimObject> Make(ItemKind kind);
     // A varied item: mostly gear, then salvage, keys and consumables.
@@ -48,7 +48,13 @@ private:
     // Protection factors of an armour profile, in the identify answer and the world values alike.
     void ArmourProfile(SimObject& o, int lowPercent, int highPercent);
 
+    // Armour and clothing look as the game draws them: models, textures and dye palettes (the shipped dye
+    // palettes, so their colours have names). Drawn from a generator of its own, so the looks follow the seed
+    // while every other value stays what the seed gave before.
+    void GiveLook(SimObject& o);
+
     std::mt19937 rng_;
+    std::mt19937 lookRng_;
 };
 
 } // namespace acsim

@@ -41,6 +41,7 @@ int32_t Key(const std::string& s) { return static_cast<int32_t>(std::stoll(s, nu
 // "appearance": {"basePalette", "models": [[index, model]], "textures": [[index, old, new]],
 // "palettes": [[palette, offset, length]]}.
 void ReadAppearance(const json& j, SimAppearance& a) {
+    a = SimAppearance{}; // the scenario's look replaces the one a generated item came with
     a.basePalette = j.contains("basePalette") ? Number(j.at("basePalette")) : 0;
     if (j.contains("models"))
         for (const auto& m : j.at("models")) a.models.push_back({static_cast<int>(Number(m.at(0))), Number(m.at(1))});

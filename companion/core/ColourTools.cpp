@@ -196,6 +196,7 @@ TColourPicker::TColourPicker(TMainDcs& dcs, const TColourSetKey& key) : dcs_(dcs
         exists_ = key.color != 0 && d.FindDcsRecord(row_);
         v_ = d.PaletteColor(palette_, offset_);
         entries_ = d.PaletteColors(palette_, 0);
+        bitmap_ = d.LoadPaletteBitmap(PaletteId(palette_));
     });
 }
 

@@ -120,6 +120,8 @@ public:
     // The palette's colour list (one line per entry) and the dye table's, for the text box.
     std::vector<std::string> PaletteList();
     const std::vector<std::string>& PaletteEntries() const { return entries_; }
+    // The palette's bitmap; nothing when the palette is not stored.
+    const std::optional<TPaletteBitmap>& PaletteBitmap() const { return bitmap_; }
 
     // The actions; each writes the row and answers true (the picker then closes), false when the row does
     // not exist or there is nothing to set.
@@ -139,6 +141,7 @@ private:
     TDcsInfo row_;
     std::string v_;
     std::vector<std::string> entries_;
+    std::optional<TPaletteBitmap> bitmap_;
     Preview preview_;
 };
 

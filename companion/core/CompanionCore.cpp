@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "companion/core/WorkRoutes.h"
+#include "plugin/display/DyeReference.h"
 #include "platform/SocketTransport.h"
 #include "shared/CodePage.h"
 #include "shared/DailyLog.h"
@@ -95,10 +96,14 @@ bool TCompanionCore::Start() {
     std::filesystem::remove(home / "FullInventory.txt", ec);
     std::filesystem::create_directories(home / "Exports", ec);
     std::filesystem::create_directories(home / "logs", ec);
+    if (!ec) std::filesystem::create_directories(home / "Dat", ec);
     if (ec) {
         Message("Seems you do not have rights to create files. Fix and try again.");
         return false;
     }
+    // The dye colour table starts from the shipped one (Dat/DCS.XML is made from it when missing).
+    if (!std::filesystem::exists(home / "Dat" / "DCSStart.XML", ec))
+        shared::WriteTextToFile((home / "Dat" / "DCSStart.XML").string(), plimo::ReferenceDyeTableXml());
     if (transport_->WindowExists(shared::kCompanionWindowTitle)) {
         std::string where;
         if (auto* socket = dynamic_cast<platform::SocketTransport*>(transport_)) where = " in " + socket->Folder();

@@ -6,7 +6,9 @@
 
 #include "companion/core/AtomicFile.h"
 #include "shared/TextHelpers.h"
+#include "companion/core/DMSupportDCS.h"
 #include "companion/core/DatabaseSchema.h"
+#include "companion/core/PaletteBitmap.h"
 #include "companion/core/ReferenceData.h"
 #include "companion/core/VersionText.h"
 #include "companion/core/db/FbCursor.h"
@@ -339,11 +341,38 @@ void TDMFB::ImportTitlesFromTemplate() {
     }
 }
 
+void TDMFB::ImportPalettesFromTemplate() {
+    auto start = OpenTemplate();
+    if (!start) return;
+    try {
+        FbTransaction live(cnAsheron_);
+        FbStatement has(live, "Select Count(ID) FROM Palettes WHERE Palette=:Palette");
+        FbStatement insert(live, "INSERT INTO Palettes(Palette,bmp) Values ( :Palette,:Bmp)");
+        FbTransaction read(*start, TxMode::ReadOnly);
+        FbStatement sel(read, "SELECT Palette, BMP FROM PALETTES");
+        FbCursor cur = sel.Open();
+        while (cur.Next()) {
+            has.SetInt64("Palette", cur.Int64("Palette"));
+            FbCursor h = has.Open();
+            const bool present = h.Next() && h.Int64(size_t{0}) > 0;
+            h.Close();
+            if (present) continue; // a palette the user imported stays
+            insert.SetInt64("Palette", cur.Int64("Palette"));
+            insert.SetBlob("Bmp", cur.Text("BMP"));
+            insert.Execute();
+        }
+        live.Commit();
+    } catch (const std::exception& e) {
+        Log(std::string("ImportPalettesFromTemplate: ") + e.what());
+    }
+}
+
 void TDMFB::ApplyVersionUpdate(const std::string& application, const std::string& version) {
     ImportIconsFromTemplate();
     ImportViewsFromTemplate();
     ImportSpellsFromTemplate();
     ImportTitlesFromTemplate();
+    ImportPalettesFromTemplate();
     WriteStoredVersion(application, version);
 }
 
@@ -372,6 +401,13 @@ bool TDMFB::BuildTemplateDatabase(const std::string& path, const db::Credentials
                 view.SetBlob("ViewDisplay", v.display);
                 view.SetBlob("Comments", v.comments);
                 view.Execute();
+            }
+            // The shipped dye palettes, as the colour rows of new items read their colours from them.
+            FbStatement palette(tx, "INSERT INTO Palettes(Palette,bmp) Values ( :Palette,:Bmp)");
+            for (const auto& dye : plimo::ReferenceDyes()) {
+                palette.SetInt64("Palette", PaletteId(dye.palette));
+                palette.SetBlob("Bmp", ReferencePaletteBitmap(dye).ToBmp());
+                palette.Execute();
             }
             FbStatement version(tx, "INSERT INTO Versions(Application,Version) Values (:Application,:Version)");
             version.SetText("Application", kApplication);

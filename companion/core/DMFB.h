@@ -67,6 +67,8 @@ public:
     void ImportViewsFromTemplate();
     void ImportSpellsFromTemplate();
     void ImportTitlesFromTemplate();
+    // The template's dye palettes that the database does not hold yet.
+    void ImportPalettesFromTemplate();
     void ApplyVersionUpdate(const std::string& application, const std::string& version);
     // A local template that an older version of this program built (or a missing one) is built again from
     // this program's reference data, so the version update brings in what this version ships.

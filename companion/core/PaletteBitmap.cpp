@@ -110,4 +110,9 @@ std::optional<uint32_t> TPaletteBitmap::Entry(size_t i) const {
     return pixels_[i];
 }
 
+TPaletteBitmap ReferencePaletteBitmap(const plimo::TReferenceDye& dye) {
+    return TPaletteBitmap(plimo::kReferencePaletteWidth, plimo::kReferencePaletteEntries / plimo::kReferencePaletteWidth,
+                          plimo::ReferencePaletteEntries(dye.rgb));
+}
+
 } // namespace lodemere

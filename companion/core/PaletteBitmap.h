@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "plugin/display/DyeReference.h"
+
 namespace lodemere {
 
 class TPaletteBitmap {
@@ -29,5 +31,8 @@ private:
     int width_ = 0, height_ = 0;
     std::vector<uint32_t> pixels_; // row after row from the top
 };
+
+// The bitmap of a shipped dye's palette (the template database holds these).
+TPaletteBitmap ReferencePaletteBitmap(const plimo::TReferenceDye& dye);
 
 } // namespace lodemere

@@ -14,7 +14,8 @@
 
 namespace lodemere {
 
-std::vector<std::string> DatabaseReportLines(db::FbConnection& connection, const std::string& name) {
+std::vector<std::string> DatabaseReportLines(db::FbConnection& connection, const std::string& name,
+                                             const plimo::TColorSystemClass* dyes) {
     std::vector<std::string> lines;
     db::FbTransaction tx(connection, db::TxMode::ReadOnly);
     std::map<std::string, std::int64_t> counts;
@@ -37,6 +38,33 @@ std::vector<std::string> DatabaseReportLines(db::FbConnection& connection, const
     }
     for (const auto& [key, n] : counts) lines.push_back("  " + key + ": " + std::to_string(n) + " items");
     lines.push_back(std::to_string(toons) + " characters stored.");
+    // The colour rows of the stored items: how many, how many took their colour from a palette, and the
+    // dyes they are.
+    std::int64_t rows = 0, fromPalette = 0;
+    std::map<std::string, std::int64_t> named;
+    db::FbStatement colours(tx, "SELECT color, Status FROM DCS");
+    db::FbCursor c = colours.Open();
+    while (c.Next()) {
+        ++rows;
+        if (c.Int64("Status") == 0) ++fromPalette;
+        const std::string dye = dyes ? dyes->ColorName(c.Int64("color")) : std::string();
+        if (!dye.empty()) ++named[dye];
+    }
+    std::string line = std::to_string(rows) + " colour rows (" + std::to_string(fromPalette) + " from palettes)";
+    if (dyes) {
+        std::int64_t n = 0;
+        for (const auto& [dye, count] : named) n += count;
+        line += ", " + std::to_string(n) + " of a named dye";
+        size_t shown = 0;
+        for (const auto& [dye, count] : named) {
+            if (shown == 8) {
+                line += " and " + std::to_string(named.size() - shown) + " more";
+                break;
+            }
+            line += (shown++ == 0 ? ": " : ", ") + dye;
+        }
+    }
+    lines.push_back(line + ".");
     return lines;
 }
 
@@ -44,7 +72,9 @@ std::vector<std::string> DatabaseReport(TCompanionSettings& settings) {
     try {
         db::FbConnection connection;
         connection.Open(settings.DataBaseName(), settings.DatabaseCredentials());
-        return DatabaseReportLines(connection, settings.DataBaseName());
+        plimo::TColorSystemClass dyes(settings.Home().string() + "/");
+        dyes.LoadDyeTable();
+        return DatabaseReportLines(connection, settings.DataBaseName(), &dyes);
     } catch (const std::exception& e) {
         return {std::string("Unable to read the database: ") + e.what()};
     }

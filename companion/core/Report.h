@@ -11,6 +11,7 @@
 #include "companion/core/CompanionSettings.h"
 #include "companion/core/db/FbConnection.h"
 #include "platform/MessageTransport.h"
+#include "plugin/display/DyeColours.h"
 
 namespace lodemere {
 
@@ -20,8 +21,10 @@ inline constexpr std::uint8_t kReportCode = 100;
 inline constexpr const char* kReportWindowPrefix = "Lodemere Report:";
 
 // The report's lines for the database the connection is attached to (named `name` in the first line),
-// read in a read-only transaction. Throws on database errors.
-std::vector<std::string> DatabaseReportLines(db::FbConnection& connection, const std::string& name);
+// read in a read-only transaction; the colour rows' dyes are named from the dye table when one is given.
+// Throws on database errors.
+std::vector<std::string> DatabaseReportLines(db::FbConnection& connection, const std::string& name,
+                                             const plimo::TColorSystemClass* dyes = nullptr);
 
 // Lines for a terminal from the database of the settings, opened here; a first line that starts with
 // "Unable" when the database cannot be read.

@@ -72,7 +72,7 @@ void Report(TWorkContext& w) {
     std::vector<std::string> lines;
     try {
         auto guard = w.watchdog.Arm(w.dm.Connection(), w.state.limits.timeLimit * 3);
-        lines = DatabaseReportLines(w.dm.Connection(), w.dm.DataBaseName());
+        lines = DatabaseReportLines(w.dm.Connection(), w.dm.DataBaseName(), &w.dm.ClassDMSupportDCS().ColorSystem());
     } catch (const db::FbError& e) {
         if (!w.dm.Connected()) throw; // the work thread connects again and repeats it
         lines = {std::string("Unable to read the database: ") + e.what()};

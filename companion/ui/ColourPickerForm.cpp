@@ -1,5 +1,7 @@
 #include "companion/ui/ColourPickerForm.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
@@ -7,6 +9,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -96,6 +99,10 @@ TMainForm::TMainForm(TMainDcs& dcs, const TColourSetKey& key, QWidget* parent)
     magnifier_->setFixedSize(48, 48);
     magnifier_->setFrameShape(QFrame::Box);
     row->addWidget(magnifier_);
+    cursor_ = new QLabel;
+    cursor_->setObjectName("LabelCursorPosition");
+    cursor_->setMinimumWidth(70);
+    row->addWidget(cursor_);
     left->addLayout(row);
     pick_ = new QPushButton("&Pick From Screen");
     pick_->setObjectName("ButtonPickFromScreen");
@@ -153,6 +160,35 @@ TMainForm::TMainForm(TMainDcs& dcs, const TColourSetKey& key, QWidget* parent)
     place(defaultB_, "Default B");
     place(dcs_, "Closest DCS Color.", dcsHtml_, dcsName_);
     place(nearest_, "Nearest palette entry", nearestColour_, nearestIndex_);
+    // The palette's entry at the item's own offset, and the palette's bitmap ("Show DCS2 Palette").
+    sameOffset_ = new TColourPanel("The palette's entry at the same offset", "PanelOffSetPalleteSameOffset");
+    place(sameOffset_, "Same offset");
+    paletteImage_ = new QLabel;
+    paletteImage_->setObjectName("ImagePalette");
+    paletteImage_->setVisible(false);
+    right->addWidget(paletteImage_, r++, 0, 1, 4);
+    // View mode: where the colour comes from, and the item.
+    viewModeBox_ = new QWidget;
+    viewModeBox_->setObjectName("PanelViewMode");
+    auto* vm = new QGridLayout(viewModeBox_);
+    vm->setContentsMargins(0, 0, 0, 0);
+    paletteEdit_ = Edit("EditPalette");
+    offsetEdit_ = Edit("EditOffSet");
+    nearestIndexNumber_ = Edit("EditNearestIndex");
+    itemPicture_ = new QLabel;
+    itemPicture_->setObjectName("ImageItem");
+    itemPicture_->setFixedSize(32, 32);
+    vm->addWidget(new QLabel("Palette"), 0, 0);
+    vm->addWidget(paletteEdit_, 0, 1);
+    vm->addWidget(new QLabel("OffSet"), 0, 2);
+    vm->addWidget(offsetEdit_, 0, 3);
+    vm->addWidget(new QLabel("Entry"), 1, 0);
+    vm->addWidget(nearestIndexNumber_, 1, 1);
+    vm->addWidget(itemPicture_, 0, 4, 2, 1);
+    viewModeBox_->setVisible(false);
+    right->addWidget(viewModeBox_, r++, 0, 1, 4);
+    paletteEdit_->setText(ToQString(plimo::HexDigits(static_cast<uint64_t>(picker_.Palette()), 6)));
+    offsetEdit_->setText(ToQString(plimo::HexDigits(static_cast<uint64_t>(picker_.Offset()), 4)));
     auto* reset = new QPushButton("&ReSet this color ");
     reset->setObjectName("ButtonReset");
     right->addWidget(reset, r, 0, 1, 2);
@@ -195,6 +231,7 @@ TMainForm::TMainForm(TMainDcs& dcs, const TColourSetKey& key, QWidget* parent)
         list_->setVisible(showDcs->isChecked() || showDcs2->isChecked());
     });
     connect(showDcs2, &QCheckBox::toggled, this, [this, showDcs, showDcs2](bool on) {
+        ShowPaletteList(on);
         if (on) {
             showDcs->setChecked(false);
             QString html;
@@ -215,9 +252,59 @@ TMainForm::TMainForm(TMainDcs& dcs, const TColourSetKey& key, QWidget* parent)
         return s ? s->grabWindow(0).toImage() : QImage();
     };
     timer_.setInterval(50);
-    connect(&timer_, &QTimer::timeout, this, [this] {
-        if (picking_) SampleAt(QCursor::pos());
-    });
+    connect(&timer_, &QTimer::timeout, this, [this] { Tick(QCursor::pos()); });
+}
+
+void TMainForm::ShowPaletteList(bool on) {
+    paletteImage_->setVisible(on);
+    if (!on) return;
+    sameOffset_->ShowColour(picker_.HasDefault() ? picker_.DefaultB() : 0xAAAAAA);
+    const auto& bitmap = picker_.PaletteBitmap();
+    if (!bitmap || bitmap->Width() <= 0 || bitmap->Height() <= 0) {
+        paletteImage_->setText("Unable to obtain Palette.");
+        return;
+    }
+    // The bitmap enlarged, the entry at the item's offset framed.
+    QImage image(bitmap->Width(), bitmap->Height(), QImage::Format_RGB32);
+    for (size_t i = 0; i < bitmap->EntryCount(); ++i) {
+        const int x = static_cast<int>(i) % bitmap->Width(), y = static_cast<int>(i) / bitmap->Width();
+        image.setPixel(x, y, 0xFF000000u | bitmap->Entry(i).value_or(0xAAAAAA));
+    }
+    const int scale = std::max(1, 256 / bitmap->Width());
+    QPixmap picture = QPixmap::fromImage(image.scaled(image.width() * scale, image.height() * scale));
+    if (picker_.Offset() >= 0 && static_cast<size_t>(picker_.Offset()) < bitmap->EntryCount()) {
+        QPainter painter(&picture);
+        const int x = static_cast<int>(picker_.Offset()) % bitmap->Width() * scale;
+        const int y = static_cast<int>(picker_.Offset()) / bitmap->Width() * scale;
+        painter.setPen(Qt::white);
+        painter.drawRect(x - 2, y - 2, scale + 3, scale + 3);
+        painter.setPen(Qt::black);
+        painter.drawRect(x - 1, y - 1, scale + 1, scale + 1);
+    }
+    paletteImage_->setPixmap(picture);
+}
+
+void TMainForm::SetViewMode(bool on) {
+    viewModeBox_->setVisible(on);
+}
+
+void TMainForm::SetItemPicture(const QImage& picture) {
+    itemPicture_->setPixmap(QPixmap::fromImage(picture.scaled(32, 32)));
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    timer_.start();
+}
+
+void TMainForm::hideEvent(QHideEvent* event) {
+    timer_.stop();
+    QDialog::hideEvent(event);
+}
+
+void TMainForm::Tick(const QPoint& globalPos) {
+    cursor_->setText(QString("%1, %2").arg(globalPos.x()).arg(globalPos.y()));
+    SampleAt(globalPos);
 }
 
 int TMainForm::Method() {
@@ -260,6 +347,7 @@ void TMainForm::Changed() {
         nearest_->ShowColour(p.nearestColour);
         nearestColour_->setText(ToQString(p.nearestValue));
         nearestIndex_->setText(ToQString(p.nearestIndexText));
+        nearestIndexNumber_->setText(QString::number(p.nearestIndex));
     } else {
         nearest_->ShowColour(0);
     }
@@ -270,7 +358,6 @@ void TMainForm::StartPicking() {
     pick_->setEnabled(false);
     setWindowTitle(QString("Picking ") + kMethodCaptions[Method()]);
     grabMouse();
-    timer_.start();
 }
 
 void TMainForm::SampleAt(const QPoint& globalPos) {
@@ -287,7 +374,6 @@ void TMainForm::mousePressEvent(QMouseEvent* event) {
     if (!picking_) return QDialog::mousePressEvent(event);
     SampleAt(event->globalPosition().toPoint());
     picking_ = false;
-    timer_.stop();
     releaseMouse();
     pick_->setEnabled(true);
     setWindowTitle("RGB Colour Picker");

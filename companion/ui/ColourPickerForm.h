@@ -57,6 +57,12 @@ public:
     void StartPicking();
     bool Picking() const { return picking_; }
     void SampleAt(const QPoint& globalPos);
+    // The 50 ms timer's work while the picker is visible: the cursor position, the sample under the cursor
+    // in the magnifier and, while picking, in the bars.
+    void Tick(const QPoint& globalPos);
+    // View mode (the developer's): the palette and offset edits and the item's picture are shown as well.
+    void SetViewMode(bool on);
+    void SetItemPicture(const QImage& picture);
 
     // The actions as the panels' double-clicks run them; true when the row was written (the form closes).
     bool DoubleClickDefaultA();
@@ -67,9 +73,12 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void Changed();
+    void ShowPaletteList(bool on);
     bool Done(bool written);
 
     TColourPicker picker_;
@@ -89,6 +98,14 @@ private:
     QLineEdit* nearestIndex_;
     QLabel* status_;
     QLabel* magnifier_;
+    QLabel* cursor_;
+    TColourPanel* sameOffset_;
+    QLabel* paletteImage_;
+    QWidget* viewModeBox_;
+    QLineEdit* paletteEdit_;
+    QLineEdit* offsetEdit_;
+    QLineEdit* nearestIndexNumber_;
+    QLabel* itemPicture_;
     QTextEdit* list_;
     QComboBox* method_;
     QPushButton* pick_;

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "companion/ui/ColourPickerForm.h"
+#include "companion/ui/IconComposer.h"
 #include "plugin/display/DyeColours.h"
 #include "shared/TextHelpers.h"
 
@@ -133,6 +134,14 @@ void TInventoryGridView::OpenPicker(int n) {
     const TColourSetKey key = ColourSetOf(shown_->item, n);
     if (key.color == 0) return;
     TMainForm picker(context_.Colours().Dcs(), key, this);
+    picker.SetViewMode(context_.ViewMode());
+    if (context_.ViewMode()) {
+        const auto& i = shown_->item;
+        const auto number = [](const std::string& t) { return static_cast<int>(shared::IntOrDefault(t, 0)); };
+        TIconComposer icons(IconTableLoader(context_.Connection()));
+        picker.SetItemPicture(
+            icons.Compose(number(i.Icon), number(i.IconOutline), number(i.IconUnderLay), number(i.IconOverLay)));
+    }
     QWidget* main = window();
     main->hide();
     picker.exec();

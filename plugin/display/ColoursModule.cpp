@@ -62,6 +62,28 @@ void TColoursModule::Start(TPluginContext& ctx) {
     colours_ = std::make_unique<TColorSystemClass>(ctx.ProgramFilesDir);
     colours_->OnDebugLog = ctx.DebugLogOutput();
     colours_->LoadDyeTable();
+    colours_->SetLogFolder(ctx.DatDirectory);
+    try {
+        colours_->LoadLogs();
+    } catch (const std::exception& e) {
+        ctx.WriteDebugLog(std::string("Exception in LoadLogs ") + e.what());
+    }
+}
+
+void TColoursModule::ConfigApplied(const TAppConfig&) {
+    SaveLogs();
+}
+
+void TColoursModule::Stop() {
+    SaveLogs();
+}
+
+void TColoursModule::SaveLogs() {
+    try {
+        colours_->SaveLogs();
+    } catch (const std::exception& e) {
+        ctx_->WriteDebugLog(std::string("Exception in SaveLogs ") + e.what());
+    }
 }
 
 void TColoursModule::ServerMessage(const decal::IMessage2& message) {

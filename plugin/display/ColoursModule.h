@@ -20,8 +20,14 @@ void FillItemColours(const TColorSystemClass& colours, int32_t objectId, shared:
 
 class TColoursModule final : public TSubsystem {
 public:
+    // Reads the dye table and the appearance tables of the dat folder (kept there between sessions).
     void Start(TPluginContext& ctx) override;
     void ServerMessage(const decal::IMessage2& message) override;
+    // The login has completed: what the login's objects showed is saved.
+    void ConfigApplied(const TAppConfig& config) override;
+    void Stop() override;
+    // Saves the appearance tables (the quick inventory check refreshes them on disk).
+    void SaveLogs();
 
     TColorSystemClass& Colours() { return *colours_; }
     // " Colors: " + the object's colour text, or nothing when it has no first colour.

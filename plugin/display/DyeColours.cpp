@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <climits>
 #include <filesystem>
 
 #include "shared/TextHelpers.h"
@@ -247,6 +248,11 @@ std::vector<TDyeColour> TColorSystemClass::Colours() const {
     return out;
 }
 
+void TColorSystemClass::AddColour(const TDyeColour& colour) {
+    table_[std::to_string(colour.id)] = colour;
+    listText_.clear();
+}
+
 std::string TColorSystemClass::DyeTableXml() const {
     std::string x = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<dcs>\r\n   <colortable>\r\n";
     for (const auto& [key, c] : table_)
@@ -290,8 +296,12 @@ std::string TColorSystemClass::ColorName(int64_t paletteValue) const {
 
 // ---------------------------------------------------------------- appearance records
 
-void TColorSystemClass::LogAppearance(const TAppearance& a) {
-    if ((a.category & 6) == 0) return;
+void TColorSystemClass::LogAppearance(const TAppearance& appearance) {
+    if ((appearance.category & 6) == 0) return;
+    // The name is free text: a line break in it would split the record's line in the files.
+    TAppearance a = appearance;
+    for (char& c : a.name)
+        if (c == '\r' || c == '\n') c = ' ';
     const int64_t model = a.models.empty() ? 0 : a.models.front().value;
     std::string modelText = "|Model|";
     for (const auto& m : a.models)
@@ -314,17 +324,159 @@ void TColorSystemClass::LogAppearance(const TAppearance& a) {
                       Hex6(static_cast<uint64_t>(t.newTexture)) + kFF;
         }
         previous = value;
-        colourIds_.insert(HexDigits(static_cast<uint64_t>(model), 4) + "," + HexDigits(static_cast<uint64_t>(p.palette), 4) +
-                          "," + HexDigits(static_cast<uint64_t>(p.offset), 4) + "," +
-                          HexDigits(static_cast<uint64_t>(p.length), 4));
+        const bool newId =
+            colourIds_
+                .insert(HexDigits(static_cast<uint64_t>(model), 4) + "," + HexDigits(static_cast<uint64_t>(p.palette), 4) +
+                        "," + HexDigits(static_cast<uint64_t>(p.offset), 4) + "," +
+                        HexDigits(static_cast<uint64_t>(p.length), 4))
+                .second;
+        if (newId && !logFolder_.empty()) SaveColourIds();
         const std::string key = Hex6(static_cast<uint64_t>(p.palette)) + kFF + HexDigits(static_cast<uint64_t>(p.offset), 4) +
                                 kFF + HexDigits(static_cast<uint64_t>(p.length), 4);
         std::string& entries = colourLog_[key];
+        const std::string entry =
+            a.name + "[" + std::to_string(a.objectId) + "] " + kFF + modelText + kFF + textureText + kFE;
+        // The same object seen again with the same look (every login creates it anew) is logged once; the
+        // log is kept on disk between sessions.
+        const size_t at = entries.find(entry);
+        const bool known = at != std::string::npos && (at == 0 || (at >= 2 && entries[at - 1] == kFF && entries[at - 2] == kFE));
+        if (known) continue;
         if (!entries.empty()) entries += kFF;
-        entries += a.name + "[" + std::to_string(a.objectId) + "] " + kFF + modelText + kFF + textureText + kFE;
+        entries += entry;
     }
     record += kFF;
     records_[a.objectId] = std::move(record);
+}
+
+// ---------------------------------------------------------------- the appearance tables on disk
+
+namespace {
+constexpr const char* kColourDataFile = "ColorData.dat";
+constexpr const char* kColourIdFile = "ColorIDData.dat";
+constexpr const char* kColourLogFile = "ColorLogData.dat";
+constexpr const char* kDcs2File = "DCS2.dat";
+
+bool IsHexField(const std::string& t, size_t minDigits) {
+    return t.size() >= minDigits && t.size() <= 8 && ParseHexText(t).has_value() && t[0] != '$' && t[0] != '#';
+}
+
+bool IsDecimalField(const std::string& t) {
+    return !t.empty() && shared::ParseInt(t).has_value();
+}
+
+// A colour data record: id, name, model, then groups of six fields, each field closed by 0xFF, and a
+// final 0xFF.
+bool ValidColourData(const std::string& line) {
+    if (line.size() < 2 || line.back() != kFF || line[line.size() - 2] != kFF) return false;
+    const auto f = shared::SplitText(std::string_view(line).substr(0, line.size() - 2), std::string(1, kFF));
+    if (f.size() < 3 || (f.size() - 3) % 6 != 0) return false;
+    const auto id = shared::ParseInt(f[0]);
+    if (!id || *id < INT32_MIN || *id > UINT32_MAX || !IsDecimalField(f[2])) return false;
+    for (size_t i = 3; i < f.size(); i += 6)
+        if (!IsDecimalField(f[i]) || !IsHexField(f[i + 2], 4) || !IsHexField(f[i + 3], 6) || !IsHexField(f[i + 4], 6) ||
+            !IsHexField(f[i + 5], 6))
+            return false;
+    return true;
+}
+
+bool ValidColourId(const std::string& line) {
+    const auto f = shared::SplitText(line, ",");
+    if (f.size() != 4) return false;
+    for (const auto& x : f)
+        if (!IsHexField(x, 4)) return false;
+    return true;
+}
+
+// Palette, offset and length, then the object entries, each closed by 0xFE.
+bool ValidColourLog(const std::string& line, std::string& key, std::string& entries) {
+    const auto f = shared::SplitText(line, std::string(1, kFF));
+    if (f.size() < 4 || !IsHexField(f[0], 6) || !IsHexField(f[1], 4) || !IsHexField(f[2], 4)) return false;
+    key = f[0] + kFF + f[1] + kFF + f[2];
+    entries = line.substr(key.size() + 1);
+    return !entries.empty() && entries.back() == kFE;
+}
+
+bool ValidDcs2(const std::string& line) {
+    const auto f = shared::SplitText(line, ",");
+    return f.size() >= 2 && IsHexField(f[0], 4) && IsHexField(f[1], 6);
+}
+} // namespace
+
+bool TColorSystemClass::SaveColourIds() const {
+    std::string text;
+    for (const auto& id : colourIds_) text += id + "\r\n";
+    const std::string file = logFolder_ + kColourIdFile;
+    if (shared::WriteTextToFile(file, text)) return true;
+    Log("Unable to write " + file);
+    return false;
+}
+
+bool TColorSystemClass::SaveLogs() const {
+    if (logFolder_.empty()) return false;
+    const auto write = [this](const char* name, const std::string& text) {
+        if (shared::WriteTextToFile(logFolder_ + name, text)) return true;
+        Log("Unable to write " + logFolder_ + name);
+        return false;
+    };
+    std::string data, log, dcs2;
+    for (const auto& [id, record] : records_) data += record + "\r\n";
+    for (const auto& [key, entries] : colourLog_) log += key + kFF + entries + "\r\n";
+    std::set<int64_t> palettes;
+    for (const auto& id : colourIds_) {
+        const auto f = shared::SplitText(id, ",");
+        if (f.size() == 4) palettes.insert(static_cast<int64_t>(ParseHexText(f[1]).value_or(0)));
+    }
+    for (const int64_t palette : palettes) {
+        const TColourOf c = ColorOf(palette * 65536);
+        dcs2 += HexDigits(static_cast<uint64_t>(palette), 4) + "," + c.rgb + "," + c.name + "\r\n";
+    }
+    bool ok = write(kColourDataFile, data);
+    ok = SaveColourIds() && ok;
+    ok = write(kColourLogFile, log) && ok;
+    ok = write(kDcs2File, dcs2) && ok;
+    return ok;
+}
+
+int TColorSystemClass::LoadLogs() {
+    if (logFolder_.empty()) return 0;
+    int skipped = 0;
+    const auto each = [&](const char* name, const std::function<bool(const std::string&)>& take) {
+        std::string text;
+        if (!shared::TryReadFileToText(logFolder_ + name, text)) return;
+        const auto lines = shared::SplitLines(text);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].empty()) continue;
+            if (take(lines[i])) continue;
+            ++skipped;
+            Log(std::string("Skipped damaged line ") + std::to_string(i + 1) + " of " + logFolder_ + name);
+        }
+    };
+    each(kColourDataFile, [this](const std::string& line) {
+        if (!ValidColourData(line)) return false;
+        const auto id = static_cast<int32_t>(static_cast<uint32_t>(*shared::ParseInt(line.substr(0, line.find(kFF)))));
+        records_.emplace(id, line); // a record of this session stays
+        return true;
+    });
+    each(kColourIdFile, [this](const std::string& line) {
+        if (!ValidColourId(line)) return false;
+        colourIds_.insert(line);
+        return true;
+    });
+    each(kColourLogFile, [this](const std::string& line) {
+        std::string key, entries;
+        if (!ValidColourLog(line, key, entries)) return false;
+        std::string& mine = colourLog_[key];
+        // The file's entries come first: they were seen before this session's.
+        mine = mine.empty() ? entries : entries + kFF + mine;
+        return true;
+    });
+    dcs2_.clear();
+    each(kDcs2File, [this](const std::string& line) {
+        if (!ValidDcs2(line)) return false;
+        dcs2_.push_back(line);
+        return true;
+    });
+    return skipped;
 }
 
 void TColorSystemClass::ClearAppearances() {

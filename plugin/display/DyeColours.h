@@ -126,6 +126,8 @@ public:
     bool LoadDyeTable();
     size_t Count() const { return table_.size(); }
     std::vector<TDyeColour> Colours() const;
+    // Adds a colour, or replaces the colour of its id.
+    void AddColour(const TDyeColour& colour);
 
     TColourOf ColorOf(int64_t paletteValue) const;
     // Blank when the table does not know the palette; an unknown palette is noted once in the debug log.
@@ -145,6 +147,21 @@ public:
     // The distinct palette entries seen ("MODL,PALT,OFFS,LENG" in hex) and the colour log, for diagnostics.
     const std::set<std::string>& ColourIds() const { return colourIds_; }
     const std::map<std::string, std::string>& ColourLog() const { return colourLog_; }
+
+    // ---- the appearance tables on disk
+    // ColorData.dat (the colour data records), ColorIDData.dat (the colour ids), ColorLogData.dat (the
+    // colour log) and DCS2.dat (the palettes seen with their dye colour) in the log folder (with a trailing
+    // "/"); nothing is saved or loaded while there is none.
+    void SetLogFolder(std::string folder) { logFolder_ = std::move(folder); }
+    const std::string& LogFolder() const { return logFolder_; }
+    // Writes the four files, one entry a line, each through a temporary file that replaces it; false when
+    // a file could not be written (logged; the others are still written).
+    bool SaveLogs() const;
+    // Reads the four files. A line that is no valid entry is skipped and logged; an object recorded in this
+    // session keeps its record. The number of lines skipped.
+    int LoadLogs();
+    // The DCS2.dat list as read: "PALT,RRGGBB,name" a line.
+    const std::vector<std::string>& Dcs2() const { return dcs2_; }
 
     // ---- companion tools
     // The table's colours by hue: "      " "  " rgb " " name CR LF each (the line's first six blanks are
@@ -168,6 +185,9 @@ private:
     std::map<std::string, std::string> colourLog_;
     std::string listText_;
     mutable std::set<int64_t> unknownNoted_;
+    std::string logFolder_;
+    std::vector<std::string> dcs2_;
+    bool SaveColourIds() const;
 };
 
 // The attributes of one line of DCS.XML (id, rgb, name, hue); quoted values are read whole.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "plugin/automation/ToonSwitchModule.h"
+#include "plugin/display/ColoursModule.h"
 #include "plugin/host/FlagGuard.h"
 #include "plugin/host/PanelControls.h"
 #include "plugin/items/IDRequestorModule.h"
@@ -124,7 +125,8 @@ void TInventoryModule::QuickCheck() {
     } catch (...) {
         ctx_->WTC("Except LoadStats");
     }
-    // The dye colour data is refreshed here once the colour system exists.
+    // The dye colour data: the appearance tables go to disk.
+    if (auto* colours = ctx_->Subsystems->Get<TColoursModule>()) colours->SaveLogs();
     try {
         tracker_->SendSlotSync();
     } catch (...) {

@@ -7,6 +7,7 @@
 #include "companion/core/ColourTools.h"
 #include "companion/core/DMFBThread.h"
 #include "companion/core/PaletteBitmap.h"
+#include "plugin/display/DyeReference.h"
 #include "shared/TextHelpers.h"
 #include "tests/companion/support/DbTestSupport.h"
 #include "tests/companion/support/PageFixture.h"
@@ -230,12 +231,16 @@ TEST(ColourTools, ImportPalettesByTheirFileNamesAndRecomputeEveryRowsHls) {
     shared::WriteTextToFile((folder / "notes.bmp").string(), PaletteBmp()); // no hexadecimal name: palette 0
     shared::WriteTextToFile((folder / "readme.txt").string(), "not a palette");
     auto& tools = s.Context().Colours();
+    // A new database holds the shipped dye palettes of the template.
+    const auto shipped = static_cast<int64_t>(plimo::ReferenceDyes().size());
+    EXPECT_EQ(worktest::Count(s.Connection(), "SELECT COUNT(*) FROM PALETTES"), shipped);
     EXPECT_EQ(tools.ImportPalettes(folder.string() + "/"), 2);
-    EXPECT_EQ(pagetest::Rows(s.Connection(), "SELECT Palette FROM PALETTES ORDER BY Palette"),
+    const std::string first = std::to_string(PaletteId(plimo::ReferenceDyes().front().palette));
+    EXPECT_EQ(pagetest::Rows(s.Connection(), "SELECT Palette FROM PALETTES WHERE Palette < " + first + " ORDER BY Palette"),
               (std::vector<std::string>{"0", std::to_string(0x04000002)}));
     // Stored again: replaced, not doubled.
     EXPECT_EQ(tools.ImportPalettes(folder.string() + "/"), 2);
-    EXPECT_EQ(worktest::Count(s.Connection(), "SELECT COUNT(*) FROM PALETTES"), 2);
+    EXPECT_EQ(worktest::Count(s.Connection(), "SELECT COUNT(*) FROM PALETTES"), shipped + 2);
 
     s.Connection().ExecuteImmediate("INSERT INTO DCS (RGB, Status, color, Model, Mtrl, TextureNew, Hue, Luminance, "
                                     "Saturation) VALUES (16711680, 4, 5, 1, 2, 3, 99, 99, 99)");

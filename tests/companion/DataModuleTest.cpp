@@ -6,6 +6,7 @@
 
 #include "companion/core/CompanionSettings.h"
 #include "companion/core/DMFB.h"
+#include "companion/core/DMSupportDCS.h"
 #include "companion/core/DatabaseSchema.h"
 #include "companion/core/ReferenceData.h"
 #include "companion/core/VersionText.h"
@@ -14,6 +15,7 @@
 #include "companion/core/db/FbStatement.h"
 #include "companion/core/db/FbTransaction.h"
 #include "companion/core/db/SqlTableModel.h"
+#include "plugin/display/DyeReference.h"
 #include "tests/companion/support/DbTestSupport.h"
 
 using namespace lodemere;
@@ -145,7 +147,7 @@ TEST(DataModule, StoredVersionComparesAsNumbers) {
     EXPECT_FALSE(c.dm.NeedsVersionUpdate("lodemere", "1.8.9.9"));
 }
 
-TEST(DataModule, VersionUpdateImportsViewsAndTitlesFromTheTemplate) {
+TEST(DataModule, VersionUpdateImportsViewsTitlesAndPalettesFromTheTemplate) {
     Companion c;
     auto& conn = c.dm.Connection();
     const std::string core = CoreViews().front().name;
@@ -155,8 +157,15 @@ TEST(DataModule, VersionUpdateImportsViewsAndTitlesFromTheTemplate) {
     Exec(conn, "UPDATE TITLES SET TitleID = NULL WHERE TitleID IN (1, 2)", {});
     Exec(conn, "DELETE FROM TITLES WHERE TitleID = 3", {});
     Exec(conn, "DELETE FROM VIEWS WHERE ViewName = :N", {{"N", CoreViews().back().name}});
+    // A shipped dye palette lost, and one the user replaced, which stays the user's.
+    const auto dyes = plimo::ReferenceDyes();
+    Exec(conn, "DELETE FROM PALETTES WHERE Palette = :P", {{"P", std::to_string(PaletteId(dyes[0].palette))}});
+    Exec(conn, "UPDATE PALETTES SET BMP = 'mine' WHERE Palette = :P", {{"P", std::to_string(PaletteId(dyes[1].palette))}});
 
     c.dm.ApplyVersionUpdate("lodemere", "2.0.0.0");
+    EXPECT_EQ(Count(conn, "SELECT COUNT(*) FROM PALETTES"), static_cast<std::int64_t>(dyes.size()));
+    EXPECT_EQ(Count(conn, "SELECT COUNT(*) FROM PALETTES WHERE Palette = " + std::to_string(PaletteId(dyes[0].palette))), 1);
+    EXPECT_EQ(Count(conn, "SELECT COUNT(*) FROM PALETTES WHERE OCTET_LENGTH(BMP) = 4"), 1);
 
     FbTransaction tx(conn, TxMode::ReadOnly);
     FbStatement view(tx, "SELECT ViewFilter FROM VIEWS WHERE ViewName = :N");

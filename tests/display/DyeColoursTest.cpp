@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <filesystem>
+#include <set>
 
 #include <gtest/gtest.h>
 
+#include "plugin/display/DyeReference.h"
 #include "shared/TextHelpers.h"
 #include "tests/support/TestSupport.h"
 
@@ -191,4 +193,102 @@ TEST(DyeColourAppearance, RecordsArmourAndClothingColourSets) {
     c.LogAppearance(a);
     EXPECT_FALSE(c.ColourSets(5002));
     EXPECT_EQ(c.DescribeItemColors(5002), "");
+}
+
+TEST(DyeColourAppearance, TablesSurviveAFileRoundTripAndDamagedLinesAreSkipped) {
+    DyeTable t;
+    t.Write("DCS.XML", "<ac_color id=\"2\" rgb=\"FF0000\" name=\"Blood Red\" hue=\"0\" />\r\n");
+    const std::string logs = t.folder + "Dat/";
+    TAppearance coat;
+    coat.objectId = 5001;
+    coat.name = "Leather\r\nCoat";
+    coat.category = 4;
+    coat.models = {{0, 0x1234}};
+    coat.textures = {{1, 0x100, 0x200}, {2, 0x300, 0x400}};
+    coat.palettes = {{2, 12, 8}, {7, 3, 4}};
+    TAppearance boots = coat;
+    boots.objectId = -5;
+    boots.name = "Boots";
+    boots.palettes = {{2, 0, 2}};
+    {
+        TColorSystemClass c(t.folder);
+        c.LoadDyeTable();
+        c.SetLogFolder(logs);
+        c.LogAppearance(coat);
+        c.LogAppearance(boots);
+        c.LogAppearance(coat); // seen again (a new login): logged once
+        // A new colour id is saved at once.
+        EXPECT_EQ(shared::SplitLines(shared::ReadFileToText(logs + "ColorIDData.dat")).size(), 3u);
+        ASSERT_TRUE(c.SaveLogs());
+    }
+    TColorSystemClass c(t.folder);
+    c.LoadDyeTable();
+    c.SetLogFolder(logs);
+    EXPECT_EQ(c.LoadLogs(), 0);
+    EXPECT_EQ(c.DescribeItemColors(5001), "2[Blood Red], 7[], 0[], 0[]");
+    EXPECT_EQ(c.DescribeItemColors(-5), "2[Blood Red], 0[], 0[], 0[]");
+    const auto sets = c.ColourSets(5001);
+    ASSERT_TRUE(sets);
+    EXPECT_EQ((*sets)[1].textureNew, 0x400);
+    EXPECT_EQ(c.ColourIds().size(), 3u);
+    EXPECT_EQ(c.ColourLog().size(), 3u);
+    const std::string ff(1, '\xFF');
+    const std::string& coatLog = c.ColourLog().at("000002" + ff + "000C" + ff + "0008");
+    EXPECT_EQ(coatLog.find("Leather  Coat[5001] "), 0u);
+    EXPECT_EQ(coatLog.find("Leather  Coat[5001] ", 1), std::string::npos);
+    EXPECT_EQ(c.Dcs2(), (std::vector<std::string>{"0002,FF0000,Blood Red", "0007,AAAAAA,"}));
+
+    // Damaged files: a cut-off record, a line of noise and a bad colour id are skipped and logged; the rest
+    // loads. An object recorded in this session keeps its record.
+    std::string data = shared::ReadFileToText(logs + "ColorData.dat");
+    data += "6001" + ff + "Cut" + ff + "0" + ff + "131072" + ff + "Blood Red" + ff + "0002\r\nnoise\r\n";
+    shared::WriteTextToFile(logs + "ColorData.dat", data);
+    shared::WriteTextToFile(logs + "ColorIDData.dat", "1234,0002,000C,0008\r\n1234,XYZ,0,0\r\n");
+    shared::WriteTextToFile(logs + "ColorLogData.dat", "000002" + ff + "000C\r\n");
+    TColorSystemClass d(t.folder);
+    d.LoadDyeTable();
+    TAppearance newer = coat;
+    newer.palettes = {{7, 3, 4}};
+    d.LogAppearance(newer);
+    d.SetLogFolder(logs);
+    std::vector<std::string> log;
+    d.OnDebugLog = [&](const std::string& l) { log.push_back(l); };
+    EXPECT_EQ(d.LoadLogs(), 4);
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_NE(log[0].find("Skipped damaged line 3 of "), std::string::npos) << log[0];
+    EXPECT_NE(log[0].find("ColorData.dat"), std::string::npos);
+    EXPECT_EQ(d.DescribeItemColors(5001), "7[], 0[], 0[], 0[]");
+    EXPECT_EQ(d.DescribeItemColors(-5), "2[Blood Red], 0[], 0[], 0[]");
+    EXPECT_FALSE(d.ColourSets(6001));
+    EXPECT_EQ(d.ColourIds().count("1234,0002,000C,0008"), 1u);
+
+    // Without a log folder nothing is written or read.
+    TColorSystemClass none(t.folder);
+    EXPECT_FALSE(none.SaveLogs());
+    EXPECT_EQ(none.LoadLogs(), 0);
+}
+
+TEST(DyeColourReference, TheShippedStartTableIsTheGeneratedOne) {
+    const std::string shipped = shared::ReadFileToText(PLM_DYE_START_TABLE);
+    ASSERT_FALSE(shipped.empty()) << "plugin/display/data/DCSStart.XML: write it with generate_dye_data";
+    EXPECT_EQ(shipped, ReferenceDyeTableXml()) << "regenerate plugin/display/data/DCSStart.XML with generate_dye_data";
+    DyeTable t;
+    t.Write("DCSStart.XML", shipped);
+    TColorSystemClass c(t.folder);
+    ASSERT_TRUE(c.LoadDyeTable());
+    EXPECT_EQ(c.Count(), ReferenceDyes().size());
+    std::set<std::string> names;
+    for (const auto& d : ReferenceDyes()) {
+        EXPECT_EQ(c.ColorName(d.palette * 65536 + kReferenceDyeEntry), d.name);
+        EXPECT_LE(d.name.size(), 30u) << d.name;
+        EXPECT_TRUE(names.insert(d.name).second) << d.name;
+        // The palette holds the dye's own colour at its entry, darker before and paler after it.
+        const auto e = ReferencePaletteEntries(d.rgb);
+        ASSERT_EQ(e.size(), static_cast<size_t>(kReferencePaletteEntries));
+        EXPECT_EQ(e[kReferenceDyeEntry], d.rgb) << d.name;
+        EXPECT_LE(RgbToHls(e[0]).luminance, RgbToHls(d.rgb).luminance) << d.name;
+        EXPECT_GE(RgbToHls(e.back()).luminance, RgbToHls(d.rgb).luminance) << d.name;
+    }
+    // The table's own colour of a dye is its name's nearest.
+    EXPECT_EQ(c.ClosestColor("C81E1E")->name, "Red");
 }

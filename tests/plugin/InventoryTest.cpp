@@ -10,6 +10,7 @@
 
 #include "plugin/automation/ToonSwitchModule.h"
 
+#include "plugin/display/ColoursModule.h"
 #include "plugin/display/HudModule.h"
 #include "plugin/host/decal/GameMessages.h"
 #include "plugin/items/IDRequestor.h"
@@ -94,7 +95,10 @@ struct InventoryFixture : PluginFixture {
         ctx.verbage = &verbage;
         ctx.clock = &site.System().Clock();
         EXPECT_TRUE(log.answers.count(id)) << id;
-        return plimo::BuildFromIdentify(*ctx.world->Object(id), log.answers[id], ctx);
+        InventoryInfo record = plimo::BuildFromIdentify(*ctx.world->Object(id), log.answers[id], ctx);
+        // The colour sets come from the look the plugin recorded when the game created the object.
+        plimo::FillItemColours(Hub()->Subsystems().Get<plimo::TColoursModule>()->Colours(), id, record);
+        return record;
     }
 
     // The item records the companion received with a code, by id (the last one wins).

@@ -8,6 +8,7 @@
 #include "plugin/host/decal/GameMessages.h"
 #include "plugin/items/VerbageClass.h"
 #include "shared/InventoryInfo.h"
+#include "plugin/display/DyeReference.h"
 #include "sim/ItemFactory.h"
 
 using namespace acsim;
@@ -99,4 +100,42 @@ TEST(ItemFactory, GeneratedIdsAgreeWithTheGamesTables) {
             }
         }
     }
+}
+
+// Armour and clothing come with a look the seed decides, in the shipped dye palettes; other items have none.
+TEST(ItemFactory, ArmourAndClothingLookAsTheSeedDecidesInShippedDyes) {
+    std::set<int64_t> dyes;
+    for (const auto& d : plimo::ReferenceDyes()) dyes.insert(d.palette);
+    const auto looks = [](uint32_t seed) {
+        ItemFactory f(seed);
+        std::vector<std::string> out;
+        for (int i = 0; i < 60; ++i) {
+            auto o = f.MakeVaried();
+            std::string text = o->name + ":" + std::to_string(o->Long(0xD000016));
+            for (const auto& p : o->appearance.palettes)
+                text += " " + std::to_string(p.palette) + "/" + std::to_string(p.offset) + "/" + std::to_string(p.length);
+            out.push_back(text);
+        }
+        return out;
+    };
+    EXPECT_EQ(looks(7), looks(7));
+    EXPECT_NE(looks(7), looks(8));
+    ItemFactory f(11);
+    int dressed = 0;
+    for (int i = 0; i < 200; ++i) {
+        const auto o = f.MakeVaried();
+        const auto& a = o->appearance;
+        const bool wearable = o->objectClass == 2 || o->objectClass == 3;
+        EXPECT_EQ(!a.palettes.empty(), wearable) << o->name;
+        if (!wearable) continue;
+        ++dressed;
+        EXPECT_FALSE(a.models.empty());
+        EXPECT_EQ(a.textures.size(), a.palettes.size()) << o->name;
+        for (const auto& p : a.palettes) {
+            EXPECT_EQ(dyes.count(p.palette), 1u) << o->name;
+            EXPECT_GE(p.offset, 0);
+            EXPECT_LT(p.offset, plimo::kReferencePaletteEntries);
+        }
+    }
+    EXPECT_GT(dressed, 20);
 }

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QProgressBar>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
@@ -917,6 +918,11 @@ TEST(FrmLodemere, ColourPickerCorrectsARowWithEachAction) {
         picker.SetMethod(1);
         picker.show();
         EXPECT_EQ(picker.findChild<QLineEdit*>("EditDCSDefaultA")->text(), "C81E1E");
+        // The magnifier follows the cursor while the picker is open; the bars move only while picking.
+        picker.Tick(QPoint(20, 20));
+        EXPECT_FALSE(picker.findChild<QLabel*>("ImageMagnifier")->pixmap().isNull());
+        EXPECT_EQ(picker.findChild<QLabel*>("LabelCursorPosition")->text(), "20, 20");
+        EXPECT_EQ(picker.findChild<QSlider*>("TrackG")->value(), 0);
         picker.StartPicking();
         EXPECT_TRUE(picker.windowTitle().startsWith("Picking 3x3 Average"));
         QTest::mouseClick(&picker, Qt::LeftButton, {}, QPoint(5, 5));
@@ -927,8 +933,29 @@ TEST(FrmLodemere, ColourPickerCorrectsARowWithEachAction) {
         EXPECT_EQ(picker.findChild<QLineEdit*>("EditHexColorPicking")->text(), "1EC81E");
         EXPECT_EQ(picker.findChild<QLineEdit*>("EditDCSColorName")->text(), "Grass Green");
         EXPECT_EQ(picker.findChild<QLineEdit*>("EditDCSClosestColorName")->text(), "$00D");
+        // "Show DCS2 Palette": the entry at the item's own offset and the palette's bitmap.
+        EXPECT_FALSE(picker.findChild<QLabel*>("ImagePalette")->isVisible());
         picker.findChild<QCheckBox*>("CheckBoxShowDCS2Palette")->setChecked(true);
-        picker.resize(760, 420);
+        EXPECT_EQ(picker.findChild<TColourPanel*>("PanelOffSetPalleteSameOffset")->Colour(), 0xC81E1Eu);
+        auto* palette = picker.findChild<QLabel*>("ImagePalette");
+        EXPECT_TRUE(palette->isVisible());
+        ASSERT_FALSE(palette->pixmap().isNull());
+        // 16 entries a row, enlarged 16 times: entry 12 is the red, framed.
+        const QImage bitmap = palette->pixmap().toImage();
+        EXPECT_EQ(bitmap.size(), QSize(256, 64));
+        EXPECT_EQ(bitmap.pixel(12 * 16 + 8, 8) & 0xFFFFFF, 0xC81E1Eu);
+        EXPECT_EQ(bitmap.pixel(12 * 16 - 1, 8) & 0xFFFFFF, 0u);
+        // View mode: palette and offset in hexadecimal, the nearest entry's index, the item's picture.
+        EXPECT_FALSE(picker.findChild<QWidget*>("PanelViewMode")->isVisible());
+        picker.SetViewMode(true);
+        QImage item(32, 32, QImage::Format_RGB32);
+        item.fill(Qt::darkYellow);
+        picker.SetItemPicture(item);
+        EXPECT_TRUE(picker.findChild<QWidget*>("PanelViewMode")->isVisible());
+        EXPECT_EQ(picker.findChild<QLineEdit*>("EditPalette")->text(), "000002");
+        EXPECT_EQ(picker.findChild<QLineEdit*>("EditOffSet")->text(), "000C");
+        EXPECT_EQ(picker.findChild<QLineEdit*>("EditNearestIndex")->text(), "13");
+        picker.resize(820, 520);
         Shot(picker, "colour-picker");
         EXPECT_TRUE(picker.DoubleClickNearest());
         EXPECT_EQ(picker.result(), QDialog::Accepted);
