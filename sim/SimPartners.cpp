@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/BitmapFile.h"
+#include "plugin/display/DyeReference.h"
 #include "plugin/host/decal/GameMessages.h"
 #include "sim/Canvas.h"
 #include "sim/SimServices.h"
@@ -96,8 +97,11 @@ void SimGame::PartnerReceives(const SimCharacter& person, int32_t itemId, int32_
 
 namespace {
 
-// The colour a palette dyes cloth and leather in the view: its hue follows the palette number.
+// The colour a palette dyes cloth and leather in the view: a named dye's own colour, else a hue that
+// follows the palette number.
 uint32_t DyeColour(int64_t palette) {
+    for (const auto& dye : plimo::ReferenceDyes())
+        if (dye.palette == palette) return 0xFF000000u | dye.rgb;
     const double hue = static_cast<double>((static_cast<uint64_t>(palette) * 2654435761u) % 360u);
     const double s = 0.65, v = 0.8, c = v * s;
     const double x = c * (1 - std::fabs(std::fmod(hue / 60.0, 2.0) - 1));
