@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <set>
 
+#include "companion/core/CharacterPage.h"
 #include "companion/core/db/FbCursor.h"
 #include "companion/core/db/FbStatement.h"
 #include "companion/core/db/FbTransaction.h"
@@ -46,7 +47,7 @@ TWearerLimits ReadWearerLimits(FbConnection& connection, const std::string& serv
         if (!cur.Next()) return limits;
         limits.level = Int(cur.Text("ToonLevel"));
         // Skill lines: name|id|base|buffed|training|..., separated by 0xFE.
-        for (const auto& line : shared::SplitText(cur.Text("Skills"), "\xFE")) {
+        for (const auto& line : SplitListField(cur.Text("Skills"))) {
             const auto f = shared::SplitText(line, "|");
             if (f.size() < 5) continue;
             limits.skills[Int(f[1])] = {Int(f[2]), Int(f[3]), Int(f[4])};

@@ -40,28 +40,6 @@ const char* kWorld = R"json({
 
 struct AccountRun : PluginAndCompanion {
     AccountRun() : PluginAndCompanion(kWorld) {}
-    void Exec(const std::string& sql, const std::vector<std::pair<std::string, std::string>>& params) {
-        lodemere::db::FbTransaction tx(check);
-        lodemere::db::FbStatement st(tx, sql);
-        for (const auto& [n, v] : params) st.SetText(n, v);
-        st.Execute();
-        tx.Commit();
-    }
-    // Where the game has the item: the name of the character carrying it, "chest <id>", or "gone".
-    std::string Holder(int32_t id) {
-        auto& world = f.game.World();
-        const acsim::SimObject* o = world.Object(id);
-        if (o == nullptr) return "gone";
-        for (const auto& c : world.Characters())
-            if (world.IsCarriedBy(*o, *c)) return c->name;
-        return "chest " + std::to_string(o->container);
-    }
-    // Where the companion has it: its row's character ("Chest" in storage), or "none".
-    std::string Row(int32_t id) {
-        const std::string toon =
-            Value("SELECT Toon FROM INVENTORY WHERE Server='Frostfell' AND GUID='" + std::to_string(id) + "'");
-        return toon.empty() || toon == "<no row>" ? "none" : toon;
-    }
 };
 
 } // namespace

@@ -44,21 +44,6 @@ const char* kWorld = R"json({
 
 struct ArmorRun : PluginAndCompanion {
     ArmorRun() : PluginAndCompanion(kWorld) {}
-    void Exec(const std::string& sql, const std::vector<std::pair<std::string, std::string>>& params) {
-        lodemere::db::FbTransaction tx(check);
-        lodemere::db::FbStatement st(tx, sql);
-        for (const auto& [n, v] : params) st.SetText(n, v);
-        st.Execute();
-        tx.Commit();
-    }
-    std::string Holder(int32_t id) {
-        auto& world = f.game.World();
-        const acsim::SimObject* o = world.Object(id);
-        if (o == nullptr) return "gone";
-        for (const auto& c : world.Characters())
-            if (world.IsCarriedBy(*o, *c)) return c->name;
-        return "chest " + std::to_string(o->container);
-    }
     // Chat lines of the plugin that start with the text and name the item (0: any); the game puts the
     // material before an item's name.
     size_t Said(const std::string& start, int32_t item = 0) {
@@ -67,11 +52,6 @@ struct ArmorRun : PluginAndCompanion {
             n += line.rfind("[Plimo] " + start, 0) == 0 &&
                  (item == 0 || line.find("[" + std::to_string(item) + "]") != std::string::npos);
         return n;
-    }
-    std::string Row(int32_t id) {
-        const std::string toon =
-            Value("SELECT Toon FROM INVENTORY WHERE Server='Frostfell' AND GUID='" + std::to_string(id) + "'");
-        return toon.empty() || toon == "<no row>" ? "none" : toon;
     }
 };
 

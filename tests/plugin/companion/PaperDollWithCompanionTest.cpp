@@ -8,6 +8,7 @@
 
 #include "platform/BitmapFile.h"
 #include "sim/Canvas.h"
+#include "tests/plugin/PaperDollWorld.h"
 #include "tests/plugin/companion/PluginAndCompanion.h"
 
 using namespace plugintest;
@@ -15,24 +16,6 @@ using namespace plugintest;
 namespace {
 
 constexpr int32_t kZed = 1342177399;
-
-// Alpha wears a red cap and carries blue gloves and two-tone boots; Zed, of another account, stands beside
-// her and hands back what he is given after 8 seconds.
-const char* kWorld = R"json({
-  "name": "paper doll", "server": "Frostfell", "seed": 9,
-  "accounts": [
-    {"name": "acct", "characters": [
-      {"name": "Alpha", "id": 1342177281,
-       "packs": [{"name": "Sack", "id": 2000000410,
-                  "items": [{"name": "Leather Gloves", "kind": "armour", "id": 2000000402, "longs": {"0xD00000E": 32},
-                             "appearance": {"models": [[0, 4660]], "palettes": [[2116, 24, 8]]}}]}],
-       "items": [{"name": "Leather Boots", "kind": "armour", "id": 2000000403, "longs": {"0xD00000E": 256},
-                  "appearance": {"models": [[0, 4661]], "palettes": [[2117, 24, 8], [2200, 0, 4]]}}],
-       "equipped": [{"name": "Leather Cap", "kind": "armour", "id": 2000000401, "slot": 1, "longs": {"0xD00000E": 1},
-                     "appearance": {"models": [[0, 4662]], "palettes": [[2118, 24, 8]]}}]}]},
-    {"name": "other", "characters": [{"name": "Zed", "id": 1342177399, "returnsGiftsAfter": 8}]}],
-  "objects": [{"name": "Zed", "class": 24, "id": 1342177399, "landcell": 2847146015, "x": 86, "y": 86}]
-})json";
 
 // The picture stored for an item, as bytes of its bitmap file.
 std::string Stored(PluginAndCompanion& t, const std::string& sql, const std::string& id) {
@@ -46,7 +29,8 @@ std::string Stored(PluginAndCompanion& t, const std::string& sql, const std::str
 } // namespace
 
 TEST(PaperDollWithCompanion, EachPieceWornByThePartnerIsStoredAsAPictureAndComesBack) {
-    PluginAndCompanion t(kWorld);
+    const std::string world = PaperDollWorld(8);
+    PluginAndCompanion t(world.c_str());
     t.StartAndLogin();
     const std::map<std::string, int32_t> pieces{{"cap", 2000000401}, {"gloves", 2000000402}, {"boots", 2000000403}};
     // The companion has the armour's rows (the picture of a look is kept by the item's model and colours).
