@@ -211,6 +211,13 @@ std::string ImbueIdText(uint32_t value) {
     return buf;
 }
 
+std::string ShownItemName(std::string_view material, std::string_view name) {
+    const std::string m = Trim(material);
+    if (m.empty()) return std::string(name);
+    if (StartsWithText(m, name) && (name.size() == m.size() || name[m.size()] == ' ')) return std::string(name);
+    return m + " " + std::string(name);
+}
+
 bool ImbueMapped(uint32_t value) {
     for (const auto& b : kImbueNames)
         if (value & (1u << b.bit)) return true;

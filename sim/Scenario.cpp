@@ -97,20 +97,21 @@ std::unique_ptr<SimObject> ReadObject(const json& j, ItemFactory& factory) {
     else if (type == "pack") o = ItemFactory::MakePack(j.value("name", "Pack"));
     else if (j.contains("kind") && j.at("kind") == "torn" && j.contains("piece"))
         o = ItemFactory::MakeTornPiece(static_cast<int>(Number(j.at("piece"))));
-    else if (j.contains("kind")) o = factory.Make(ItemFactory::KindFromName(j.at("kind").get<std::string>()));
+    else if (j.contains("kind"))
+        o = factory.Make(ItemFactory::KindFromName(j.at("kind").get<std::string>()), j.value("name", ""));
     else {
         o = std::make_unique<SimObject>();
         o->hasIdData = false;
     }
     if (j.contains("id")) o->id = Id(j.at("id"));
-    if (j.contains("name")) {
-        o->name = j.at("name").get<std::string>();
-        // A generated item named by the scenario looks like other things of that name.
-        if (j.contains("kind") && j.at("kind") != "torn") o->longs[k::Icon] = ItemFactory::IconFor(o->name);
-    }
+    // A generated item the scenario names keeps the picture of its kind (the game's icon for that type).
+    if (j.contains("name")) o->name = j.at("name").get<std::string>();
     if (j.contains("class")) o->objectClass = static_cast<int>(Number(j.at("class")));
     if (j.contains("longs"))
         for (const auto& [key, value] : j.at("longs").items()) o->longs[Key(key)] = Number(value);
+    // A stack size the scenario gives is the object's, in its identify answer too.
+    if (o->longs.count(k::StackCount) != 0 && o->identify.ints.count(11) != 0)
+        o->identify.ints[11] = o->longs.at(k::StackCount);
     if (j.contains("doubles"))
         for (const auto& [key, value] : j.at("doubles").items()) o->doubles[Key(key)] = value.get<double>();
     if (j.contains("strings"))
@@ -487,14 +488,20 @@ void RunStep(const ScriptStep& step, SimGame& game, const std::string& pictureFo
     else if (a == "status") game.StatusLine(step.text);
     else if (a == "give") {
         ItemFactory factory(static_cast<uint32_t>(game.Clock().ElapsedMs()));
-        auto item = factory.Make(ItemFactory::KindFromName(step.kind.empty() ? "melee" : step.kind));
+        auto item = factory.Make(ItemFactory::KindFromName(step.kind.empty() ? "melee" : step.kind), step.text);
         if (!step.text.empty()) item->name = step.text;
         game.GiveToCharacter(std::move(item), step.other);
     } else if (a == "move" || a == "merge" || a == "split") {
         const int32_t id = FindItem(game, step.target);
+        // Into the container "to" names (a side pack, an open chest or a pack in it, the character for its main
+        // pack), else the main pack or the side pack at "index".
         int32_t container = game.Current() ? game.Current()->id : 0;
-        if (game.Current() && step.index >= 1 && step.index <= static_cast<int>(game.Current()->packs.size()))
+        if (!step.other.empty()) {
+            container = FindItem(game, step.other);
+            if (container == 0) throw std::runtime_error(a + ": no container named " + step.other);
+        } else if (game.Current() && step.index >= 1 && step.index <= static_cast<int>(game.Current()->packs.size())) {
             container = game.Current()->packs[static_cast<size_t>(step.index - 1)];
+        }
         if (a == "split") game.Split(id, step.number, container, 0);
         else game.Move(id, container, 0, a == "merge");
     } else if (a == "drop") game.Drop(FindItem(game, step.target));

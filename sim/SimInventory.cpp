@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "plugin/host/decal/ChatKinds.h"
 #include "plugin/host/decal/GameMessages.h"
 #include "sim/SimGame.h"
 #include "sim/SimServices.h"
@@ -202,6 +203,16 @@ void SimGame::ServerGive(int32_t id, int32_t target) {
         if (place == 0) return Refuse(*o, person->name + " cannot carry anymore.", kNoRoom);
     }
     const std::string recipient = person != nullptr ? person->name : other->name;
+    // Only creatures, players and the people of the world take gifts; anything else (a storage chest, a
+    // hook, a thing on the floor) refuses: the failure first, then the game's text.
+    const int kind = other != nullptr ? other->objectClass : oc::Player;
+    if (person == nullptr && kind != oc::Monster && kind != oc::Player && kind != oc::Vendor && kind != oc::Npc) {
+        IMessage2 failed = GameEvent(msg::event::InventoryFailed);
+        failed.Set("object", o->id);
+        failed.Set("error", kCannotUse);
+        SendServer(failed);
+        return Chat(recipient + " is not accepting gifts right now.", plimo::decal::chat::System, true);
+    }
     // An NPC that wants only certain things hands anything else back.
     const bool npc = person == nullptr && other->objectClass == plimo::decal::object_class::Npc;
     if (npc && !other->accepts.empty() &&

@@ -42,6 +42,16 @@ std::string Sim3DObject::Describe() const {
 
 plimo::decal::ID3DObject* SimGame::Services::D3DImpl::NewObject() {
     objects_.push_back(std::make_unique<Sim3DObject>(next_++));
+    // A text placed over an object is recorded whenever it reads differently (a run-to distance, a label),
+    // with the name of what it stands over, so a run can be read without its pictures.
+    objects_.back()->shown = [this](Sim3DObject& o) {
+        if (o.text.empty() || o.anchor == 0) return;
+        const SimObject* over = game_.world_.Object(o.anchor);
+        const std::string line = "text '" + o.text + "' over " + (over ? over->name : std::to_string(o.anchor));
+        if (line == o.lastShown) return;
+        o.lastShown = line;
+        game_.recorder_.Add({game_.clock_.ElapsedMs(), "marker", line, static_cast<int>(o.colour), o.anchor, 0, o.handle});
+    };
     return objects_.back().get();
 }
 

@@ -2,6 +2,7 @@
 // The host's services as the simulated client offers them to the plugin.
 #include <algorithm>
 #include <map>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -157,6 +158,7 @@ public:
     void Set3DText(const std::string& t, const std::string& f) override {
         text = t;
         font = f;
+        if (shown) shown(*this);
     }
     void SetIcon(int32_t gameIcon) override { icon = gameIcon; }
     void SetIconFromBitmap(const std::string& bytes) override { bitmap = bytes; }
@@ -165,6 +167,7 @@ public:
     void AnchorToObject(int32_t objectId, double h) override {
         anchor = objectId;
         height = h;
+        if (shown) shown(*this);
     }
     void SetVisible(bool v) override { visible = v; }
     // "text 'Drudge' over 5 at 0.5", "icon 4321 over 5 at 1.05", "picture over 5 at 0.1", "arrow to 12.3 45.6".
@@ -182,6 +185,9 @@ public:
     int32_t anchor = 0;
     double height = 0;
     bool visible = true;
+    // Called when its text or its anchor changes; the scene records a text once it stands over something.
+    std::function<void(Sim3DObject&)> shown;
+    std::string lastShown;
 };
 
 // The scene's display list: every object the plugin made and has not released, in the order it made them.

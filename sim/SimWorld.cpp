@@ -37,11 +37,17 @@ int64_t SimObject::Long(int32_t key, int64_t fallback) const {
     if (key == k::EquippedSlots) return equippedMask;
     if (key == k::Landcell) return landcell;
     const auto it = longs.find(key);
-    return it == longs.end() ? fallback : it->second;
+    if (it != longs.end()) return it->second;
+    // The client keeps the stack fields of the create message for every object: a thing the server sends
+    // without them (anything that does not stack) reads as a stack of one with no largest stack.
+    if (key == k::StackCount) return 1;
+    if (key == k::StackMax) return 0;
+    return fallback;
 }
 
 bool SimObject::HasLong(int32_t key) const {
-    return key == k::Container || key == slotKey || key == k::EquippedSlots || longs.count(key) != 0;
+    return key == k::Container || key == slotKey || key == k::EquippedSlots || key == k::StackCount ||
+           key == k::StackMax || longs.count(key) != 0;
 }
 
 double SimObject::Double(int32_t key, double fallback) const {
@@ -92,9 +98,10 @@ SimCharacter& SimWorld::AddCharacter(SimCharacter c) {
     ReserveIds(c.id);
     characters_.push_back(std::make_unique<SimCharacter>(std::move(c)));
     SimCharacter& added = *characters_.back();
-    auto& account = Account(added.account);
-    if (std::find(account.characters.begin(), account.characters.end(), added.name) == account.characters.end())
-        account.characters.push_back(added.name);
+    // The selection screen lists an account's characters by name, in ordinal byte order.
+    auto& names = Account(added.account).characters;
+    const auto at = std::lower_bound(names.begin(), names.end(), added.name);
+    if (at == names.end() || *at != added.name) names.insert(at, added.name);
     return added;
 }
 

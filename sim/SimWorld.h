@@ -217,7 +217,8 @@ struct SimRecipe {
 
 struct SimAccount {
     std::string name;
-    std::vector<std::string> characters; // the order the selection screen shows
+    // By name in ordinal byte order, as the selection screen lists them (and numbers its slots).
+    std::vector<std::string> characters;
 };
 
 class SimWorld {

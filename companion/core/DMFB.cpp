@@ -8,6 +8,7 @@
 #include "shared/TextHelpers.h"
 #include "companion/core/DMSupportDCS.h"
 #include "companion/core/DatabaseSchema.h"
+#include "companion/core/ItemGlyphs.h"
 #include "companion/core/PaletteBitmap.h"
 #include "companion/core/ReferenceData.h"
 #include "companion/core/VersionText.h"
@@ -408,6 +409,14 @@ bool TDMFB::BuildTemplateDatabase(const std::string& path, const db::Credentials
                 palette.SetInt64("Palette", PaletteId(dye.palette));
                 palette.SetBlob("Bmp", ReferencePaletteBitmap(dye).ToBmp());
                 palette.Execute();
+            }
+            // The pictures of the game's item icons, drawn by the companion (one glyph per item class).
+            FbStatement icon(tx, "INSERT INTO ICONS(Icon,ImageType,BMP) Values (:Icon,:ImageType,:BMP)");
+            for (const auto& i : ShippedIcons()) {
+                icon.SetInt64("Icon", i.icon);
+                icon.SetInt64("ImageType", 0);
+                icon.SetBlob("BMP", GlyphBitmap(i.itemClass, i.rgb));
+                icon.Execute();
             }
             FbStatement version(tx, "INSERT INTO Versions(Application,Version) Values (:Application,:Version)");
             version.SetText("Application", kApplication);

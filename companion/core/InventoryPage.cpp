@@ -6,6 +6,7 @@
 #include "companion/core/db/FbStatement.h"
 #include "companion/core/db/FbTransaction.h"
 #include "shared/TextHelpers.h"
+#include "shared/InventoryInfo.h"
 
 namespace lodemere {
 
@@ -63,8 +64,7 @@ std::int64_t CountRows(db::FbConnection& connection, const std::string& where,
 
 std::string ItemDescriptionHtml(const shared::InventoryInfo& item, const std::string& comment,
                                 const plimo::TVerbageClass& verbage, plimo::TUberGradeClass& grader) {
-    std::string name = shared::Trim(item.ItemName);
-    if (!shared::IsBlank(item.MaterialName)) name = shared::Trim(item.MaterialName) + " " + name;
+    const std::string name = shared::ShownItemName(item.MaterialName, shared::Trim(item.ItemName));
     std::string html = "<html><body><h3>" + Html(name) + "</h3>";
     shared::InventoryInfo graded = item;
     const std::string uber = shared::Trim(grader.UberInfoText(graded));

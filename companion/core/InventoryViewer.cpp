@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kColumnsSql =
     "Select "
     "ItemName,MaterialName,EQUIPPEDSLOTS,ICon,IconOutLine,IconUnderLay,IconOverLay,IDTIME,GUID,CONTAINERSLOT,"
-    "ItemClass FROM inventory where ";
+    "ItemClass,MaterialID FROM inventory where ";
 // Packs (and storage chests) and foci hold items; they are not shown as items.
 constexpr int kContainerClass = 10;
 constexpr int kFociClass = 38;
@@ -111,10 +111,12 @@ bool TInventoryViewer::LoadItems() {
             e.outline = static_cast<int>(cur.Int64("IconOutLine"));
             e.underlay = static_cast<int>(cur.Int64("IconUnderLay"));
             e.overlay = static_cast<int>(cur.Int64("IconOverLay"));
+            e.itemClass = static_cast<int>(itemClass);
+            e.material = static_cast<int>(cur.Int64("MaterialID"));
             e.guid = cur.Text("GUID");
             const std::string material = shared::Trim(cur.Text("MaterialName"));
             const std::string itemName = cur.Text("ItemName");
-            e.name = material.empty() ? itemName : material + " " + itemName;
+            e.name = shared::ShownItemName(material, itemName);
             e.equippedSlots = cur.Text("EQUIPPEDSLOTS");
             e.idTime = cur.Text("IDTIME");
             memo_.push_back(shared::PadLeft(cur.Text("CONTAINERSLOT"), 3, '0') + ", " + e.guid + ", " +

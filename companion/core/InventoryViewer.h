@@ -14,6 +14,7 @@ namespace lodemere {
 struct TViewerEntry {
     int seq = 0;
     int icon = 0, outline = 0, underlay = 0, overlay = 0;
+    int itemClass = -1, material = 0; // the picture for an icon without one: the class's glyph, coloured
     std::string guid, name, equippedSlots, idTime;
 };
 

@@ -47,7 +47,8 @@ protected:
                     const auto& entry = v.Entries()[static_cast<size_t>(e)];
                     p.drawImage(
                         cell.adjusted(1, 1, 0, 0),
-                        owner_.Icons().Compose(entry.icon, entry.outline, entry.underlay, entry.overlay));
+                        owner_.Icons().Compose(entry.icon, entry.outline, entry.underlay, entry.overlay,
+                                               entry.itemClass, entry.material));
                 } else {
                     p.setPen(Qt::gray);
                     p.drawText(cell, Qt::AlignCenter, "0000");

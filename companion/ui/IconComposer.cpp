@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "companion/core/ItemGlyphs.h"
 #include "companion/core/db/FbCursor.h"
 #include "companion/core/db/FbStatement.h"
 #include "companion/core/db/FbTransaction.h"
@@ -73,10 +74,25 @@ const QImage* TIconComposer::Picture(int icon) {
     return it->second ? &*it->second : nullptr;
 }
 
-QImage TIconComposer::Compose(int icon, int outline, int underlay, int overlay) {
+const QImage& TIconComposer::Glyph(int itemClass, int material) {
+    const auto key = std::make_pair(itemClass, material);
+    auto it = glyphs_.find(key);
+    if (it == glyphs_.end()) {
+        const auto pixels = GlyphPixels(itemClass, MaterialColour(material));
+        QImage image(kGlyphSize, kGlyphSize, QImage::Format_RGB32);
+        for (int y = 0; y < kGlyphSize; ++y)
+            for (int x = 0; x < kGlyphSize; ++x)
+                image.setPixel(x, y, 0xFF000000u | pixels[static_cast<size_t>(y * kGlyphSize + x)]);
+        it = glyphs_.emplace(key, std::move(image)).first;
+    }
+    return it->second;
+}
+
+QImage TIconComposer::Compose(int icon, int outline, int underlay, int overlay, int itemClass, int material) {
     const QImage* base = Picture(icon);
+    if (!base && icon != 0 && itemClass >= 0) base = &Glyph(itemClass, material);
     if (!base) return Square(Qt::white);
-    // The icon over its outline colour, 0xFDFDFD transparent.
+    // The icon over its outline colour, 0xFDFDFD transparent (the glyphs' background too).
     QImage icon2 = Square(OutlineColour(outline));
     DrawOver(icon2, WithTransparent(*base, qRgb(0xFD, 0xFD, 0xFD)));
     // The underlay on white below it, white transparent.

@@ -22,14 +22,17 @@ public:
 
     // The background colour of an outline value (black for a value without one).
     static QColor OutlineColour(int outline);
-    // 32 x 32: a white square for icon 0 or an icon not stored.
-    QImage Compose(int icon, int outline, int underlay, int overlay);
+    // 32 x 32. An icon without a stored picture is drawn as the glyph of the item's class (itemClass, in
+    // its material's colour); without a class given, and for icon 0, a white square.
+    QImage Compose(int icon, int outline, int underlay, int overlay, int itemClass = -1, int material = 0);
 
 private:
     const QImage* Picture(int icon);
+    const QImage& Glyph(int itemClass, int material);
 
     Loader loader_;
     std::map<int, std::optional<QImage>> pictures_;
+    std::map<std::pair<int, int>, QImage> glyphs_;
 };
 
 // The loader of the ICONS table on a connection.

@@ -12,6 +12,7 @@
 #include "companion/ui/IconComposer.h"
 #include "plugin/display/DyeColours.h"
 #include "shared/TextHelpers.h"
+#include "shared/InventoryInfo.h"
 
 namespace lodemere {
 
@@ -140,7 +141,8 @@ void TInventoryGridView::OpenPicker(int n) {
         const auto number = [](const std::string& t) { return static_cast<int>(shared::IntOrDefault(t, 0)); };
         TIconComposer icons(IconTableLoader(context_.Connection()));
         picker.SetItemPicture(
-            icons.Compose(number(i.Icon), number(i.IconOutline), number(i.IconUnderLay), number(i.IconOverLay)));
+            icons.Compose(number(i.Icon), number(i.IconOutline), number(i.IconUnderLay), number(i.IconOverLay),
+                          number(i.ItemClass), number(i.MaterialID)));
     }
     QWidget* main = window();
     main->hide();
@@ -157,8 +159,7 @@ void TInventoryGridView::ShowRow(int row) {
         return;
     }
     const auto& i = shown_->item;
-    std::string name = shared::Trim(i.ItemName);
-    if (!shared::IsBlank(i.MaterialName)) name = shared::Trim(i.MaterialName) + " " + name;
+    const std::string name = shared::ShownItemName(i.MaterialName, shared::Trim(i.ItemName));
     name_->setText(ToQString(name));
     std::string place = i.InvToonName + "   GUID " + i.GUID;
     if (!shared::IsBlank(i.Chest))

@@ -8,6 +8,7 @@
 #include "plugin/host/Subsystem.h"
 #include "plugin/items/ItemKnowledgeModules.h"
 #include "shared/TextHelpers.h"
+#include "shared/InventoryInfo.h"
 
 namespace plimo {
 
@@ -44,7 +45,7 @@ std::string TObjectRoutines::ObjectDisplayName(int32_t id) const {
         const int64_t material = o->Long(131);
         auto* verbage = ctx_.Subsystems != nullptr ? ctx_.Subsystems->Get<TVerbageModule>() : nullptr;
         if (material != 0 && verbage != nullptr)
-            return verbage->Verbage().MaterialText(std::to_string(material)) + " " + o->Name();
+            return shared::ShownItemName(verbage->Verbage().MaterialText(std::to_string(material)), o->Name());
         return o->Name();
     } catch (const std::exception&) {
         return "0";

@@ -8,6 +8,7 @@
 #include "plugin/items/ItemText.h"
 #include "shared/NumberFormat.h"
 #include "shared/TextHelpers.h"
+#include "shared/InventoryInfo.h"
 
 namespace plimo {
 
@@ -235,7 +236,8 @@ std::string TMaxStatsClass::MaxStatsText(const ItemRecord& item) {
     }
 
     std::string text;
-    const std::string name = item.MaterialName + " " + item.ItemName;
+    const std::string name =
+        shared::IsBlank(item.MaterialName) ? " " + item.ItemName : shared::ShownItemName(item.MaterialName, item.ItemName);
     if (!shared::IsBlank(atMax)) text = name + (changed ? " NEW MAX!!!: " : " Max: ") + atMax;
     if (!shared::IsBlank(near)) {
         if (shared::IsBlank(text)) text = name;

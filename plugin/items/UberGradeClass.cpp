@@ -7,6 +7,7 @@
 #include "plugin/items/ItemText.h"
 #include "shared/NumberFormat.h"
 #include "shared/TextHelpers.h"
+#include "shared/InventoryInfo.h"
 
 namespace plimo {
 
@@ -522,7 +523,7 @@ std::string TUberGradeClass::ListLegendary(const ItemRecord& item) {
 
 std::string TUberGradeClass::ItemNameText(const ItemRecord& item, bool linked) const {
     const std::string material = Shown(item.MaterialName);
-    const std::string name = (shared::IsBlank(material) ? std::string() : material + " ") + item.ItemName;
+    const std::string name = shared::ShownItemName(material, item.ItemName);
     if (linked && MakeGreenEnabled) return "<Tell:IIDString:110011:" + name + ">" + name + "<\\Tell>";
     return name;
 }

@@ -1,4 +1,5 @@
-// acsim: plays a scenario's world and script with a plugin loaded, on virtual time, and prints the chat.
+// acsim: plays a scenario's world and script with a plugin loaded, on virtual time, and prints the chat, the
+// status lines and the texts the plugin places in the scene (markers, the run-to distance).
 //   acsim --scenario FILE --plugin PATH [--plugin-folder DIR] [--realtime | --speed N] [--until SECONDS]
 //         [--quiet] [--places FILE] [--snapshot FILE] [--snapshot-dir DIR]
 // --speed runs game time N times as fast as the wall clock (--realtime: once).
@@ -93,7 +94,8 @@ int main(int argc, char** argv) {
             if (quiet) return;
             const double t = static_cast<double>(r.timeMs) / 1000.0;
             if (r.kind == "chat") std::printf("[%9.3f] %s\n", t, r.text.c_str());
-            else if (r.kind == "gamechat" || r.kind == "typed" || r.kind == "command" || r.kind == "window")
+            else if (r.kind == "gamechat" || r.kind == "typed" || r.kind == "command" || r.kind == "window" ||
+                     r.kind == "status" || r.kind == "marker")
                 std::printf("[%9.3f] (%s) %s\n", t, r.kind.c_str(), r.text.c_str());
             std::fflush(stdout);
         };

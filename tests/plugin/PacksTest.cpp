@@ -222,8 +222,8 @@ TEST(Packs, CramMovesLooseItemsIntoPacksWithRoomSkipsARefusedMoveAndStopsByItsel
       {"name": "Alpha", "id": 1342177281,
        "packs": [{"name": "Pack", "id": 2000000050, "items": [{"kind": "gem", "count": 22}]},
                  {"name": "Sack", "id": 2000000060, "items": [{"kind": "gem", "count": 22}]}],
-       "items": [{"name": "Ruby", "kind": "gem", "id": 2000000001}, {"name": "Opal", "kind": "gem", "id": 2000000002},
-                 {"name": "Jade", "kind": "gem", "id": 2000000003}, {"name": "Onyx", "kind": "gem", "id": 2000000004}],
+       "items": [{"name": "Ruby", "kind": "gem", "id": 2000000001}, {"name": "Emerald", "kind": "gem", "id": 2000000002},
+                 {"name": "Diamond", "kind": "gem", "id": 2000000003}, {"name": "Amber", "kind": "gem", "id": 2000000004}],
        "equipped": [{"name": "Worn Helm", "kind": "armour", "slot": 1}]}]}]})";
     Packs f(world);
     f.game.Say("/Cram");
@@ -231,13 +231,13 @@ TEST(Packs, CramMovesLooseItemsIntoPacksWithRoomSkipsARefusedMoveAndStopsByItsel
     ASSERT_TRUE(f.RunUntilChat("Done Sorting"));
     EXPECT_EQ(f.ChatCount("Cram Ruby"), 1u);
     EXPECT_EQ(f.Sim(2000000001).container, kPack);
-    // While the plugin decides where the opal goes (the pack, one place left), the player puts the onyx
-    // there: the game refuses the opal, the plugin skips that move and puts the opal into the sack.
+    // While the plugin decides where the emerald goes (the pack, one place left), the player puts the amber
+    // there: the game refuses the emerald, the plugin skips that move and puts the emerald into the sack.
     f.game.Run(900);
     f.game.Move(2000000004, kPack, 0);
     ASSERT_TRUE(f.RunUntilChat("Cramming off."));
-    EXPECT_EQ(f.game.Rec().Count("status", "Unable to put Opal into container"), 1u);
-    EXPECT_EQ(f.ChatCount("Cram Opal"), 2u);
+    EXPECT_EQ(f.game.Rec().Count("status", "Unable to put Emerald into container"), 1u);
+    EXPECT_EQ(f.ChatCount("Cram Emerald"), 2u);
     EXPECT_EQ(f.Sim(2000000002).container, kSack);
     EXPECT_EQ(f.Sim(2000000003).container, kSack);
     EXPECT_EQ(f.ChatCount("Cram 0"), 1u); // nothing loose is left

@@ -237,6 +237,13 @@ TEST(Scene, ThePictureDrawsTheMarksTheVisibleHudsAndThePanelPage) {
     hidden->SetEnabled(false);
     EXPECT_EQ(f.game.Host().Scene().Describe(),
               (std::vector<std::string>{"text 'Drudge' over 2100000005 at 0.5", "arrow to 12.3 45.6"}));
+    // The run's record reads each text once it stands over something, again whenever it reads differently.
+    label->AnchorToObject(kDrudge, 0.5);
+    EXPECT_EQ(f.game.Rec().Texts("marker"),
+              (std::vector<std::string>{"text 'Drudge' over Drudge", "arrow to 12.3 45.6"}));
+    label->Set3DText("Drudge 25%", "Palatino Linotype");
+    EXPECT_EQ(f.game.Rec().Texts("marker").back(), "text 'Drudge 25%' over Drudge");
+    label->Set3DText("Drudge", "Palatino Linotype");
 
     const Canvas picture = RenderSnapshot(f.game, "Huds");
     EXPECT_EQ(picture.At(110, 590), 0xFF0000FFu); // the shown HUD

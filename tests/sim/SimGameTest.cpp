@@ -444,6 +444,53 @@ TEST(SimGame, IdentifyIsAlwaysAnsweredAndItsFlagsNameTheTablesItCarries) {
     EXPECT_EQ(cloak["spells"].At(1).Long("flags"), 0x8000);
 }
 
+// A script moves into and out of an open chest by the container's name; a hand-over to the chest is refused
+// as the game refuses it, and nothing changes hands.
+TEST(SimGame, ScriptStepsMoveIntoAndOutOfAnOpenChestAndAChestTakesNoGifts) {
+    Fixture f;
+    f.LoginAndSettle();
+    const auto step = [&](const std::string& action, const std::string& item, const std::string& to, int64_t count = 0) {
+        ScriptStep s;
+        s.action = action;
+        s.target = item;
+        s.other = to;
+        s.number = count;
+        RunStep(s, f.game);
+        f.game.Run(300);
+    };
+    step("use", "Storage", "");
+    f.listener.Take();
+    const int32_t key = f.game.World().Contents(kStorage).front()->id;
+    step("move", "Iron Sword", "Storage");
+    EXPECT_EQ(f.Sim(kSword).container, kStorage);
+    step("move", f.Sim(key).name, "Pack");
+    EXPECT_EQ(f.Sim(key).container, kPack);
+    step("split", "Mana Potion", "Storage", 2);
+    const SimObject* part = f.game.World().Contents(kStorage).front();
+    EXPECT_EQ(part->name, "Mana Potion");
+    EXPECT_EQ(part->Long(0xD000006), 2);
+    f.listener.Take();
+
+    step("handover", "Red Cloak", "Storage");
+    EXPECT_EQ(Messages(f.listener.Take()),
+              (Lines{"event A0 Red Cloak", "chat Storage is not accepting gifts right now."}));
+    EXPECT_TRUE(f.game.World().IsCarriedBy(f.Sim(kCloak), *f.game.Current()));
+    // A container the world does not have fails the step, saying so.
+    EXPECT_THROW(step("move", "Iron Sword", "Nowhere"), std::runtime_error);
+}
+
+// The selection screen lists an account's characters by name in ordinal byte order, whatever order the
+// scenario gives them in: capitals before small letters, letters beyond ASCII last.
+TEST(SimGame, SelectionScreenListsTheAccountByNameInOrdinalOrder) {
+    SimGame game;
+    LoadScenario(R"({"accounts": [{"name": "acct", "characters": [
+      {"name": "Mira", "id": 1342177291}, {"name": "alys", "id": 1342177292}, {"name": "\u00c9mile", "id": 1342177293},
+      {"name": "Bram", "id": 1342177294}]}]})",
+                 game);
+    EXPECT_EQ(game.World().Accounts().at(0).characters,
+              (std::vector<std::string>{"Bram", "Mira", "alys", "\xC3\x89mile"}));
+}
+
 TEST(SimGame, SelectionScreenIsRecognisedAndAClickedSlotLogsThatCharacterIn) {
     Fixture f;
     f.game.Login("Alpha");

@@ -31,10 +31,13 @@
 #include <QToolButton>
 
 #include "companion/core/AtomicFile.h"
+#include "companion/core/ItemGlyphs.h"
 #include "companion/core/ItemQueries.h"
 #include "companion/core/MulePage.h"
 #include "companion/core/ToonQueuePage.h"
 #include "companion/core/ViewStore.h"
+#include "companion/core/db/FbStatement.h"
+#include "companion/core/db/FbTransaction.h"
 #include "companion/core/ColourTools.h"
 #include "companion/core/PaletteBitmap.h"
 #include "companion/ui/ArmorTab.h"
@@ -465,6 +468,67 @@ TEST(FrmLodemere, MulePageOpensInventoryViewersWithComposedIcons) {
     EXPECT_EQ(ReadItemComment(w.session.Connection(), kServer, "3"), "trade these");
 }
 
+// A chest holding one item of every picture the template ships, and items whose icons have none: every filled
+// cell of the viewer shows a picture (the shipped one, else the glyph of the item's class in its material's
+// colour), never a white square.
+TEST(FrmLodemere, InventoryViewerShowsAPictureForEveryItem) {
+    Window w;
+    auto& c = w.session.Connection();
+    std::vector<std::pair<int, std::string>> pictures;
+    for (const auto& i : ShippedIcons()) pictures.emplace_back(i.icon, GlyphBitmap(i.itemClass, i.rgb));
+    pagetest::StoreIcons(c, pictures);
+    struct Kept {
+        int icon, itemClass, material;
+    };
+    std::vector<Kept> items;
+    for (const auto& i : ShippedIcons())
+        if (i.itemClass != 10) items.push_back({i.icon, i.itemClass, 0}); // packs are no items of a view
+    // Icons the template has no picture for: a sword of steel, a bow of oak, a ruby orb, a bag of emeralds.
+    for (const Kept k : {Kept{0x06FFFF01, 1, 64}, Kept{0x06FFFF02, 9, 75}, Kept{0x06FFFF03, 31, 38},
+                         Kept{0x06FFFF04, 39, 21}, Kept{0x06FFFF05, 99, 0}})
+        items.push_back(k);
+    {
+        db::FbTransaction tx(c);
+        db::FbStatement st(tx, "INSERT INTO INVENTORY (GUID, Server, Toon, InvToonName, ItemName, ItemClass, Icon, "
+                               "MaterialID, Chest, Pack, Container, ContainerSlot, EquippedSlots, IconOutline) VALUES "
+                               "(:GUID, :Server, 'Chest', :Holder, :Name, :Class, :Icon, :Material, 'Shelf', -10, "
+                               "8100, :Slot, 0, 0)");
+        for (size_t n = 0; n < items.size(); ++n) {
+            st.SetText("GUID", std::to_string(9500 + n));
+            st.SetText("Server", kServer);
+            st.SetText("Holder", kServer + "-Chest");
+            st.SetText("Name", "Thing " + std::to_string(n));
+            st.SetInt64("Class", items[n].itemClass);
+            st.SetInt64("Icon", items[n].icon);
+            st.SetInt64("Material", items[n].material);
+            st.SetInt64("Slot", static_cast<int64_t>(n));
+            st.Execute();
+        }
+        tx.Commit();
+    }
+    TFrmInventoryViewer viewer(w.window->Context());
+    viewer.ShowViewer(kServer, "O'Brien");
+    viewer.ChooseName("Chest Shelf");
+    ASSERT_EQ(viewer.Viewer().Entries().size(), items.size());
+    QApplication::processEvents();
+    const QImage grid = viewer.Grid()->grab().toImage();
+    QDir().mkpath(PLM_SCREENSHOT_DIR);
+    ASSERT_TRUE(grid.save(QString(PLM_SCREENSHOT_DIR) + "/viewer-pictures.png"));
+    const int cell = TFrmInventoryViewer::kCell;
+    for (int row = 0; row < viewer.Viewer().RowCount(); ++row)
+        for (int column = 1; column < TInventoryViewer::kColumns; ++column) {
+            if (viewer.Viewer().EntryAt(column, row) < 0) continue;
+            SCOPED_TRACE(testing::Message() << "row " << row << " column " << column);
+            // Inside the cell's frame: a glyph on its background, never one colour all over.
+            std::set<QRgb> colours;
+            for (int y = row * cell + 4; y < row * cell + cell - 4; ++y)
+                for (int x = column * cell + 4; x < column * cell + cell - 4; ++x)
+                    colours.insert(grid.pixel(x, y) & 0xFFFFFF);
+            EXPECT_GE(colours.size(), 3u);
+            EXPECT_EQ(colours.count(0xFFFFFF) != 0 && colours.size() == 1, false);
+        }
+}
+
 TEST(FrmLodemere, MulePageAddsRulesMarksAllShowsListsAndProtects) {
     Window w;
     auto& c = w.session.Connection();
@@ -786,6 +850,12 @@ TEST(IconComposer, BackgroundUnderlayAndOverlayPixels) {
         EXPECT_EQ(at(image, 16, 16), k.middle);
         EXPECT_EQ(at(image, 6, 6), k.between);
     }
+    // An icon without a picture but of a known item class: the class's glyph (a sword) in its material's
+    // colour, over the outline colour where the glyph leaves its background.
+    const QImage glyph = icons.Compose(9, 4, 0, 0, 1, 64);
+    EXPECT_EQ(at(glyph, 0, 0), 0xFF0000u);
+    EXPECT_EQ(at(glyph, 18, 12), MaterialColour(64));
+    EXPECT_EQ(at(icons.Compose(9, 4, 0, 0, 1, 999), 18, 12), MaterialColour(0)); // an uncoloured material: grey
 }
 
 TEST(FrmLodemere, APageIsOneRowOfThePageList) {
