@@ -214,7 +214,8 @@ std::string ImbueIdText(uint32_t value) {
 std::string ShownItemName(std::string_view material, std::string_view name) {
     const std::string m = Trim(material);
     if (m.empty()) return std::string(name);
-    if (StartsWithText(m, name) && (name.size() == m.size() || name[m.size()] == ' ')) return std::string(name);
+    const bool hasIt = StartsWithText(m, name) && (name.size() == m.size() || name[m.size()] == ' ');
+    if (hasIt) return std::string(name);
     return m + " " + std::string(name);
 }
 

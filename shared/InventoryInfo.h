@@ -175,8 +175,8 @@ bool ImbueMapped(uint32_t value);
 // The whole value in upper-case hex, at least 4 digits.
 std::string ImbueIdText(uint32_t value);
 
-// ---- the name an item is shown by: its material (trimmed) and a blank before its name, unless the material is
-// blank or the name already begins with it as a word (a gem named for its stone: "Emerald", not
+// ---- the name an item is shown by: its material (trimmed) and a blank before its name, unless the material
+// is blank or the name already begins with it as a word (a gem named for its stone: "Emerald", not
 // "Emerald Emerald")
 std::string ShownItemName(std::string_view material, std::string_view name);
 

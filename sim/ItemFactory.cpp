@@ -12,7 +12,8 @@ namespace k = plimo::decal::keys;
 
 namespace {
 // Object classes the factory treats apart.
-constexpr int kMelee = 1, kArmour = 2, kClothing = 3, kJewelry = 4, kMissile = 9, kContainer = 10, kCaster = 31;
+constexpr int kMelee = 1, kArmour = 2, kClothing = 3, kJewelry = 4, kMissile = 9, kContainer = 10,
+              kCaster = 31;
 
 // Loot sets (property 265): armour sets, cloak weaves and the aetheria sigils.
 constexpr int kArmourSets[] = {13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
@@ -31,11 +32,12 @@ constexpr int kCasterWield[] = {0, 290, 310, 330, 355, 375, 385};
 
 // The seven protections of an armour profile: the identify block's member and the world value's key.
 constexpr std::pair<const char*, int32_t> kProtections[] = {
-    {"protSlashing", 0xA000000}, {"protPiercing", 0xA000001}, {"protBludgeoning", 0xA000002}, {"protCold", 0xA000006},
-    {"protFire", 0xA000005},     {"protAcid", 0xA000003},     {"protLightning", 0xA000004}};
+    {"protSlashing", 0xA000000}, {"protPiercing", 0xA000001}, {"protBludgeoning", 0xA000002},
+    {"protCold", 0xA000006},     {"protFire", 0xA000005},     {"protAcid", 0xA000003},
+    {"protLightning", 0xA000004}};
 
-plimo::decal::SpellInfo Spell(int32_t id, const char* name, const char* school, int difficulty, int family, int mana,
-                              int generation) {
+plimo::decal::SpellInfo Spell(int32_t id, const char* name, const char* school, int difficulty, int family,
+                              int mana, int generation) {
     plimo::decal::SpellInfo s;
     s.id = id;
     s.name = name;
@@ -117,7 +119,8 @@ void ItemFactory::PickMaterial(SimObject& o, const ItemKindRow& row) {
     SetMaterial(o, row, group[place], place);
 }
 
-void ItemFactory::Common(SimObject& o, const ItemKindRow& row, int workmanship, int64_t value, int64_t burden) {
+void ItemFactory::Common(SimObject& o, const ItemKindRow& row, int workmanship, int64_t value,
+                         int64_t burden) {
     o.name = row.name;
     o.objectClass = row.objectClass;
     if (o.longs.count(k::Icon) == 0) o.longs[k::Icon] = row.IconFor(0);
@@ -159,7 +162,8 @@ void ItemFactory::WieldRequirement(SimObject& o, int type, int skill, int amount
 
 void ItemFactory::AddSpells(SimObject& o, int count) {
     const int* pool = kWeaponSpells;
-    if (o.objectClass == kArmour || o.objectClass == kClothing || o.objectClass == kJewelry) pool = kArmourSpells;
+    if (o.objectClass == kArmour || o.objectClass == kClothing || o.objectClass == kJewelry)
+        pool = kArmourSpells;
     if (o.objectClass == kCaster) pool = kCasterSpells;
     for (int i = 0; i < count; ++i) {
         const int32_t spell = pool[(i + Int(0, 5)) % 6];
@@ -186,7 +190,8 @@ void ItemFactory::GiveLook(SimObject& o) {
     SimAppearance a;
     a.basePalette = 0x7E;
     const int models = draw(1, 3);
-    for (int i = 0; i < models; ++i) a.models.push_back({i, 0x01000000 + draw(0x0400, 0x3FFF)});
+    for (int i = 0; i < models; ++i)
+        a.models.push_back({i, 0x01000000 + draw(0x0400, 0x3FFF)});
     // One to three colour sets (clothing has more of them); a set is often drawn by two palette entries in a
     // row, one per texture it colours.
     const int sets = o.objectClass == kClothing ? draw(1, 3) : draw(1, 2);
@@ -229,9 +234,13 @@ void ItemFactory::Melee(SimObject& o, const ItemKindRow* named, int work) {
     o.identify.floats[29] = meleeD;
     o.identify.floats[150] = 1.0 + Int(0, 12) / 100.0;
     o.identify.floats[149] = 1.0 + Int(0, 12) / 100.0;
-    o.identify.weapon = {{"weapType", damageType}, {"weapSpeed", speed}, {"weapSkill", skill},
-                         {"weapDamage", damage}, {"weapModifier", 1.0 + Int(0, 30) / 100.0},
-                         {"weapPower", 0},       {"weapAttack", attack}};
+    o.identify.weapon = {{"weapType", damageType},
+                         {"weapSpeed", speed},
+                         {"weapSkill", skill},
+                         {"weapDamage", damage},
+                         {"weapModifier", 1.0 + Int(0, 30) / 100.0},
+                         {"weapPower", 0},
+                         {"weapAttack", attack}};
     WieldRequirement(o, kWieldRawSkill, skill, Pick<int, 5>({0, 250, 300, 350, 400}));
     if (Int(0, 3) == 0) o.identify.ints[179] = 1 << Int(0, 2); // an imbue now and then
     o.identify.ints[353] = row.mastery;
@@ -251,9 +260,13 @@ void ItemFactory::Missile(SimObject& o, const ItemKindRow* named, int work) {
     o.longs[0xA00000E] = static_cast<int64_t>(std::round(modifier * 100));
     o.doubles[29] = 1.0 + Int(0, 18) / 100.0;
     o.identify.floats[29] = o.doubles[29];
-    o.identify.weapon = {{"weapType", 0}, {"weapSpeed", static_cast<double>(o.longs[0xD00001F])},
-                         {"weapSkill", row.skill}, {"weapDamage", 0}, {"weapModifier", modifier},
-                         {"weapPower", o.doubles[0xA00000D]}, {"weapAttack", 1.0}};
+    o.identify.weapon = {{"weapType", 0},
+                         {"weapSpeed", static_cast<double>(o.longs[0xD00001F])},
+                         {"weapSkill", row.skill},
+                         {"weapDamage", 0},
+                         {"weapModifier", modifier},
+                         {"weapPower", o.doubles[0xA00000D]},
+                         {"weapAttack", 1.0}};
     if (elemental > 0) {
         o.identify.ints[204] = elemental;
         o.identify.ints[45] = Pick<int, 4>({8, 16, 32, 64});
@@ -408,14 +421,16 @@ void ItemFactory::Stackable(SimObject& o, const ItemKindRow* named, int) {
 std::unique_ptr<SimObject> ItemFactory::Make(ItemKind kind, const std::string& name) {
     auto o = std::make_unique<SimObject>();
     const int work = Int(1, 10);
-    const auto entry = std::find_if(Kinds().begin(), Kinds().end(), [&](const KindEntry& e) { return e.kind == kind; });
+    const auto entry =
+        std::find_if(Kinds().begin(), Kinds().end(), [&](const KindEntry& e) { return e.kind == kind; });
     if (kind == ItemKind::TornCloth) return MakeTornPiece(Int(1, kTornPieces));
     if (kind == ItemKind::Pack || entry == Kinds().end()) return MakePack();
     const ItemKindRow* named = name.empty() ? nullptr : ItemKinds().Find(entry->word, name);
     if (entry->profile == &ItemFactory::Stackable && named == nullptr) named = &PickRow(entry->word, nullptr);
     if (entry->profile == &ItemFactory::Fixed && named == nullptr) named = RowsOf(entry->word).front();
     (this->*(entry->profile))(*o, named, work);
-    if (o->objectClass == kMelee || o->objectClass == kArmour || o->objectClass == kMissile || o->objectClass == kCaster) {
+    if (o->objectClass == kMelee || o->objectClass == kArmour || o->objectClass == kMissile ||
+        o->objectClass == kCaster) {
         if (Int(0, 4) == 0) {
             const int tinks = Int(1, 8);
             o->longs[171] = tinks;
@@ -429,11 +444,12 @@ std::unique_ptr<SimObject> ItemFactory::Make(ItemKind kind, const std::string& n
 }
 
 std::unique_ptr<SimObject> ItemFactory::MakeVaried() {
-    static const ItemKind mix[] = {ItemKind::MeleeWeapon, ItemKind::MeleeWeapon, ItemKind::MissileWeapon, ItemKind::Caster,
-                                   ItemKind::Caster,      ItemKind::Armour,      ItemKind::Armour,        ItemKind::Armour,
-                                   ItemKind::Jewelry,     ItemKind::Salvage,     ItemKind::Salvage,       ItemKind::Key,
-                                   ItemKind::Food,        ItemKind::Gem,         ItemKind::Cloak,         ItemKind::Aetheria,
-                                   ItemKind::Scroll,      ItemKind::Trinket};
+    static const ItemKind mix[] = {ItemKind::MeleeWeapon, ItemKind::MeleeWeapon, ItemKind::MissileWeapon,
+                                   ItemKind::Caster,      ItemKind::Caster,      ItemKind::Armour,
+                                   ItemKind::Armour,      ItemKind::Armour,      ItemKind::Jewelry,
+                                   ItemKind::Salvage,     ItemKind::Salvage,     ItemKind::Key,
+                                   ItemKind::Food,        ItemKind::Gem,         ItemKind::Cloak,
+                                   ItemKind::Aetheria,    ItemKind::Scroll,      ItemKind::Trinket};
     return Make(Pick(mix));
 }
 

@@ -14,13 +14,32 @@
 namespace acsim {
 
 enum class ItemKind {
-    MeleeWeapon, MissileWeapon, Caster, Armour, Cloak, Aetheria, Jewelry, Salvage, Key, Keyring, Food, Pack, Gem, Scroll,
-    Trinket, TornCloth, Component, TradeNote, Money, Trophy
+    MeleeWeapon,
+    MissileWeapon,
+    Caster,
+    Armour,
+    Cloak,
+    Aetheria,
+    Jewelry,
+    Salvage,
+    Key,
+    Keyring,
+    Food,
+    Pack,
+    Gem,
+    Scroll,
+    Trinket,
+    TornCloth,
+    Component,
+    TradeNote,
+    Money,
+    Trophy
 };
 
 class ItemFactory {
 public:
-    explicit ItemFactory(uint32_t seed) : rng_(seed), lookRng_(seed ^ 0x9E3779B9u), moreRng_(seed ^ 0x5BD1E995u) {}
+    explicit ItemFactory(uint32_t seed)
+        : rng_(seed), lookRng_(seed ^ 0x9E3779B9u), moreRng_(seed ^ 0x5BD1E995u) {}
 
     // An item of the kind; with a name the table knows for that kind, that row of it (a scenario's "Mana
     // Scarab" of kind "component" is the game's Mana Scarab).
@@ -54,8 +73,7 @@ private:
     // Values the older items did not have come from a generator of their own, so every value an older seed
     // gave stays what it was.
     int More(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(moreRng_); }
-    template <typename T, size_t N>
-    const T& Pick(const T (&items)[N]) {
+    template <typename T, size_t N> const T& Pick(const T (&items)[N]) {
         return items[static_cast<size_t>(Int(0, static_cast<int>(N) - 1))];
     }
     // A row of the kind drawn from the seed, or the named one (the draw is made all the same).

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "shared/TextHelpers.h"
+
 namespace plm_embedded {
 extern const char ItemKinds[];
 extern const unsigned long ItemKinds_size;
@@ -10,17 +12,6 @@ extern const unsigned long ItemKinds_size;
 namespace acsim {
 
 namespace {
-std::vector<std::string> SplitTabs(std::string_view line) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t tab = line.find('\t', start);
-        parts.emplace_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-        if (tab == std::string_view::npos) return parts;
-        start = tab + 1;
-    }
-}
-
 [[noreturn]] void Fail(int line, const std::string& why) {
     throw std::runtime_error("ItemKinds.tsv:" + std::to_string(line) + ": " + why);
 }
@@ -43,14 +34,9 @@ std::optional<int64_t> Optional(const std::string& text, int line, const char* f
 
 std::vector<int32_t> NumberList(const std::string& text, int line, const char* field) {
     std::vector<int32_t> out;
-    size_t start = 0;
-    while (start <= text.size()) {
-        const size_t comma = text.find(',', start);
-        const std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    for (const auto& part : shared::SplitText(text, ","))
         out.push_back(static_cast<int32_t>(Number(part, line, field)));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
-    }
+    if (out.empty()) Fail(line, std::string(field) + " is empty");
     return out;
 }
 } // namespace
@@ -66,12 +52,13 @@ ItemKindTable::ItemKindTable(std::string_view text) {
         ++lineNumber;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty() || line.front() == '#') continue;
-        const auto f = SplitTabs(line);
+        const auto f = shared::SplitText(line, "\t");
         if (f[0] == "materials") {
             if (f.size() != 3) Fail(lineNumber, "a materials line has 3 fields");
             materials_[f[1]] = NumberList(f[2], lineNumber, "material");
         } else if (f[0] == "item") {
-            if (f.size() != 14) Fail(lineNumber, "an item line has 14 fields, this one " + std::to_string(f.size()));
+            if (f.size() != 14)
+                Fail(lineNumber, "an item line has 14 fields, this one " + std::to_string(f.size()));
             ItemKindRow r;
             r.line = lineNumber;
             r.kind = f[1];

@@ -488,19 +488,21 @@ void RunStep(const ScriptStep& step, SimGame& game, const std::string& pictureFo
     else if (a == "status") game.StatusLine(step.text);
     else if (a == "give") {
         ItemFactory factory(static_cast<uint32_t>(game.Clock().ElapsedMs()));
-        auto item = factory.Make(ItemFactory::KindFromName(step.kind.empty() ? "melee" : step.kind), step.text);
+        const ItemKind kind = ItemFactory::KindFromName(step.kind.empty() ? "melee" : step.kind);
+        auto item = factory.Make(kind, step.text);
         if (!step.text.empty()) item->name = step.text;
         game.GiveToCharacter(std::move(item), step.other);
     } else if (a == "move" || a == "merge" || a == "split") {
         const int32_t id = FindItem(game, step.target);
-        // Into the container "to" names (a side pack, an open chest or a pack in it, the character for its main
-        // pack), else the main pack or the side pack at "index".
+        // Into the container "to" names (a side pack, an open chest or a pack in it, the character for its
+        // main pack), else the main pack or the side pack at "index".
         int32_t container = game.Current() ? game.Current()->id : 0;
         if (!step.other.empty()) {
             container = FindItem(game, step.other);
             if (container == 0) throw std::runtime_error(a + ": no container named " + step.other);
-        } else if (game.Current() && step.index >= 1 && step.index <= static_cast<int>(game.Current()->packs.size())) {
-            container = game.Current()->packs[static_cast<size_t>(step.index - 1)];
+        } else if (const SimCharacter* c = game.Current();
+                   c && step.index >= 1 && step.index <= static_cast<int>(c->packs.size())) {
+            container = c->packs[static_cast<size_t>(step.index - 1)];
         }
         if (a == "split") game.Split(id, step.number, container, 0);
         else game.Move(id, container, 0, a == "merge");

@@ -206,7 +206,8 @@ void SimGame::ServerGive(int32_t id, int32_t target) {
     // Only creatures, players and the people of the world take gifts; anything else (a storage chest, a
     // hook, a thing on the floor) refuses: the failure first, then the game's text.
     const int kind = other != nullptr ? other->objectClass : oc::Player;
-    if (person == nullptr && kind != oc::Monster && kind != oc::Player && kind != oc::Vendor && kind != oc::Npc) {
+    const bool takesGifts = kind == oc::Monster || kind == oc::Player || kind == oc::Vendor || kind == oc::Npc;
+    if (person == nullptr && !takesGifts) {
         IMessage2 failed = GameEvent(msg::event::InventoryFailed);
         failed.Set("object", o->id);
         failed.Set("error", kCannotUse);

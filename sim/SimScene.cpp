@@ -47,10 +47,12 @@ plimo::decal::ID3DObject* SimGame::Services::D3DImpl::NewObject() {
     objects_.back()->shown = [this](Sim3DObject& o) {
         if (o.text.empty() || o.anchor == 0) return;
         const SimObject* over = game_.world_.Object(o.anchor);
-        const std::string line = "text '" + o.text + "' over " + (over ? over->name : std::to_string(o.anchor));
+        const std::string line =
+            "text '" + o.text + "' over " + (over ? over->name : std::to_string(o.anchor));
         if (line == o.lastShown) return;
         o.lastShown = line;
-        game_.recorder_.Add({game_.clock_.ElapsedMs(), "marker", line, static_cast<int>(o.colour), o.anchor, 0, o.handle});
+        game_.recorder_.Add(
+            {game_.clock_.ElapsedMs(), "marker", line, static_cast<int>(o.colour), o.anchor, 0, o.handle});
     };
     return objects_.back().get();
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "companion/core/PaletteBitmap.h"
+#include "shared/TextHelpers.h"
 
 namespace plm_embedded {
 extern const char ItemIcons[];
@@ -23,17 +24,6 @@ struct IconTable {
     std::map<int, uint32_t> materials;
 };
 
-std::vector<std::string> Fields(std::string_view line) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (;;) {
-        const size_t tab = line.find('\t', start);
-        out.emplace_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
-        if (tab == std::string_view::npos) return out;
-        start = tab + 1;
-    }
-}
-
 // The table of data/ItemIcons.tsv; a damaged line throws, naming it.
 IconTable ReadTable(std::string_view text) {
     IconTable t;
@@ -47,7 +37,7 @@ IconTable ReadTable(std::string_view text) {
         start = end + 1;
         ++number;
         if (line.empty() || line.front() == '#') continue;
-        const auto f = Fields(line);
+        const auto f = shared::SplitText(line, "\t");
         try {
             if (f[0] == "material" && f.size() == 4) {
                 t.materials[std::stoi(f[1])] = static_cast<uint32_t>(std::stoul(f[2], nullptr, 16));
@@ -66,7 +56,8 @@ IconTable ReadTable(std::string_view text) {
     for (auto& [icon, colour] : icons) {
         if (!colour.empty() && colour.front() == 'm') {
             const auto it = t.materials.find(std::stoi(colour.substr(1)));
-            if (it == t.materials.end()) throw std::runtime_error("ItemIcons.tsv: no colour for material " + colour);
+            if (it == t.materials.end())
+                throw std::runtime_error("ItemIcons.tsv: no colour for material " + colour);
             icon.rgb = it->second;
         } else {
             icon.rgb = static_cast<uint32_t>(std::stoul(colour, nullptr, 16));
@@ -77,7 +68,8 @@ IconTable ReadTable(std::string_view text) {
 }
 
 const IconTable& Table() {
-    static const IconTable table = ReadTable(std::string_view(plm_embedded::ItemIcons, plm_embedded::ItemIcons_size));
+    static const IconTable table =
+        ReadTable(std::string_view(plm_embedded::ItemIcons, plm_embedded::ItemIcons_size));
     return table;
 }
 
@@ -89,14 +81,15 @@ public:
     std::vector<uint8_t> main = std::vector<uint8_t>(kGlyphSize * kGlyphSize, 0);
     std::vector<uint8_t> detail = std::vector<uint8_t>(kGlyphSize * kGlyphSize, 0);
 
-    template <typename Inside>
-    void Fill(bool isDetail, Inside inside) {
+    template <typename Inside> void Fill(bool isDetail, Inside inside) {
         for (int y = 0; y < kGlyphSize; ++y)
             for (int x = 0; x < kGlyphSize; ++x)
-                if (inside(x + 0.5, y + 0.5)) (isDetail ? detail : main)[static_cast<size_t>(y * kGlyphSize + x)] = 1;
+                if (inside(x + 0.5, y + 0.5))
+                    (isDetail ? detail : main)[static_cast<size_t>(y * kGlyphSize + x)] = 1;
     }
     void Disc(double cx, double cy, double r, bool isDetail = false) {
-        Fill(isDetail, [&](double x, double y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; });
+        Fill(isDetail,
+             [&](double x, double y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; });
     }
     void Ellipse(double cx, double cy, double rx, double ry, bool isDetail = false) {
         Fill(isDetail, [&](double x, double y) {
@@ -116,7 +109,8 @@ public:
     void Line(double x0, double y0, double x1, double y1, double width, bool isDetail = false) {
         Fill(isDetail, [&](double x, double y) {
             const double dx = x1 - x0, dy = y1 - y0, length2 = dx * dx + dy * dy;
-            const double t = length2 == 0 ? 0 : std::clamp(((x - x0) * dx + (y - y0) * dy) / length2, 0.0, 1.0);
+            const double t =
+                length2 == 0 ? 0 : std::clamp(((x - x0) * dx + (y - y0) * dy) / length2, 0.0, 1.0);
             return std::hypot(x - (x0 + t * dx), y - (y0 + t * dy)) <= width / 2;
         });
     }
@@ -125,7 +119,8 @@ public:
             bool in = false;
             for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++)
                 if ((p[i].second > y) != (p[j].second > y) &&
-                    x < (p[j].first - p[i].first) * (y - p[i].second) / (p[j].second - p[i].second) + p[i].first)
+                    x < (p[j].first - p[i].first) * (y - p[i].second) / (p[j].second - p[i].second) +
+                            p[i].first)
                     in = !in;
             return in;
         });
@@ -197,7 +192,8 @@ void Draw(Canvas& c, int itemClass) {
         c.Rect(8, 6, 24, 26);
         c.Rect(6, 3, 26, 7);
         c.Rect(6, 25, 26, 29);
-        for (double y : {11.0, 15.0, 19.0}) c.Line(11, y, 21, y, 1, true);
+        for (double y : {11.0, 15.0, 19.0})
+            c.Line(11, y, 21, y, 1, true);
         break;
     case 12: // spell component: a scarab
         c.Ellipse(16, 18, 8, 10);
@@ -211,7 +207,8 @@ void Draw(Canvas& c, int itemClass) {
     case 15: // trade note
         c.Rect(3, 8, 29, 24);
         c.Ring(22, 16, 3, 4.2, true);
-        for (double y : {12.0, 16.0, 20.0}) c.Line(6, y, 16, y, 1, true);
+        for (double y : {12.0, 16.0, 20.0})
+            c.Line(6, y, 16, y, 1, true);
         break;
     case 7: // money: coins
         c.Disc(12, 19, 8);
@@ -239,7 +236,9 @@ uint32_t Shade(uint32_t rgb, double factor) {
 }
 } // namespace
 
-const std::vector<TShippedIcon>& ShippedIcons() { return Table().icons; }
+const std::vector<TShippedIcon>& ShippedIcons() {
+    return Table().icons;
+}
 
 uint32_t MaterialColour(int materialId) {
     const auto& m = Table().materials;

@@ -141,8 +141,8 @@ void TInventoryGridView::OpenPicker(int n) {
         const auto number = [](const std::string& t) { return static_cast<int>(shared::IntOrDefault(t, 0)); };
         TIconComposer icons(IconTableLoader(context_.Connection()));
         picker.SetItemPicture(
-            icons.Compose(number(i.Icon), number(i.IconOutline), number(i.IconUnderLay), number(i.IconOverLay),
-                          number(i.ItemClass), number(i.MaterialID)));
+            icons.Compose(number(i.Icon), number(i.IconOutline), number(i.IconUnderLay),
+                          number(i.IconOverLay), number(i.ItemClass), number(i.MaterialID)));
     }
     QWidget* main = window();
     main->hide();

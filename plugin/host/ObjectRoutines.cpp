@@ -45,7 +45,8 @@ std::string TObjectRoutines::ObjectDisplayName(int32_t id) const {
         const int64_t material = o->Long(131);
         auto* verbage = ctx_.Subsystems != nullptr ? ctx_.Subsystems->Get<TVerbageModule>() : nullptr;
         if (material != 0 && verbage != nullptr)
-            return shared::ShownItemName(verbage->Verbage().MaterialText(std::to_string(material)), o->Name());
+            return shared::ShownItemName(verbage->Verbage().MaterialText(std::to_string(material)),
+                                         o->Name());
         return o->Name();
     } catch (const std::exception&) {
         return "0";

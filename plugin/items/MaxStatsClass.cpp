@@ -236,8 +236,9 @@ std::string TMaxStatsClass::MaxStatsText(const ItemRecord& item) {
     }
 
     std::string text;
-    const std::string name =
-        shared::IsBlank(item.MaterialName) ? " " + item.ItemName : shared::ShownItemName(item.MaterialName, item.ItemName);
+    const std::string name = shared::IsBlank(item.MaterialName)
+                                 ? " " + item.ItemName
+                                 : shared::ShownItemName(item.MaterialName, item.ItemName);
     if (!shared::IsBlank(atMax)) text = name + (changed ? " NEW MAX!!!: " : " Max: ") + atMax;
     if (!shared::IsBlank(near)) {
         if (shared::IsBlank(text)) text = name;

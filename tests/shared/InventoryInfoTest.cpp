@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 
 using namespace shared;
 
@@ -155,6 +156,17 @@ TEST(ItemNames, ImbueAndDamageTypeTables) {
     EXPECT_EQ(DamageTypeNames(1 | 4 | 64), "Slashing Bludgeoning Electric ");
     EXPECT_EQ(DamageTypeNames(2 | 8 | 16 | 32), "Piercing Cold Fire Acid ");
     EXPECT_EQ(DamageTypeNames(0), "");
+}
+
+// The material goes in front of the name once: never twice, and not before a name that begins with it.
+TEST(ItemNames, TheMaterialStandsOnceBeforeTheName) {
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"Mahogany", "Atlatl", "Mahogany Atlatl"}, {" Steel ", "Long Sword", "Steel Long Sword"},
+        {"Emerald", "Emerald", "Emerald"},         {"Iron", "Iron Sword", "Iron Sword"},
+        {"iron", "Iron Sword", "Iron Sword"},      {"Iron", "Ironwood Staff", "Iron Ironwood Staff"},
+        {"", "Pyreal", "Pyreal"},                  {"Sapphire", "White Sapphire", "Sapphire White Sapphire"},
+    };
+    for (const auto& [material, name, shown] : cases) EXPECT_EQ(ShownItemName(material, name), shown) << name;
 }
 
 TEST(SpecialProps2, PropertiesOrTheirBitsIntoTheDecimalWord) {

@@ -21,19 +21,22 @@ using namespace acsim;
 
 namespace {
 bool IsMarker(const std::string& text) {
-    return text.empty() || text.rfind("New:", 0) == 0 || text.rfind("LS[", 0) == 0 || text.rfind("GLW[", 0) == 0;
+    return text.empty() || text.rfind("New:", 0) == 0 || text.rfind("LS[", 0) == 0 ||
+           text.rfind("GLW[", 0) == 0;
 }
 
-std::string Number(int64_t n) { return std::to_string(n); }
+std::string Number(int64_t n) {
+    return std::to_string(n);
+}
 
 constexpr int32_t kIcon = 0xD000001, kStackCount = 0xD000006, kStackMax = 0xD000007, kMissileType = 0xD000011,
                   kSlots = 0xD00000E, kCoverage = 0xD00000D;
 
-const ItemKind kEveryKind[] = {ItemKind::MeleeWeapon, ItemKind::MissileWeapon, ItemKind::Caster,    ItemKind::Armour,
-                               ItemKind::Cloak,       ItemKind::Aetheria,      ItemKind::Jewelry,   ItemKind::Salvage,
-                               ItemKind::Key,         ItemKind::Keyring,       ItemKind::Food,      ItemKind::Gem,
-                               ItemKind::Scroll,      ItemKind::Trinket,       ItemKind::Component, ItemKind::TradeNote,
-                               ItemKind::Money,       ItemKind::Trophy};
+const ItemKind kEveryKind[] = {
+    ItemKind::MeleeWeapon, ItemKind::MissileWeapon, ItemKind::Caster,  ItemKind::Armour,  ItemKind::Cloak,
+    ItemKind::Aetheria,    ItemKind::Jewelry,       ItemKind::Salvage, ItemKind::Key,     ItemKind::Keyring,
+    ItemKind::Food,        ItemKind::Gem,           ItemKind::Scroll,  ItemKind::Trinket, ItemKind::Component,
+    ItemKind::TradeNote,   ItemKind::Money,         ItemKind::Trophy};
 
 // The row an item was made from: its kind's row of its name (a salvage bag is named for its units).
 const ItemKindRow* RowOf(ItemKind kind, const SimObject& o) {
@@ -57,10 +60,13 @@ TEST(ItemFactory, EveryKindIsARowOfTheTableWithTheGamesValues) {
             namesSeen.insert(row->name);
             EXPECT_EQ(o->objectClass, row->objectClass);
             const auto classes = plimo::vocabulary::ObjectClassTable();
-            ASSERT_LT(static_cast<size_t>(o->objectClass), classes.size() - 1); // the last is the count of them
+            ASSERT_LT(static_cast<size_t>(o->objectClass),
+                      classes.size() - 1); // the last is the count of them
             const auto icon = static_cast<int32_t>(o->Long(kIcon));
-            EXPECT_NE(std::find(row->icons.begin(), row->icons.end(), icon), row->icons.end()) << std::hex << icon;
-            // Only what stacks carries a stack; the client reads the rest as one of a kind with no largest stack.
+            EXPECT_NE(std::find(row->icons.begin(), row->icons.end(), icon), row->icons.end())
+                << std::hex << icon;
+            // Only what stacks carries a stack; the client reads the rest as one of a kind with no largest
+            // stack.
             EXPECT_EQ(o->longs.count(kStackMax) != 0, row->Stackable());
             if (row->Stackable()) {
                 EXPECT_GE(o->Long(kStackCount), 1);
@@ -128,9 +134,12 @@ TEST(ItemFactory, EveryKindIsARowOfTheTableWithTheGamesValues) {
                 EXPECT_TRUE(shared::ImbueMapped(static_cast<uint32_t>(ints.at(179))));
             }
             std::set<int32_t> spells;
-            for (const auto& s : ItemFactory::Spells()) spells.insert(s.id);
+            for (const auto& s : ItemFactory::Spells())
+                spells.insert(s.id);
             for (const uint32_t entry : o->identify.spells)
-                EXPECT_EQ(spells.count(static_cast<int32_t>(entry & ~plimo::decal::msg::identify::ActiveEnchantment)), 1u);
+                EXPECT_EQ(spells.count(
+                              static_cast<int32_t>(entry & ~plimo::decal::msg::identify::ActiveEnchantment)),
+                          1u);
             // Armour and clothing have an armour profile; times tinkered is there only once tinkered.
             if (o->objectClass == 2 || o->objectClass == 3) {
                 EXPECT_EQ(o->identify.protection.size(), 7u);
@@ -147,10 +156,12 @@ TEST(ItemFactory, EveryKindIsARowOfTheTableWithTheGamesValues) {
         }
     }
     // Sixty seeds reach every row of the table.
-    for (const auto& r : ItemKinds().Rows()) EXPECT_EQ(namesSeen.count(r.name), 1u) << r.name;
+    for (const auto& r : ItemKinds().Rows())
+        EXPECT_EQ(namesSeen.count(r.name), 1u) << r.name;
 }
 
-// A scenario's name of a row makes that row; another name keeps the kind's drawn row under the scenario's name.
+// A scenario's name of a row makes that row; another name keeps the kind's drawn row under the scenario's
+// name.
 TEST(ItemFactory, ANamedKindIsThatRow) {
     ItemFactory factory(5);
     const auto scarab = factory.Make(ItemKind::Component, "Mana Scarab");
@@ -168,8 +179,10 @@ TEST(ItemKindTable, ADamagedRowIsRefusedWithItsLine) {
                              "item\tmelee\tMace\t1\t0x0600161B\tmetal\t-\t-\t-\t44\t4\t0x100000\t-\t-\n";
     EXPECT_EQ(ItemKindTable(good).Rows().size(), 1u);
     const std::pair<std::string, std::string> bad[] = {
-        {"item\tmelee\tMace\t1\t0x0600161B\tmetal\t-\t-\t-\t44\t4\t0x100000\t-\n", ":1: an item line has 14 fields"},
-        {"item\tmelee\tMace\tone\t0x0600161B\t-\t-\t-\t-\t44\t4\t0x100000\t-\t-\n", ":1: class is not a number"},
+        {"item\tmelee\tMace\t1\t0x0600161B\tmetal\t-\t-\t-\t44\t4\t0x100000\t-\n",
+         ":1: an item line has 14 fields"},
+        {"item\tmelee\tMace\tone\t0x0600161B\t-\t-\t-\t-\t44\t4\t0x100000\t-\t-\n",
+         ":1: class is not a number"},
         {"# a comment\nitem\tmelee\tMace\t1\t0x0600161B\twood\t-\t-\t-\t44\t4\t0x100000\t-\t-\n",
          ":2: no materials line for the group \"wood\""},
         {"weapon\tmelee\n", ":1: unknown table \"weapon\""},
@@ -187,7 +200,8 @@ TEST(ItemKindTable, ADamagedRowIsRefusedWithItsLine) {
 // Armour and clothing come with a look the seed decides, in the shipped dye palettes; other items have none.
 TEST(ItemFactory, ArmourAndClothingLookAsTheSeedDecidesInShippedDyes) {
     std::set<int64_t> dyes;
-    for (const auto& d : plimo::ReferenceDyes()) dyes.insert(d.palette);
+    for (const auto& d : plimo::ReferenceDyes())
+        dyes.insert(d.palette);
     const auto looks = [](uint32_t seed) {
         ItemFactory f(seed);
         std::vector<std::string> out;
@@ -195,7 +209,8 @@ TEST(ItemFactory, ArmourAndClothingLookAsTheSeedDecidesInShippedDyes) {
             auto o = f.MakeVaried();
             std::string text = o->name + ":" + std::to_string(o->Long(0xD000016));
             for (const auto& p : o->appearance.palettes)
-                text += " " + std::to_string(p.palette) + "/" + std::to_string(p.offset) + "/" + std::to_string(p.length);
+                text += " " + std::to_string(p.palette) + "/" + std::to_string(p.offset) + "/" +
+                        std::to_string(p.length);
             out.push_back(text);
         }
         return out;
@@ -222,8 +237,8 @@ TEST(ItemFactory, ArmourAndClothingLookAsTheSeedDecidesInShippedDyes) {
     EXPECT_GT(dressed, 20);
 }
 
-// The companion's template ships a picture for every icon the game gives the table's kinds, drawn as the glyph
-// of the kind's item class.
+// The companion's template ships a picture for every icon the game gives the table's kinds, drawn as the
+// glyph of the kind's item class.
 TEST(ItemKindTable, EveryIconHasAPictureOfItsClassInTheCompanionsTemplate) {
     std::map<int32_t, int> shipped; // icon -> item class
     std::istringstream in(testsupport::ReadAll(PLM_ITEM_ICONS));

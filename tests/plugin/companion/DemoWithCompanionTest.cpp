@@ -26,7 +26,8 @@ struct Demo : PluginAndCompanion {
         acsim::SimGame scratch;
         const acsim::Scenario scenario = acsim::LoadScenario(text, scratch);
         double last = 0;
-        for (const auto& step : scenario.script) last = std::max(last, step.atSeconds);
+        for (const auto& step : scenario.script)
+            last = std::max(last, step.atSeconds);
         acsim::ScheduleScript(scenario, f.game, f.dir.Path().string());
         const uint64_t end = f.game.Clock().ElapsedMs() + static_cast<uint64_t>((last + 10) * 1000);
         RunUntil([&] { return f.game.Clock().ElapsedMs() >= end; }, static_cast<int>(last) + 20);
@@ -56,7 +57,8 @@ TEST(DemoWithCompanion, EveryGeneralReportHasRowsAndNamesReadAsTheGamesDo) {
         while (cur.Next()) {
             ++rows;
             bool blank = true;
-            for (size_t i = 0; i < cur.ColumnCount(); ++i) blank = blank && cur.IsNull(i);
+            for (size_t i = 0; i < cur.ColumnCount(); ++i)
+                blank = blank && cur.IsNull(i);
             blankRows += blank;
         }
         EXPECT_GT(rows, 0u);
@@ -65,7 +67,8 @@ TEST(DemoWithCompanion, EveryGeneralReportHasRowsAndNamesReadAsTheGamesDo) {
 
     // No stored name carries its material: a material is its own value (a gem is named for its stone).
     std::set<std::string> materials;
-    for (const auto& m : plimo::vocabulary::MaterialTable()) materials.insert(std::string(m.text));
+    for (const auto& m : plimo::vocabulary::MaterialTable())
+        materials.insert(std::string(m.text));
     lodemere::db::FbTransaction tx(d.check, lodemere::db::TxMode::ReadOnly);
     lodemere::db::FbStatement st(tx, "SELECT ItemName, MaterialName FROM INVENTORY WHERE Server = :Server");
     st.SetText("Server", server);
@@ -73,7 +76,8 @@ TEST(DemoWithCompanion, EveryGeneralReportHasRowsAndNamesReadAsTheGamesDo) {
     size_t named = 0;
     while (cur.Next()) {
         const std::string name = cur.Text("ItemName"), material = cur.Text("MaterialName");
-        for (const auto& m : materials) EXPECT_NE(name.rfind(m + " ", 0), 0u) << name;
+        for (const auto& m : materials)
+            EXPECT_NE(name.rfind(m + " ", 0), 0u) << name;
         named += !material.empty();
     }
     EXPECT_GT(named, 100u);
@@ -81,7 +85,8 @@ TEST(DemoWithCompanion, EveryGeneralReportHasRowsAndNamesReadAsTheGamesDo) {
     // The grading and best-value lines in chat name an item once with its material in front.
     size_t graded = 0;
     for (const auto& line : d.f.game.Rec().Texts("chat")) {
-        for (const auto& m : materials) EXPECT_EQ(line.find(m + " " + m + " "), std::string::npos) << line;
+        for (const auto& m : materials)
+            EXPECT_EQ(line.find(m + " " + m + " "), std::string::npos) << line;
         graded += line.find("Mahogany ") != std::string::npos || line.find("Steel ") != std::string::npos;
     }
     EXPECT_GT(graded, 0u);
