@@ -49,8 +49,9 @@ plimo::decal::ID3DObject* SimGame::Services::D3DImpl::NewObject() {
         const SimObject* over = game_.world_.Object(o.anchor);
         const std::string line =
             "text '" + o.text + "' over " + (over ? over->name : std::to_string(o.anchor));
-        if (line == o.lastShown) return;
-        o.lastShown = line;
+        std::string& last = lastShown_[{o.anchor, o.text.substr(0, o.text.find(' '))}];
+        if (line == last) return;
+        last = line;
         game_.recorder_.Add(
             {game_.clock_.ElapsedMs(), "marker", line, static_cast<int>(o.colour), o.anchor, 0, o.handle});
     };

@@ -187,7 +187,6 @@ public:
     bool visible = true;
     // Called when its text or its anchor changes; the scene records a text once it stands over something.
     std::function<void(Sim3DObject&)> shown;
-    std::string lastShown;
 };
 
 // The scene's display list: every object the plugin made and has not released, in the order it made them.
@@ -206,6 +205,9 @@ private:
     SimGame& game_;
     std::vector<std::unique_ptr<Sim3DObject>> objects_;
     int next_ = 1;
+    // The last text recorded over each object, by the text's first word (a label, "RunTo:", "Rare="): the
+    // plugin makes its marks anew every few seconds, and only a text that reads differently is recorded.
+    std::map<std::pair<int32_t, std::string>, std::string> lastShown_;
 };
 
 // One drawing call of a HUD's render pass, kept to be shown.
