@@ -109,8 +109,21 @@ std::unique_ptr<SimObject> ReadObject(const json& j, ItemFactory& factory) {
         if (j.contains("kind") && j.at("kind") != "torn") o->longs[k::Icon] = ItemFactory::IconFor(o->name);
     }
     if (j.contains("class")) o->objectClass = static_cast<int>(Number(j.at("class")));
-    if (j.contains("longs"))
-        for (const auto& [key, value] : j.at("longs").items()) o->longs[Key(key)] = Number(value);
+    if (j.contains("longs")) {
+        bool stackGiven = false;
+        for (const auto& [key, value] : j.at("longs").items()) {
+            o->longs[Key(key)] = Number(value);
+            stackGiven = stackGiven || Key(key) == k::StackCount;
+        }
+        // The identify answer tells the same stack size as the world (its value at the unit price), as the
+        // server's does.
+        if (stackGiven && o->identify.ints.count(11) != 0) {
+            const int64_t old = o->identify.ints[11];
+            const int64_t stack = o->Long(k::StackCount, 1);
+            if (old > 0 && o->identify.ints.count(19) != 0) o->identify.ints[19] = o->identify.ints[19] / old * stack;
+            o->identify.ints[11] = stack;
+        }
+    }
     if (j.contains("doubles"))
         for (const auto& [key, value] : j.at("doubles").items()) o->doubles[Key(key)] = value.get<double>();
     if (j.contains("strings"))
