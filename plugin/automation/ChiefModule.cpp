@@ -424,7 +424,7 @@ void TChiefModule::RegisterPanelHandlers() {
         chief_->QueueMakeQty.push_back(shared::Trim(edit->Text()));
         ShowQueue();
     });
-    panel.On("ButtonADDFavorite", E::Accepted, [this, &ctx](const TPanelEvent&) {
+    panel.On("ButtonAddFavorite", E::Accepted, [this, &ctx](const TPanelEvent&) {
         auto* formula = ctx.Controls->Choice("ChoiceFormula");
         Chat("Add " + std::to_string(formula != nullptr ? formula->Selected() : -1));
         std::string product;
