@@ -443,11 +443,27 @@ bool TChief::PrepareRealRun() {
 }
 
 void TChief::StartMake() {
+    queueHold_ = TQueueHold::None;
+    resumeQueue_ = false;
     if (PrepareRealRun()) autoMake_ = true;
 }
 
 void TChief::StepMake() {
+    // A step after a pause lets the held queue go on once it is made.
+    if (queueHold_ == TQueueHold::Paused) {
+        queueHold_ = TQueueHold::None;
+        resumeQueue_ = true;
+    }
     if (PrepareRealRun()) MakeStep();
+}
+
+void TChief::StartNextInQueue() {
+    MakeItemName = QueueMake.front();
+    MakeQty = static_cast<int>(shared::IntOrDefault(shared::Trim(QueueMakeQty.front()), 0));
+    QueueMake.erase(QueueMake.begin());
+    QueueMakeQty.erase(QueueMakeQty.begin());
+    ActiveGame = true;
+    StartMake();
 }
 
 void TChief::StartCheck(bool reportInChat) {
@@ -465,11 +481,28 @@ void TChief::StartCheck(bool reportInChat) {
 }
 
 void TChief::EndRun(const std::string& why) {
+    const bool realRun = autoMake_ && !checkMode_;
     autoMake_ = false;
     if (!why.empty()) Chat(why);
+    if (!realRun || (!Abort && !Pause)) return;
+    if (Pause && !QueueMake.empty()) {
+        // What was left of the product waits first in the queue.
+        const int64_t left = MakeQty - (CountOf(MakeItemName) - startCount_);
+        if (left > 0) {
+            QueueMake.insert(QueueMake.begin(), MakeItemName);
+            QueueMakeQty.insert(QueueMakeQty.begin(), std::to_string(left));
+        }
+    }
+    queueHold_ = Abort ? TQueueHold::Aborted : TQueueHold::Paused;
+    if (!QueueMake.empty())
+        Chat("The queue waits (" + std::to_string(QueueMake.size()) + "): Make to go on.");
 }
 
 void TChief::MakeTick() {
+    if (resumeQueue_ && !autoMake_) {
+        resumeQueue_ = false;
+        if (!QueueMake.empty()) StartNextInQueue();
+    }
     const int steps = checkMode_ ? kCheckStepsPerTick : 1;
     for (int i = 0; i < steps && autoMake_; ++i) {
         if (Abort)
@@ -494,14 +527,7 @@ void TChief::MakeTick() {
             }
         }
         if (autoMake_ && !skip && !MakeStep() && !shared::IsBlank(ResultMsg)) Chat(ResultMsg);
-        if (!autoMake_ && !checkMode_ && !QueueMake.empty()) {
-            MakeItemName = QueueMake.front();
-            MakeQty = static_cast<int>(shared::IntOrDefault(shared::Trim(QueueMakeQty.front()), 0));
-            QueueMake.erase(QueueMake.begin());
-            QueueMakeQty.erase(QueueMakeQty.begin());
-            ActiveGame = true;
-            StartMake();
-        }
+        if (!autoMake_ && !checkMode_ && !QueueMake.empty() && queueHold_ == TQueueHold::None) StartNextInQueue();
     }
     if (mushroomExchange_ && host_.StackingListEmpty()) {
         const int32_t mushroom = host_.IdOf("Tiriun Mushroom"), doruuk = host_.IdOf("Doruuk");

@@ -164,6 +164,8 @@ private:
     std::vector<std::string> TreeReport();
     void WalkTree(const std::string& name, std::set<std::string>& visited);
     void EndRun(const std::string& why);
+    // The first queued product and its quantity become the run's, and the run starts.
+    void StartNextInQueue();
     // What a real run or step starts from; false (and said) when no product is picked.
     bool PrepareRealRun();
     int FindRow(const std::string& product, size_t from = 0) const;
@@ -199,6 +201,10 @@ private:
     bool needMana_ = false, needHealth_ = false;
     bool mushroomExchange_ = false;
     bool reportInChat_ = false;
+    // A run stopped by Abort or Pause holds the queue: nothing queued starts until "Make it" (or, after a
+    // pause, "Step"); resumeQueue_ lets the next tick start it after such a step.
+    enum class TQueueHold { None, Aborted, Paused } queueHold_ = TQueueHold::None;
+    bool resumeQueue_ = false;
     // Failure counting from the status lines: the last "Using the " line and whether it repeated.
     std::string lastUsingText_;
     bool countingFailures_ = false;

@@ -533,6 +533,55 @@ TEST(ChiefRun, AbortPauseAndAFailureStreakEndTheRun) {
     EXPECT_EQ(c.chief.FailedCraftCount(), 0);
 }
 
+// Abort stops the queue: nothing queued starts until "Make it". Pause holds it the same way, keeps what was
+// left of the product it stopped at the queue's front, and "Make it" or "Step" lets the queue go on.
+TEST(ChiefRun, AbortStopsTheQueueAndPauseHoldsItUntilMakeOrStep) {
+    Crafter c;
+    c.host.things = {{1, "Flour", 50}, {2, "Water", 50}, {3, "Meat", 5}, {4, "Cooking Pot"}};
+    const auto tick = [&](int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            c.clock.Advance(plimo::TChief::kBusyMs + 1);
+            c.chief.MakeTick();
+        }
+    };
+    c.chief.MakeItemName = "Bread";
+    c.chief.MakeQty = 10;
+    c.chief.QueueMake = {"Stew"};
+    c.chief.QueueMakeQty = {"2"};
+    c.chief.StartMake();
+    tick();
+    c.chief.Abort = true;
+    tick(5);
+    EXPECT_TRUE(c.Said("Abort"));
+    EXPECT_FALSE(c.chief.AutoMake()) << c.chief.MakeItemName << " started after the abort";
+    EXPECT_EQ(c.chief.QueueMake, Lines{"Stew"});
+    EXPECT_EQ(c.host.actions.size(), 1u);
+
+    // "Make it" takes the queue up again (the page hands the crafter its first entry).
+    c.chief.MakeItemName = "Stew";
+    c.chief.MakeQty = 2;
+    c.chief.QueueMake = {"Bread"};
+    c.chief.QueueMakeQty = {"3"};
+    c.chief.StartMake();
+    EXPECT_TRUE(c.chief.AutoMake());
+    tick();
+    c.host.things.push_back({20, "Stew"});
+    c.chief.Pause = true;
+    tick(5);
+    EXPECT_TRUE(c.Said("Pause"));
+    EXPECT_FALSE(c.chief.AutoMake());
+    // What was left of the stew waits first in the queue.
+    EXPECT_EQ(c.chief.QueueMake, (Lines{"Stew", "Bread"}));
+    EXPECT_EQ(c.chief.QueueMakeQty, (Lines{"1", "3"}));
+
+    // One step by hand; then the queue goes on by itself.
+    c.chief.MakeItemName = "Bread";
+    c.chief.StepMake();
+    tick();
+    EXPECT_TRUE(c.chief.AutoMake());
+    EXPECT_EQ(c.chief.MakeItemName, "Stew");
+}
+
 TEST(ChiefChat, TheMushroomExchangeTakesOnlyTheGamesOwnLines) {
     Crafter c;
     c.host.things = {{30, "Tiriun Mushroom"}, {31, "Doruuk"}};
