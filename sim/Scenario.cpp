@@ -18,6 +18,7 @@ namespace acsim {
 
 using nlohmann::json;
 namespace k = plimo::decal::keys;
+namespace oc = plimo::decal::object_class;
 
 namespace {
 int64_t Number(const json& v) {
@@ -199,7 +200,11 @@ void AddContents(SimWorld& world, ItemFactory& factory, const json& items, int32
             auto o = (entry.contains("kind") && entry.at("kind") == "varied") ? factory.MakeVaried() : ReadObject(entry, factory);
             if (count > 1) o->id = 0; // generated copies get ids of their own
             o->container = 0;
-            world.Place(world.AddObject(std::move(o)), container, std::numeric_limits<int>::max());
+            SimObject& placed = world.AddObject(std::move(o));
+            world.Place(placed, container, std::numeric_limits<int>::max());
+            // A pack in a chest holds its own things.
+            if (entry.contains("items") && placed.objectClass == oc::Container)
+                AddContents(world, factory, entry.at("items"), placed.id);
         }
     }
 }
