@@ -354,11 +354,13 @@ void TChatCommands::Play(const std::string& text) {
             ctx_.WTC("Play is off now.");
         } else if (words[1] == "DEL") {
             const std::string landblock = CurrentLandblock();
+            // The music stops while the list changes and comes back only when the player had it on.
+            const bool playing = hub_.PlaySound();
             hub_.SetPlaySound(false);
             RemovePlayListLines(hub_.PlayList(), landblock);
             SavePlayList();
             ctx_.WTC("Play deleted");
-            hub_.SetPlaySound(true);
+            hub_.SetPlaySound(playing);
         }
         return;
     }
@@ -368,12 +370,13 @@ void TChatCommands::Play(const std::string& text) {
     ctx_.WTC("ck play list. " + landblock + "|" + file);
     std::error_code ec;
     if (file.empty() || !fs::is_regular_file(file, ec)) return;
+    const bool playing = hub_.PlaySound();
     hub_.SetPlaySound(false);
     const bool replaced = PutPlayListLine(hub_.PlayList(), landblock, file);
     ctx_.WTC(std::string(replaced ? "Replaced music to play. " : "Added to play list. ") + landblock + "|" +
              fs::path(file).filename().string());
     SavePlayList();
-    hub_.SetPlaySound(true);
+    hub_.SetPlaySound(playing);
 }
 
 // ---------------------------------------------------------------- the spell export
