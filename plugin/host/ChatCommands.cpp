@@ -203,6 +203,10 @@ std::string NotBuiltLine(std::string_view word, const TSubsystemName& subsystem)
     return std::string(word) + ": not built yet (" + subsystem.Title + ").";
 }
 
+std::string NotStartedLine(std::string_view word, const TSubsystemName& subsystem, const std::string& why) {
+    return std::string(word) + ": could not start (" + subsystem.Title + "): " + why + ".";
+}
+
 // In this order; every matching command runs.
 const std::vector<TChatCommands::TCommand>& TChatCommands::Commands() {
     using C = TChatCommands;
@@ -263,6 +267,8 @@ void TChatCommands::ProcessCommands(const std::string& text, bool& eat) {
 void TChatCommands::BySubsystem(const TCommand& command, const std::string& text) {
     if (TSubsystem* subsystem = ctx_.Subsystems ? ctx_.Subsystems->Find(command.Subsystem.Name) : nullptr)
         subsystem->ChatCommand(command.Words.front(), text);
+    else if (const auto why = ctx_.Subsystems ? ctx_.Subsystems->StartFailure(command.Subsystem.Name) : std::nullopt)
+        ctx_.WTC(NotStartedLine(command.Words.front(), command.Subsystem, *why));
     else
         ctx_.WTC(NotBuiltLine(command.Words.front(), command.Subsystem));
 }
