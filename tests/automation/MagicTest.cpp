@@ -94,6 +94,10 @@ struct Character final : plimo::IMagicHost {
         actions.push_back("rest");
         stance = 20;
     }
+    void PeaceMode() override {
+        actions.push_back("peace");
+        combat = 1;
+    }
 };
 
 struct Vitals {
@@ -288,6 +292,18 @@ TEST(VitalsChooseAndAct, NothingToActWithIsSaidOnceAndLeavesNobodyBusy) {
     r.me.kit = 0;
     EXPECT_FALSE(r.Tick());
     EXPECT_EQ(r.chat.size(), 2u);
+}
+
+// Only a character at peace lies down: one with a weapon out puts it away first, then rests.
+TEST(VitalsChooseAndAct, RestingPutsAWeaponAwayFirst) {
+    Recovery r;
+    r.settings.below[kHealth] = 100;
+    r.settings.via[kHealth] = "Rest";
+    r.me.cur[kHealth] = 50;
+    r.me.combat = 2; // melee
+    EXPECT_TRUE(r.Tick());
+    EXPECT_TRUE(r.Tick());
+    EXPECT_EQ(r.me.actions, (Lines{"peace", "rest"}));
 }
 
 TEST(VitalsChooseAndAct, AMagicActionWaitsWhileTheGameIsBusy) {

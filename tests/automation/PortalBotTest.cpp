@@ -43,6 +43,7 @@ struct Magic final : plimo::IMagicHost {
     }
     void UseOn(int32_t, int32_t) override {}
     void RestKey() override {}
+    void PeaceMode() override {}
 };
 
 struct Bot {
