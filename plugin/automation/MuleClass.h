@@ -94,6 +94,8 @@ private:
     void Test(const std::string& text) const { ctx_.WTCTest(text); }
     void Issue(int32_t item, int32_t target, bool give, bool pickup);
     static int32_t IdOf(const shared::TMuleItem& m);
+    // The items of the companion's list; a line it cannot read is left out and logged.
+    std::vector<shared::TMuleItem> Items(const std::string& text) const;
 
     TPluginContext& ctx_;
     TObjectRoutines routines_;
