@@ -267,6 +267,19 @@ bool TChief::CheckNeeds(const std::string& mana, const std::string& health) {
     if (checkMode_) return true;
     TRecoverClass* recover = Recover ? Recover() : nullptr;
     int64_t need = 0;
+    // A step that needs more than the character can ever have would wait for ever: it is refused.
+    const auto beyond = [this](const char* vital, int64_t wanted, int most) {
+        EndRun(ItemName + " needs " + std::to_string(wanted) + " " + vital +
+               ", more than this character ever has (" + std::to_string(most) + "). Stopping.");
+        return false;
+    };
+    if (Requirement(mana, need) && host_.MaxMana() > 0 && need >= host_.MaxMana())
+        return beyond("mana", need, host_.MaxMana());
+    if (Requirement(health, need) && host_.MaxHealth() > 0) {
+        const int below = recover != nullptr ? recover->Below(kHealth) : 0;
+        if (need >= host_.MaxHealth() || below > host_.MaxHealth() - need)
+            return beyond("health", need, host_.MaxHealth());
+    }
     if (Requirement(mana, need) && need >= host_.Mana()) {
         ResultMsg = "Need Mana ";
         needMana_ = true;
@@ -483,6 +496,7 @@ void TChief::StartCheck(bool reportInChat) {
 void TChief::EndRun(const std::string& why) {
     const bool realRun = autoMake_ && !checkMode_;
     autoMake_ = false;
+    needSaid_.clear();
     if (!why.empty()) Chat(why);
     if (!realRun || (!Abort && !Pause)) return;
     if (Pause && !QueueMake.empty()) {
@@ -526,7 +540,15 @@ void TChief::MakeTick() {
                 skip = recover->Recovering() || recover->NeedsRecovery();
             }
         }
-        if (autoMake_ && !skip && !MakeStep() && !shared::IsBlank(ResultMsg)) Chat(ResultMsg);
+        if (autoMake_ && !skip) {
+            if (MakeStep()) {
+                needSaid_.clear();
+            } else if (!shared::IsBlank(ResultMsg) && ResultMsg != needSaid_) {
+                // A need is said once; the run waits for it quietly until a step acts again.
+                Chat(ResultMsg);
+                needSaid_ = ResultMsg;
+            }
+        }
         if (!autoMake_ && !checkMode_ && !QueueMake.empty() && queueHold_ == TQueueHold::None) StartNextInQueue();
     }
     if (mushroomExchange_ && host_.StackingListEmpty()) {

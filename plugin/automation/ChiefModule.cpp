@@ -143,6 +143,14 @@ int TContextChiefHost::Mana() {
     return ctx_.CharFilter != nullptr ? ctx_.CharFilter->VitalCurrent(3) : 0;
 }
 
+int TContextChiefHost::MaxHealth() {
+    return ctx_.CharFilter != nullptr ? ctx_.CharFilter->VitalMax(1) : 0;
+}
+
+int TContextChiefHost::MaxMana() {
+    return ctx_.CharFilter != nullptr ? ctx_.CharFilter->VitalMax(3) : 0;
+}
+
 // ---------------------------------------------------------------- the module
 
 void TChiefModule::Start(TPluginContext& ctx) {

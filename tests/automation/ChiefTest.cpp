@@ -88,6 +88,8 @@ struct Host final : plimo::IChiefHost {
     bool StackingListEmpty() override { return stackLater.empty(); }
     int Health() override { return health; }
     int Mana() override { return mana; }
+    int MaxHealth() override { return 1000; }
+    int MaxMana() override { return 1000; }
 };
 
 TRecipeRow Row(std::string group, std::string make, std::string src, std::string dest,

@@ -162,6 +162,37 @@ TEST(Crafting, ARecipeThatNeedsManaWaitsForTheRecoveryToBringIt) {
     EXPECT_EQ(f.Carried("Charged Wand"), 1);
 }
 
+// With no way to recover mana chosen, a recipe that needs more mana than the character has says so once
+// and waits until mana comes back by itself; one that needs more than the character can ever have is
+// refused with a line in chat and the run ends.
+TEST(Crafting, ANeedIsSaidOnceAndANeedAboveTheMaximumEndsTheRun) {
+    Kitchen f;
+    f.Enable();
+    f.game.Drain(3, 250); // 150 of 400, nothing chosen to recover it
+    f.Pick("Wands", "Charged Wand"); // needs 300
+    f.game.TypeInto("EditChiefQTY", "1");
+    f.game.ClickButton("ButtonChiefMakeIt");
+    f.game.Run(30000);
+    EXPECT_EQ(f.ChatCount("Need Mana"), 1u);
+    EXPECT_EQ(f.Actions("useon"), 0u);
+    // Mana comes back a point a second: the wand is made once it is above 300.
+    ASSERT_TRUE(f.RunUntilChat("Done.", 1, 300000));
+    EXPECT_EQ(f.Carried("Charged Wand"), 1);
+    EXPECT_EQ(f.ChatCount("Need Mana"), 1u);
+
+    testsupport::WriteAll(f.folder + "Recipes/PlimoChef.xml",
+                          plimo::RecipeFileText({KitchenRow("Wands", "Charged Wand", "Mana Shard", "Wand Blank", "500")}));
+    f.game.ClickButton("ButtonChiefLoadXML");
+    f.Pick("Wands", "Charged Wand");
+    f.game.TypeInto("EditChiefQTY", "1");
+    f.game.ClickButton("ButtonChiefMakeIt");
+    f.game.Run(10000);
+    EXPECT_EQ(f.ChatCount("Charged Wand needs 500 mana, more than this character ever has (400). Stopping."), 1u);
+    EXPECT_FALSE(f.Chief().AutoMake());
+    EXPECT_EQ(f.ChatCount("Need Mana"), 1u);
+    EXPECT_EQ(f.Carried("Charged Wand"), 1);
+}
+
 // ---------------------------------------------------------------- vitals
 
 namespace {
