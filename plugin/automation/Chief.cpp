@@ -371,7 +371,8 @@ bool TChief::MakeStep() {
             for (const auto& [id, name] : {std::pair{Item1ID, Item1}, std::pair{Item2ID, Item2}}) {
                 if (id != 0) continue;
                 missing.push_back(name);
-                Chat("Out of " + name);
+                // A check on paper runs out by itself: only the button's check says it in chat.
+                if (!checkMode_ || reportInChat_) Chat("Out of " + name);
                 trace.push_back("Out of " + name);
             }
         }

@@ -453,6 +453,8 @@ TEST(ChiefCheck, ACheckOfAQuantityEndsDoneAndAQuantityFromAYieldCounts) {
     c.chief.StartCheck();
     c.chief.MakeTick();
     EXPECT_EQ(c.chief.MaxCanMake, 12);
+    // Running out on paper is no news of the game: a check the page starts says nothing in chat.
+    EXPECT_TRUE(c.chat.empty()) << c.chat.front();
     c.chief.MakeQty = 5;
     c.chief.StartCheck();
     c.chief.MakeTick();
