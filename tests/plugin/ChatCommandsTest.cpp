@@ -193,6 +193,19 @@ TEST(ChatCommands, PlayAddAndDelLeaveTheMusicAsThePlayerHadIt) {
     EXPECT_FALSE(f.game.Rec().HasText("sound", "play " + song)) << "nothing to play after the delete";
 }
 
+// The /PaperDoll capture answers with what it took, the words joined by "|"; SET takes exactly six words.
+TEST(ChatCommands, PaperDollCaptureAnswersItsWordsAndSetTakesExactlySix) {
+    PluginFixture f;
+    f.LoginAndWait();
+    const Typed capture = Type(f, "/PaperDoll 10 20 30 40 doll");
+    ASSERT_FALSE(capture.chat.empty());
+    EXPECT_EQ(capture.chat.back(), "[Plimo] PaperDoll 10|20|30|40|doll");
+    EXPECT_TRUE(std::filesystem::exists(f.folder + "PaperDoll/doll.bmp"));
+    // Seven words are no SET: nothing changes and the usage line says what SET takes.
+    const Typed seven = Type(f, "/PaperDoll SET 1 2 3 4 5");
+    EXPECT_EQ(seven.chat, Plimo({"/PaperDoll SET GameX GameY width height"}));
+}
+
 TEST(ChatCommands, StartLodemereTurnsTheLinkOnOnlyWhenTheCompanionStarted) {
     PluginFixture f;
     f.LoginAndWait();
