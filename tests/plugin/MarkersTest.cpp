@@ -304,6 +304,22 @@ TEST(CreatureMarkers, UntickingASwitchRemovesWhatItDrew) {
     EXPECT_TRUE(f.Scene().Over(kMosswart).empty());
 }
 
+// Health is read by assessing creatures through the identify queue; the panel's identify meter counts the
+// character's items only.
+TEST(CreatureMarkers, ReadingHealthLeavesTheIdentifyMeterAlone) {
+    MarkerFixture f;
+    f.game.Run(10000); // the login's identifies are done
+    auto* meter = f.Hub()->Controls().Progress("InventoryMeter");
+    ASSERT_NE(meter, nullptr);
+    ASSERT_EQ(meter->Value(), 0);
+    f.game.ToggleCheckbox("CheckboxCrittersShowHealth");
+    for (int i = 0; i < 10; ++i) {
+        f.game.Run(1000);
+        EXPECT_EQ(meter->Value(), 0) << "after " << i + 1 << " s";
+    }
+    ASSERT_EQ(f.Markers().HealthOf(kDrudge), "35.5"); // it was read
+}
+
 TEST(RareTimer, TheCountdownTurnsRedAndBeepsInItsLastSeconds) {
     MarkerFixture f;
     f.game.Enchant(3204, 7.5);
