@@ -7,8 +7,10 @@ cd "$(dirname "$0")/.."
 bin=build/default
 run=$PWD/run
 mkdir -p "$run/home" "$run/plugin/Dat" "$run/fblock" "$run/runtime"
-# The files the plugin is supplied with.
+# The files the plugin is supplied with: rank titles and the dye table in Dat/, the starter recipe book and
+# buff list beside the plugin (the Chef page and the portal bot install their own copies from them).
 cp plugin/display/data/RankTitles.xml plugin/display/data/DCSStart.XML "$run/plugin/Dat/"
+cp plugin/automation/data/PlimoChefInstall.xml plugin/automation/data/RiruveRavSpellsInstall.XML "$run/plugin/"
 chmod 700 "$run/runtime"
 export LODEMERE_RUNTIME_DIR="$run/runtime"
 export FIREBIRD_LOCK="$run/fblock"
@@ -61,6 +63,8 @@ else
   $bin/sim/acsim --scenario sim/scenarios/demo.json --plugin $bin/plugin/libplimo.so --plugin-folder "$run/plugin" \
     --speed 20 --quiet --snapshot-dir "$run"
   [ -f "$run/demo-scene.png" ] && echo "A picture of the first character's scene with its markers and HUD: $run/demo-scene.png"
+  [ -f "$run/demo-chef.png" ] && echo "The third character's Chef page with the starter recipe book: $run/demo-chef.png"
+  [ -f "$run/demo-buffs.png" ] && echo "Its portal bot keeping the buff list's buffs up: $run/demo-buffs.png"
 fi
 
 # The embedded database belongs to one process at a time: the companion stops (storing what is queued),

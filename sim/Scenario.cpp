@@ -506,7 +506,20 @@ void RunStep(const ScriptStep& step, SimGame& game, const std::string& pictureFo
     else if (a == "give") {
         ItemFactory factory(static_cast<uint32_t>(game.Clock().ElapsedMs()));
         auto item = factory.Make(ItemFactory::KindFromName(step.kind.empty() ? "melee" : step.kind));
-        if (!step.text.empty()) item->name = step.text;
+        if (!step.text.empty()) {
+            item->name = step.text;
+            item->longs[k::Icon] = ItemFactory::IconFor(item->name);
+        }
+        // "number": a stack of that many.
+        if (step.number > 1) {
+            const int64_t old = item->Long(k::StackCount, 1);
+            const int64_t unit = old > 0 ? item->Long(k::Value) / old : item->Long(k::Value);
+            item->longs[k::StackCount] = step.number;
+            item->longs[k::StackMax] = std::max<int64_t>(item->Long(k::StackMax, 1), step.number);
+            item->longs[k::Value] = unit * step.number;
+            item->identify.ints[11] = step.number;
+            item->identify.ints[19] = unit * step.number;
+        }
         game.GiveToCharacter(std::move(item), step.other);
     } else if (a == "move" || a == "merge" || a == "split") {
         const int32_t id = FindItem(game, step.target);

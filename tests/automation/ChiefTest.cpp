@@ -241,6 +241,25 @@ TEST(RecipeFile, TheInstalledBookIsCopiedInWhenThereIsNoneAndAMissingOneIsSaid) 
     EXPECT_TRUE(std::filesystem::exists(dir.File("Recipes/PlimoChef.xml")));
 }
 
+// The starter book supplied with the plugin is in the form the crafter saves (saving it changes nothing),
+// holds no row twice and makes its products from what its groups name.
+TEST(RecipeFile, TheSuppliedStarterBookIsInItsSavedFormAndChecksOnPaper) {
+    const std::string text = testsupport::ReadAll(std::string(PLM_PLUGIN_DATA_DIR) + "/PlimoChefInstall.xml");
+    const plimo::TRecipeFile book = plimo::ParseRecipeText(text);
+    EXPECT_TRUE(book.Duplicates.empty());
+    ASSERT_GE(book.Rows.size(), 20u);
+    EXPECT_EQ(plimo::RecipeFileText(book.Rows), text);
+    EXPECT_EQ(plimo::RecipeGroups(book.Rows), (Lines{"Alchemy", "Cooking", "Fletching", "Tinkering"}));
+
+    Crafter c(book.Rows);
+    c.host.things = {{1, "Flour", 3}, {2, "Water", 2}, {3, "Cheese", 5}};
+    c.chief.MakeItemName = "Pizza";
+    c.chief.MakeQty = 200000;
+    c.chief.StartCheck();
+    c.chief.MakeTick();
+    EXPECT_EQ(c.chief.MaxCanMake, 2); // dough of flour and water first, then the pizza
+}
+
 TEST(RecipeImport, MergesByWholeAttributeNamesAndAddsTheRest) {
     std::vector<TRecipeRow> rows = {Row("Old", "Old Name", "Knife", "Wood")};
     rows[0].Quantity = "4";

@@ -444,6 +444,23 @@ TEST(BuffFile, CategoriesHoldUntilTheNextAndASpellsValuesNeverCarryOver) {
     EXPECT_EQ(entries[2].Level, "");
 }
 
+// The buff list supplied with the plugin: the usual self buffs, each entry with its own level and names.
+TEST(BuffFile, TheSuppliedListHoldsTheUsualSelfBuffs) {
+    const auto entries =
+        plimo::ParseBuffFile(testsupport::ReadAll(std::string(PLM_PLUGIN_DATA_DIR) + "/RiruveRavSpellsInstall.XML"));
+    ASSERT_EQ(entries.size(), 20u);
+    std::map<std::string, int> byCategory;
+    std::set<std::string> names;
+    for (const auto& e : entries) {
+        ++byCategory[e.Category];
+        EXPECT_TRUE(e.Level == "6" || e.Level == "7") << e.Level6Name;
+        EXPECT_TRUE(names.insert(e.Level6Name).second) << e.Level6Name << " twice";
+    }
+    EXPECT_EQ(byCategory, (std::map<std::string, int>{{"0", 9}, {"1", 8}, {"4", 3}}));
+    EXPECT_EQ(entries[0].Level6Name, "Strength Self");
+    EXPECT_EQ(entries[0].Level7Name, "Might of the Lugians");
+}
+
 TEST(BuffFile, TheBestCastableSpellIsTheHighestLearnedWithinTheSkill) {
     Character me;
     me.skills[31] = 260;

@@ -193,6 +193,39 @@ TEST(Crafting, ANeedIsSaidOnceAndANeedAboveTheMaximumEndsTheRun) {
     EXPECT_EQ(f.Carried("Charged Wand"), 1);
 }
 
+// A fresh install: the plugin folder holds only the supplied starter book and buff list. The Chef page
+// installs the book and lists its groups, the bot's buff list is installed beside its files, and the demo
+// world's recipe book holds every recipe of the starter book.
+TEST(Crafting, AFreshInstallHasTheSuppliedRecipeBookAndBuffList) {
+    const std::string data = PLM_PLUGIN_DATA_DIR;
+    PluginFixture f(kKitchen);
+    std::filesystem::create_directories(f.folder);
+    std::filesystem::copy_file(data + "/PlimoChefInstall.xml", f.folder + "PlimoChefInstall.xml");
+    std::filesystem::copy_file(data + "/RiruveRavSpellsInstall.XML", f.folder + "RiruveRavSpellsInstall.XML");
+    f.LoginAndWait();
+    EnableChef(f);
+    EXPECT_EQ(f.ChatCount("Recipe count=21"), 1u);
+    EXPECT_EQ(f.ChatCount("Yo, could not find receipies file " + f.folder + "Recipes/PlimoChef.xml"), 0u);
+    auto* groups = f.Hub()->Controls().Choice("ChoiceChiefGroup");
+    ASSERT_NE(groups, nullptr);
+    ASSERT_EQ(groups->Count(), 4);
+    EXPECT_EQ(groups->Text(1), "Cooking");
+    ChooseEntry(f, "ChoiceChiefGroup", "Cooking");
+    EXPECT_EQ(f.Hub()->Controls().Choice("ChoiceFormula")->Count(), 8);
+    EXPECT_EQ(testsupport::ReadAll(f.folder + "RiruveRav/RiruveRavSpells.XML"),
+              testsupport::ReadAll(data + "/RiruveRavSpellsInstall.XML"));
+
+    acsim::SimGame demo;
+    acsim::LoadScenario(testsupport::ReadAll(std::string(PLM_SCENARIO_DIR) + "/demo.json"), demo);
+    const auto book = plimo::ParseRecipeText(testsupport::ReadAll(data + "/PlimoChefInstall.xml"));
+    for (const auto& row : book.Rows) {
+        const auto& recipes = demo.World().recipes;
+        EXPECT_TRUE(std::any_of(recipes.begin(), recipes.end(), [&](const acsim::SimRecipe& r) {
+            return r.use == row.Src && r.on == row.Dest && r.product.name == row.Make;
+        })) << row.Src << " on " << row.Dest << " makes " << row.Make << " in the book, not in the demo world";
+    }
+}
+
 // ---------------------------------------------------------------- vitals
 
 namespace {
