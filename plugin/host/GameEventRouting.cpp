@@ -214,6 +214,7 @@ void TDecalComponents::OnReleaseObject(decal::IWorldObject& object) {
         if (IsCharacterPack(object.Container())) inventory_->ItemGone(id);
         // A stack of the open storage merged away: the companion keeps the storage's rows by its slot lists.
         else if (InOpenStorage(object.Container())) SendStorageSlots(id);
+        storageArrivals_.erase(id);
         inventory_->Forget(id);
     } catch (const std::exception& e) {
         WriteDebugLog(std::string("Exception in WorldReleaseObject ") + e.what());

@@ -105,6 +105,18 @@ struct DyeTable {
     }
     std::string Read() { return shared::ReadFileToText(folder + "Dat/DCS.XML"); }
 };
+
+// A leather coat of one model with the textures and palettes given.
+TAppearance Coat(std::vector<TAppearance::Texture> textures, std::vector<TAppearance::Palette> palettes) {
+    TAppearance coat;
+    coat.objectId = 5001;
+    coat.name = "Leather Coat";
+    coat.category = 4;
+    coat.models = {{0, 0x1234}};
+    coat.textures = std::move(textures);
+    coat.palettes = std::move(palettes);
+    return coat;
+}
 } // namespace
 
 TEST(DyeColourTable, ReadsWholeNamesAndRewritesDuplicatesOnce) {
@@ -199,13 +211,8 @@ TEST(DyeColourAppearance, TablesSurviveAFileRoundTripAndDamagedLinesAreSkipped) 
     DyeTable t;
     t.Write("DCS.XML", "<ac_color id=\"2\" rgb=\"FF0000\" name=\"Blood Red\" hue=\"0\" />\r\n");
     const std::string logs = t.folder + "Dat/";
-    TAppearance coat;
-    coat.objectId = 5001;
+    TAppearance coat = Coat({{1, 0x100, 0x200}, {2, 0x300, 0x400}}, {{2, 12, 8}, {7, 3, 4}});
     coat.name = "Leather\r\nCoat";
-    coat.category = 4;
-    coat.models = {{0, 0x1234}};
-    coat.textures = {{1, 0x100, 0x200}, {2, 0x300, 0x400}};
-    coat.palettes = {{2, 12, 8}, {7, 3, 4}};
     TAppearance boots = coat;
     boots.objectId = -5;
     boots.name = "Boots";
@@ -300,13 +307,7 @@ TEST(DyeColourAppearance, TheFilesKeepOneLinePerObjectAndLookAcrossSessions) {
     DyeTable t;
     t.Write("DCS.XML", "<ac_color id=\"2\" rgb=\"FF0000\" name=\"Blood Red\" hue=\"0\" />\r\n");
     const std::string logs = t.folder + "Dat/";
-    TAppearance coat;
-    coat.objectId = 5001;
-    coat.name = "Leather Coat";
-    coat.category = 4;
-    coat.models = {{0, 0x1234}};
-    coat.textures = {{1, 0x100, 0x200}};
-    coat.palettes = {{2, 12, 8}};
+    const TAppearance coat = Coat({{1, 0x100, 0x200}}, {{2, 12, 8}});
     std::vector<size_t> sizes;
     for (int session = 0; session < 6; ++session) {
         TColorSystemClass c(t.folder);
