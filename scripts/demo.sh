@@ -7,10 +7,7 @@ cd "$(dirname "$0")/.."
 bin=build/default
 run=$PWD/run
 mkdir -p "$run/home" "$run/plugin/Dat" "$run/fblock" "$run/runtime"
-# The files the plugin is supplied with: rank titles and the dye table in Dat/, the starter recipe book and
-# buff list beside the plugin (the Chef page and the portal bot install their own copies from them).
-cp plugin/display/data/RankTitles.xml plugin/display/data/DCSStart.XML "$run/plugin/Dat/"
-cp plugin/automation/data/PlimoChefInstall.xml plugin/automation/data/RiruveRavSpellsInstall.XML "$run/plugin/"
+# The plugin takes the files it ships with (build/default/plugin/share/plimo) into its folder at start.
 chmod 700 "$run/runtime"
 export LODEMERE_RUNTIME_DIR="$run/runtime"
 export FIREBIRD_LOCK="$run/fblock"
