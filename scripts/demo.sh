@@ -60,6 +60,8 @@ else
   $bin/sim/acsim --scenario sim/scenarios/demo.json --plugin $bin/plugin/libplimo.so --plugin-folder "$run/plugin" \
     --speed 20 --quiet --snapshot-dir "$run"
   [ -f "$run/demo-scene.png" ] && echo "A picture of the first character's scene with its markers and HUD: $run/demo-scene.png"
+  [ -f "$run/demo-chef.png" ] && echo "The third character's Chef page with the starter recipe book: $run/demo-chef.png"
+  [ -f "$run/demo-buffs.png" ] && echo "Its portal bot keeping the buff list's buffs up: $run/demo-buffs.png"
 fi
 
 # The embedded database belongs to one process at a time: the companion stops (storing what is queued),

@@ -407,14 +407,24 @@ std::optional<TNextToon> ParseNextToonAnswer(std::string_view text) {
 TMessage BuildMuleList(const std::vector<TMuleItem>& items) { return MuleMessage(ToPlugin::MuleList, items); }
 TMessage BuildMuleChestList(const std::vector<TMuleItem>& items) { return MuleMessage(ToPlugin::MuleChestList, items); }
 
-std::optional<std::vector<TMuleItem>> ParseMuleItems(std::string_view text) {
+std::vector<TMuleItem> ParseMuleItemLines(std::string_view text, std::vector<std::string>& rejected) {
     std::vector<TMuleItem> items;
     for (const auto& line : ParseLines(text)) {
         auto f = ParseFields(line);
-        if (f.size() < 7) return std::nullopt; // an empty mule rule at the end is dropped by the split
+        if (f.size() < 7) { // an empty mule rule at the end is dropped by the split
+            rejected.push_back(line);
+            continue;
+        }
         f.resize(8);
         items.push_back({f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7]});
     }
+    return items;
+}
+
+std::optional<std::vector<TMuleItem>> ParseMuleItems(std::string_view text) {
+    std::vector<std::string> rejected;
+    auto items = ParseMuleItemLines(text, rejected);
+    if (!rejected.empty()) return std::nullopt;
     return items;
 }
 

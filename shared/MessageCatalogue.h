@@ -284,6 +284,8 @@ struct TMuleItem {
 TMessage BuildMuleList(const std::vector<TMuleItem>& items);
 TMessage BuildMuleChestList(const std::vector<TMuleItem>& items);
 std::optional<std::vector<TMuleItem>> ParseMuleItems(std::string_view text);
+// The same, keeping the good lines: each line with fewer than seven fields goes to rejected instead.
+std::vector<TMuleItem> ParseMuleItemLines(std::string_view text, std::vector<std::string>& rejected);
 
 // 38 and 46: "Y" or "N" FF name FF.
 struct TSwitchWithName {

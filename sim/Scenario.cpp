@@ -18,6 +18,7 @@ namespace acsim {
 
 using nlohmann::json;
 namespace k = plimo::decal::keys;
+namespace oc = plimo::decal::object_class;
 
 namespace {
 int64_t Number(const json& v) {
@@ -107,11 +108,21 @@ std::unique_ptr<SimObject> ReadObject(const json& j, ItemFactory& factory) {
     // A generated item the scenario names keeps the picture of its kind (the game's icon for that type).
     if (j.contains("name")) o->name = j.at("name").get<std::string>();
     if (j.contains("class")) o->objectClass = static_cast<int>(Number(j.at("class")));
-    if (j.contains("longs"))
-        for (const auto& [key, value] : j.at("longs").items()) o->longs[Key(key)] = Number(value);
-    // A stack size the scenario gives is the object's, in its identify answer too.
-    if (o->longs.count(k::StackCount) != 0 && o->identify.ints.count(11) != 0)
-        o->identify.ints[11] = o->longs.at(k::StackCount);
+    if (j.contains("longs")) {
+        bool stackGiven = false;
+        for (const auto& [key, value] : j.at("longs").items()) {
+            o->longs[Key(key)] = Number(value);
+            stackGiven = stackGiven || Key(key) == k::StackCount;
+        }
+        // The identify answer tells the same stack size as the world (its value at the unit price), as the
+        // server's does.
+        if (stackGiven && o->identify.ints.count(11) != 0) {
+            const int64_t old = o->identify.ints[11];
+            const int64_t stack = o->Long(k::StackCount, 1);
+            if (old > 0 && o->identify.ints.count(19) != 0) o->identify.ints[19] = o->identify.ints[19] / old * stack;
+            o->identify.ints[11] = stack;
+        }
+    }
     if (j.contains("doubles"))
         for (const auto& [key, value] : j.at("doubles").items()) o->doubles[Key(key)] = value.get<double>();
     if (j.contains("strings"))
@@ -187,7 +198,11 @@ void AddContents(SimWorld& world, ItemFactory& factory, const json& items, int32
             auto o = (entry.contains("kind") && entry.at("kind") == "varied") ? factory.MakeVaried() : ReadObject(entry, factory);
             if (count > 1) o->id = 0; // generated copies get ids of their own
             o->container = 0;
-            world.Place(world.AddObject(std::move(o)), container, std::numeric_limits<int>::max());
+            SimObject& placed = world.AddObject(std::move(o));
+            world.Place(placed, container, std::numeric_limits<int>::max());
+            // A pack in a chest holds its own things.
+            if (entry.contains("items") && placed.objectClass == oc::Container)
+                AddContents(world, factory, entry.at("items"), placed.id);
         }
     }
 }
@@ -491,6 +506,16 @@ void RunStep(const ScriptStep& step, SimGame& game, const std::string& pictureFo
         const ItemKind kind = ItemFactory::KindFromName(step.kind.empty() ? "melee" : step.kind);
         auto item = factory.Make(kind, step.text);
         if (!step.text.empty()) item->name = step.text;
+        // "number": a stack of that many.
+        if (step.number > 1) {
+            const int64_t old = item->Long(k::StackCount, 1);
+            const int64_t unit = old > 0 ? item->Long(k::Value) / old : item->Long(k::Value);
+            item->longs[k::StackCount] = step.number;
+            item->longs[k::StackMax] = std::max<int64_t>(item->Long(k::StackMax, 1), step.number);
+            item->longs[k::Value] = unit * step.number;
+            item->identify.ints[11] = step.number;
+            item->identify.ints[19] = unit * step.number;
+        }
         game.GiveToCharacter(std::move(item), step.other);
     } else if (a == "move" || a == "merge" || a == "split") {
         const int32_t id = FindItem(game, step.target);

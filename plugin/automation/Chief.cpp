@@ -267,6 +267,19 @@ bool TChief::CheckNeeds(const std::string& mana, const std::string& health) {
     if (checkMode_) return true;
     TRecoverClass* recover = Recover ? Recover() : nullptr;
     int64_t need = 0;
+    // A step that needs more than the character can ever have would wait for ever: it is refused.
+    const auto beyond = [this](const char* vital, int64_t wanted, int most) {
+        EndRun(ItemName + " needs " + std::to_string(wanted) + " " + vital +
+               ", more than this character ever has (" + std::to_string(most) + "). Stopping.");
+        return false;
+    };
+    if (Requirement(mana, need) && host_.MaxMana() > 0 && need >= host_.MaxMana())
+        return beyond("mana", need, host_.MaxMana());
+    if (Requirement(health, need) && host_.MaxHealth() > 0) {
+        const int below = recover != nullptr ? recover->Below(kHealth) : 0;
+        if (need >= host_.MaxHealth() || below > host_.MaxHealth() - need)
+            return beyond("health", need, host_.MaxHealth());
+    }
     if (Requirement(mana, need) && need >= host_.Mana()) {
         ResultMsg = "Need Mana ";
         needMana_ = true;
@@ -358,7 +371,8 @@ bool TChief::MakeStep() {
             for (const auto& [id, name] : {std::pair{Item1ID, Item1}, std::pair{Item2ID, Item2}}) {
                 if (id != 0) continue;
                 missing.push_back(name);
-                Chat("Out of " + name);
+                // A check on paper runs out by itself: only the button's check says it in chat.
+                if (!checkMode_ || reportInChat_) Chat("Out of " + name);
                 trace.push_back("Out of " + name);
             }
         }
@@ -443,11 +457,27 @@ bool TChief::PrepareRealRun() {
 }
 
 void TChief::StartMake() {
+    queueHold_ = TQueueHold::None;
+    resumeQueue_ = false;
     if (PrepareRealRun()) autoMake_ = true;
 }
 
 void TChief::StepMake() {
+    // A step after a pause lets the held queue go on once it is made.
+    if (queueHold_ == TQueueHold::Paused) {
+        queueHold_ = TQueueHold::None;
+        resumeQueue_ = true;
+    }
     if (PrepareRealRun()) MakeStep();
+}
+
+void TChief::StartNextInQueue() {
+    MakeItemName = QueueMake.front();
+    MakeQty = static_cast<int>(shared::IntOrDefault(shared::Trim(QueueMakeQty.front()), 0));
+    QueueMake.erase(QueueMake.begin());
+    QueueMakeQty.erase(QueueMakeQty.begin());
+    ActiveGame = true;
+    StartMake();
 }
 
 void TChief::StartCheck(bool reportInChat) {
@@ -465,11 +495,29 @@ void TChief::StartCheck(bool reportInChat) {
 }
 
 void TChief::EndRun(const std::string& why) {
+    const bool realRun = autoMake_ && !checkMode_;
     autoMake_ = false;
+    needSaid_.clear();
     if (!why.empty()) Chat(why);
+    if (!realRun || (!Abort && !Pause)) return;
+    if (Pause && !QueueMake.empty()) {
+        // What was left of the product waits first in the queue.
+        const int64_t left = MakeQty - (CountOf(MakeItemName) - startCount_);
+        if (left > 0) {
+            QueueMake.insert(QueueMake.begin(), MakeItemName);
+            QueueMakeQty.insert(QueueMakeQty.begin(), std::to_string(left));
+        }
+    }
+    queueHold_ = Abort ? TQueueHold::Aborted : TQueueHold::Paused;
+    if (!QueueMake.empty())
+        Chat("The queue waits (" + std::to_string(QueueMake.size()) + "): Make to go on.");
 }
 
 void TChief::MakeTick() {
+    if (resumeQueue_ && !autoMake_) {
+        resumeQueue_ = false;
+        if (!QueueMake.empty()) StartNextInQueue();
+    }
     const int steps = checkMode_ ? kCheckStepsPerTick : 1;
     for (int i = 0; i < steps && autoMake_; ++i) {
         if (Abort)
@@ -493,15 +541,16 @@ void TChief::MakeTick() {
                 skip = recover->Recovering() || recover->NeedsRecovery();
             }
         }
-        if (autoMake_ && !skip && !MakeStep() && !shared::IsBlank(ResultMsg)) Chat(ResultMsg);
-        if (!autoMake_ && !checkMode_ && !QueueMake.empty()) {
-            MakeItemName = QueueMake.front();
-            MakeQty = static_cast<int>(shared::IntOrDefault(shared::Trim(QueueMakeQty.front()), 0));
-            QueueMake.erase(QueueMake.begin());
-            QueueMakeQty.erase(QueueMakeQty.begin());
-            ActiveGame = true;
-            StartMake();
+        if (autoMake_ && !skip) {
+            if (MakeStep()) {
+                needSaid_.clear();
+            } else if (!shared::IsBlank(ResultMsg) && ResultMsg != needSaid_) {
+                // A need is said once; the run waits for it quietly until a step acts again.
+                Chat(ResultMsg);
+                needSaid_ = ResultMsg;
+            }
         }
+        if (!autoMake_ && !checkMode_ && !QueueMake.empty() && queueHold_ == TQueueHold::None) StartNextInQueue();
     }
     if (mushroomExchange_ && host_.StackingListEmpty()) {
         const int32_t mushroom = host_.IdOf("Tiriun Mushroom"), doruuk = host_.IdOf("Doruuk");

@@ -48,9 +48,11 @@ public:
     // ---- the hub's stacking list
     virtual void StackLater(const std::string& name) = 0;
     virtual bool StackingListEmpty() = 0;
-    // ---- the character's vitals
+    // ---- the character's vitals, and the most it can have of each (0 when it cannot be read)
     virtual int Health() = 0;
     virtual int Mana() = 0;
+    virtual int MaxHealth() = 0;
+    virtual int MaxMana() = 0;
 };
 
 class TChief {
@@ -164,6 +166,8 @@ private:
     std::vector<std::string> TreeReport();
     void WalkTree(const std::string& name, std::set<std::string>& visited);
     void EndRun(const std::string& why);
+    // The first queued product and its quantity become the run's, and the run starts.
+    void StartNextInQueue();
     // What a real run or step starts from; false (and said) when no product is picked.
     bool PrepareRealRun();
     int FindRow(const std::string& product, size_t from = 0) const;
@@ -199,6 +203,12 @@ private:
     bool needMana_ = false, needHealth_ = false;
     bool mushroomExchange_ = false;
     bool reportInChat_ = false;
+    // The need last said in chat ("Need Mana "); said again only after a step acted or another need came.
+    std::string needSaid_;
+    // A run stopped by Abort or Pause holds the queue: nothing queued starts until "Make it" (or, after a
+    // pause, "Step"); resumeQueue_ lets the next tick start it after such a step.
+    enum class TQueueHold { None, Aborted, Paused } queueHold_ = TQueueHold::None;
+    bool resumeQueue_ = false;
     // Failure counting from the status lines: the last "Using the " line and whether it repeated.
     std::string lastUsingText_;
     bool countingFailures_ = false;

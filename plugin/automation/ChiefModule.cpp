@@ -143,6 +143,14 @@ int TContextChiefHost::Mana() {
     return ctx_.CharFilter != nullptr ? ctx_.CharFilter->VitalCurrent(3) : 0;
 }
 
+int TContextChiefHost::MaxHealth() {
+    return ctx_.CharFilter != nullptr ? ctx_.CharFilter->VitalMax(1) : 0;
+}
+
+int TContextChiefHost::MaxMana() {
+    return ctx_.CharFilter != nullptr ? ctx_.CharFilter->VitalMax(3) : 0;
+}
+
 // ---------------------------------------------------------------- the module
 
 void TChiefModule::Start(TPluginContext& ctx) {
@@ -424,7 +432,7 @@ void TChiefModule::RegisterPanelHandlers() {
         chief_->QueueMakeQty.push_back(shared::Trim(edit->Text()));
         ShowQueue();
     });
-    panel.On("ButtonADDFavorite", E::Accepted, [this, &ctx](const TPanelEvent&) {
+    panel.On("ButtonAddFavorite", E::Accepted, [this, &ctx](const TPanelEvent&) {
         auto* formula = ctx.Controls->Choice("ChoiceFormula");
         Chat("Add " + std::to_string(formula != nullptr ? formula->Selected() : -1));
         std::string product;

@@ -47,6 +47,8 @@ public:
     bool StackingListEmpty() override;
     int Health() override;
     int Mana() override;
+    int MaxHealth() override;
+    int MaxMana() override;
 
 private:
     // The carried objects by name, in the inventory's order.

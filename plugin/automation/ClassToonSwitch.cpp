@@ -47,7 +47,7 @@ std::string AccountListText(const std::vector<TAccountLine>& lines) {
 
 bool TClassToonSwitch::ValidTarget(const std::string& word) {
     if (word == "SAME" || word == "NEXT") return true;
-    for (int n = 1; n <= 14; ++n)
+    for (int n = 1; n <= kSlots; ++n)
         if (word == "TOON" + std::to_string(n)) return true;
     return false;
 }

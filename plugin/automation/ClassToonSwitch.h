@@ -19,6 +19,8 @@ class TClassToonSwitch {
 public:
     // The targets "/ToonSwitch" takes besides EXITACCOUNT and NEXTACCOUNT, each a whole word.
     static bool ValidTarget(const std::string& word);
+    // The places of the character-selection screen the switch clicks: TOON1 to TOON14.
+    static constexpr int kSlots = 14;
     // How long a log-out may go unanswered before the hub's timer runs again.
     static constexpr uint64_t kLogoutTimeoutMs = 30000;
 

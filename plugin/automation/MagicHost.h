@@ -47,6 +47,8 @@ public:
     virtual void UseOn(int32_t itemId, int32_t targetId) = 0;
     // Control+B in the game window: the character lies down to rest.
     virtual void RestKey() = 0;
+    // The character leaves its combat stance for peace (a weapon is put away).
+    virtual void PeaceMode() = 0;
 };
 
 } // namespace plimo

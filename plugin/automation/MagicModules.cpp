@@ -81,6 +81,13 @@ void TContextMagicHost::UseOn(int32_t itemId, int32_t targetId) {
     if (ctx_.ACHook != nullptr) ctx_.ACHook->UseItemOnItem(itemId, targetId);
 }
 
+void TContextMagicHost::PeaceMode() {
+    if (ctx_.ACHook == nullptr || ctx_.ACHook->CombatMode() == 1) return;
+    // A raised caster comes down by the hub's rule once WandUp is cleared; anything else is put away now.
+    if (ctx_.ACHook->CombatMode() == 8) ctx_.SetWandUp(false);
+    else ctx_.ACHook->SetCombatMode(1);
+}
+
 TRecoverSettings ReadRecoverSettings(const TAppConfig* config) {
     TRecoverSettings s;
     if (config == nullptr) return s;
@@ -181,8 +188,9 @@ bool SelfUpkeepStep(TPluginContext& ctx) {
     if (!busy)
         if (auto* buffing = ctx.Subsystems->Get<TBuffingModule>())
             busy = buffing->Buffing().RecastLowSelfBuffs();
-    // The caster is kept up while busy, and comes down by the hub's rule a while after.
-    ctx.SetWandUp(busy);
+    // The caster is kept up while busy. It is not let down here: the caller may be casting with it (a portal
+    // winding up) and lowers it when its own work is done.
+    if (busy) ctx.SetWandUp(true);
     return busy;
 }
 

@@ -35,6 +35,8 @@ public:
     void Cast(int32_t spellId, int32_t targetId) override;
     void UseOn(int32_t itemId, int32_t targetId) override;
     void RestKey() override { ctx_.SendKey('b'); }
+    // The hub keeps the caster raised while WandUp is set; a weapon stance is left at once.
+    void PeaceMode() override;
 
 private:
     TPluginContext& ctx_;

@@ -14,13 +14,20 @@ namespace {
 
 constexpr int kPlayerClass = 24;
 
-std::vector<shared::TMuleItem> Items(const std::string& text) {
-    if (shared::IsBlank(text)) return {};
-    auto items = shared::ParseMuleItems(text);
-    return items ? *items : std::vector<shared::TMuleItem>{};
-}
-
 } // namespace
+
+std::vector<shared::TMuleItem> TMuleClass::Items(const std::string& text) const {
+    if (shared::IsBlank(text)) return {};
+    std::vector<std::string> rejected;
+    auto items = shared::ParseMuleItemLines(text, rejected);
+    // A damaged line costs only itself.
+    for (std::string line : rejected) {
+        for (char& c : line)
+            if (c == '\xFF') c = '|';
+        ctx_.WriteDebugLog("Mule list line left out (fewer than 7 fields): " + line);
+    }
+    return items;
+}
 
 TMuleClass::TMuleClass(TPluginContext& ctx) : ctx_(ctx), routines_(ctx) { nextStep_ = ctx.Now() + kStartDelayMs; }
 

@@ -63,6 +63,8 @@ public:
 
     // The storage chest standing at a coordinate text, within the tolerance; 0 when none is known.
     int32_t ChestAt(const std::string& coordinates) const;
+    // The first container of the open storage with room (the chest, then those inside it); 0 when none.
+    int32_t ChestSlot();
 
 private:
     // A move or give issued and not yet seen done.
@@ -84,7 +86,6 @@ private:
     // fallback.
     int StorageCapacity(int32_t container, int fallback) const;
     int32_t ChooseChest();
-    int32_t ChestSlot();
     int32_t PackSlot();
     bool Known(int32_t id) const;
     std::string ItemName(int32_t id) const { return routines_.ObjectDisplayName(id); }
@@ -93,6 +94,8 @@ private:
     void Test(const std::string& text) const { ctx_.WTCTest(text); }
     void Issue(int32_t item, int32_t target, bool give, bool pickup);
     static int32_t IdOf(const shared::TMuleItem& m);
+    // The items of the companion's list; a line it cannot read is left out and logged.
+    std::vector<shared::TMuleItem> Items(const std::string& text) const;
 
     TPluginContext& ctx_;
     TObjectRoutines routines_;

@@ -29,8 +29,11 @@ void TMuleModule::Start(TPluginContext& ctx) {
     mule_->OnDone = [&subsystems] {
         if (auto* toonSwitch = subsystems.Get<TToonSwitchModule>()) toonSwitch->Switch().MulingFinished();
     };
-    if (auto* stacking = subsystems.Get<TStackingModule>())
+    if (auto* stacking = subsystems.Get<TStackingModule>()) {
         stacking->Stacking().MuleRunning = [this] { return mule_ && mule_->Active(); };
+        // Stacking's last resort for a stack of the open storage: the first storage container with room.
+        stacking->Stacking().ChestSlotFor = [this](int32_t) { return mule_ ? mule_->ChestSlot() : 0; };
+    }
 }
 
 bool TMuleModule::TimerStep(const TTick&) {

@@ -385,10 +385,16 @@ void TPaperDollClass::Command(const std::string& text) {
     } else if (shared::SameText(words[1], "Giver")) {
         SetGiver(!giver_);
         Line(std::string("PaperDoll Giver is ") + (giver_ ? "True" : "False"));
-    } else if (shared::SameText(words[1], "SET") && words.size() >= 6) {
-        SetCaptureArea(number(2), number(3), number(4), number(5));
-    } else if (words.size() >= 6) {
+    } else if (shared::SameText(words[1], "SET")) {
+        if (words.size() == 6)
+            SetCaptureArea(number(2), number(3), number(4), number(5));
+        else
+            Line("/PaperDoll SET GameX GameY width height");
+    } else if (words.size() == 6) {
         SavePaperDoll({number(1), number(2), number(3), number(4)}, words[5]);
+        Line("PaperDoll " + shared::JoinText({words[1], words[2], words[3], words[4], words[5]}, "|"));
+    } else {
+        Line("/PaperDoll GameX GameY width height filename");
     }
 }
 

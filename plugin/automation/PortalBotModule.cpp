@@ -59,6 +59,8 @@ void TPortalBotModule::Start(TPluginContext& ctx) {
     bot_ = std::make_unique<TRiruveRavClass>(std::move(host), ctx.Clock(), ctx.ProgramFilesDir + "RiruveRav/");
     bot_->OnChat = ctx.ChatOutput();
     bot_->OnDebugLog = ctx.DebugLogOutput();
+    // Read again now that the player hears what it says of a record it leaves out.
+    bot_->LoadPortalData();
 }
 
 bool TPortalBotModule::TimerStep(const TTick& tick) {

@@ -194,8 +194,13 @@ void TRecoverClass::SetResting(bool on) {
     resting_ = on;
     if (!on) return;
     const int stance = host_.ActionStance();
-    // Only a character at peace lies down; with the caster still up the key waits for it to come down.
-    if (stance == decal::msg::RestingMotion || host_.CombatMode() != kPeaceMode) return;
+    if (stance == decal::msg::RestingMotion) return;
+    // Only a character at peace lies down: a weapon is put away first (a raised caster comes down by the
+    // hub's rule), and the key waits for the next tick.
+    if (host_.CombatMode() != kPeaceMode) {
+        host_.PeaceMode();
+        return;
+    }
     host_.RestKey();
     Chat("resting");
     Log("resting " + std::to_string(stance));

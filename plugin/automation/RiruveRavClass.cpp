@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "plugin/automation/ClassToonSwitch.h"
 #include "plugin/automation/SpellCastClass.h"
 #include "shared/TextHelpers.h"
 
@@ -50,6 +51,11 @@ double HeadingGap(double a, double b) {
 
 std::string TPortalRecord::Line() const {
     return shared::JoinText({Acq, ToonNumber, ToonName, PortalType, TieName, TieNameInfo, CastDirection}, "|");
+}
+
+bool ToonSlot(const std::string& toonNumber) {
+    const auto n = shared::ParseInt(shared::Trim(toonNumber));
+    return n && *n >= 1 && *n <= TClassToonSwitch::kSlots;
 }
 
 std::optional<TPortalRecord> TPortalRecord::Parse(const std::string& line) {
@@ -143,10 +149,23 @@ void TRiruveRavClass::LoadPortalData() {
     records_.clear();
     for (const auto& line : shared::SplitLines(text)) {
         if (shared::IsBlank(line)) continue;
-        if (auto record = TPortalRecord::Parse(shared::Trim(line)))
-            records_.push_back(*record);
-        else
+        auto record = TPortalRecord::Parse(shared::Trim(line));
+        if (!record) {
             Log("Portal data line not understood: " + line);
+            continue;
+        }
+        // A place the selection screen does not have would send every start of the bot to a switch that
+        // never happens.
+        if (!ToonSlot(record->ToonNumber)) {
+            const std::string refused = "Portal record left out: ToonNumber " + shared::Trim(record->ToonNumber) +
+                                        " of " + record->ToonName +
+                                        " is not a place on the selection screen (1 to " +
+                                        std::to_string(TClassToonSwitch::kSlots) + ").";
+            Chat(refused);
+            Log(refused);
+            continue;
+        }
+        records_.push_back(*record);
     }
     RebuildTieNames();
 }
@@ -254,10 +273,9 @@ bool TRiruveRavClass::MergePortal(TPortalRecord record) {
         record.ToonName = host_.OwnName ? host_.OwnName() : std::string();
         if (shared::IsBlank(record.Acq)) record.Acq = "0";
         // A character number that is not a place on the selection screen would click nothing or the first.
-        const auto number = shared::ParseInt(shared::Trim(record.ToonNumber));
-        if (!number || *number < 1) {
+        if (!ToonSlot(record.ToonNumber)) {
             Chat("Invalid number for ToonNumber. For " + record.ToonName + ": \"" + record.ToonNumber +
-                 "\" is not 1, 2, 3, ...");
+                 "\" is not 1, 2, 3, ... " + std::to_string(TClassToonSwitch::kSlots));
             return false;
         }
         if (!IsNumber(record.Acq)) {

@@ -46,6 +46,9 @@ struct TPortalRecord {
     static std::optional<TPortalRecord> Parse(const std::string& line);
 };
 
+// Whether a ToonNumber names a place of the character-selection screen.
+bool ToonSlot(const std::string& toonNumber);
+
 // What the bot reads of the character and asks of the game; the plugin's module gives one over the hub,
 // tests their own.
 struct TPortalBotHost {
@@ -98,6 +101,9 @@ public:
     bool MergePortal(TPortalRecord record);
     void BotTick();
     void ChatLine(const std::string& text, int type);
+    // Reads the records of the portal data file (created empty when missing); a record that cannot be
+    // served is left out and said.
+    void LoadPortalData();
 
     const std::vector<TPortalRecord>& Records() const { return records_; }
     const std::deque<std::pair<std::string, std::string>>& WorkQueue() const { return work_; }
@@ -111,7 +117,6 @@ private:
     void Chat(const std::string& text) const;
     void Log(const std::string& text) const;
     void Say(const std::string& text);
-    void LoadPortalData();
     void SavePortalData();
     void RebuildTieNames();
     void LoadWorkQueue();

@@ -83,7 +83,12 @@ void TClassTies::Log(const std::string& text) const {
 
 void TClassTies::LoadTies() {
     std::string text;
-    if (!shared::TryReadFileToText(FileName(), text)) return;
+    if (!shared::TryReadFileToText(FileName(), text)) {
+        // No file (yet, or taken away by the player): no rows of it.
+        std::error_code ec;
+        if (!std::filesystem::exists(FileName(), ec)) rows_.clear();
+        return;
+    }
     try {
         Log("load Ties xml");
         rows_.clear();
@@ -167,6 +172,8 @@ void TClassTies::AddOwnCharacter() {
 
 void TClassTies::SetTie(const std::string& key, TTieColumn column, const std::string& text) {
     if (shared::IsBlank(key)) return;
+    // Other clients and the player's editor write the same file: it is read again right before the change.
+    LoadTies();
     Column(RowOrNew(key), column) = text;
     Save();
 }

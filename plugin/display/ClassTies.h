@@ -38,7 +38,7 @@ public:
     void LoadTies();
     // Adds a row for the own key when missing; not saved.
     void AddOwnCharacter();
-    // Adds a row for the key when missing, sets the column and saves.
+    // Reads the file again, adds a row for the key when missing, sets the column and saves.
     void SetTie(const std::string& key, TTieColumn column, const std::string& text);
     void SetOwnTie(TTieColumn column, const std::string& text) { SetTie(ownKey_, column, text); }
     // Primary, secondary, lifestone tie and lifestone of the key; " " for an empty text. An unknown key says

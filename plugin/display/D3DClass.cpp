@@ -275,15 +275,24 @@ void TD3DClass::MarkerTick() {
 // ---------------------------------------------------------------- markers over creatures and people
 
 void TD3DClass::SetCritterNames(bool on) {
-    if (switches_.CritterNames) RemoveMarkers();
-    switches_.CritterNames = on;
-    if (on) redrawDue_ = Now() + kRedrawMs;
+    SetMarkerSwitch(switches_.CritterNames, on);
 }
 
 void TD3DClass::SetPeopleNames(bool on) {
-    if (switches_.PeopleNames) RemoveMarkers();
-    switches_.PeopleNames = on;
-    if (on) redrawDue_ = Now() + kRedrawMs;
+    SetMarkerSwitch(switches_.PeopleNames, on);
+}
+
+void TD3DClass::SetMarkerSwitch(bool& sw, bool on) {
+    const bool wasOn = sw;
+    sw = on;
+    if (on) {
+        redrawDue_ = Now() + kRedrawMs;
+    } else if (wasOn) {
+        // What the switch drew goes now; what the others still draw is drawn again (the next redraw would
+        // never come once no switch is on).
+        if (AnyMarkerSwitch()) Redraw();
+        else RemoveMarkers();
+    }
 }
 
 void TD3DClass::RemoveMarkers() {

@@ -103,12 +103,12 @@ public:
     const TMarkerSwitches& Switches() const { return switches_; }
     void SetRunToShown(bool on);
     void SetCritterNames(bool on);
-    void SetCritterHealth(bool on) { switches_.CritterHealth = on; }
-    void SetCritterVulns(bool on) { switches_.CritterVulns = on; }
+    void SetCritterHealth(bool on) { SetMarkerSwitch(switches_.CritterHealth, on); }
+    void SetCritterVulns(bool on) { SetMarkerSwitch(switches_.CritterVulns, on); }
     void SetPeopleNames(bool on);
-    void SetPeopleHealth(bool on) { switches_.PeopleHealth = on; }
-    void SetPeopleVulns(bool on) { switches_.PeopleVulns = on; }
-    void SetFellowNames(bool on) { switches_.FellowNames = on; }
+    void SetPeopleHealth(bool on) { SetMarkerSwitch(switches_.PeopleHealth, on); }
+    void SetPeopleVulns(bool on) { SetMarkerSwitch(switches_.PeopleVulns, on); }
+    void SetFellowNames(bool on) { SetMarkerSwitch(switches_.FellowNames, on); }
     void SetRareTimer(bool on);
     bool ShowsVulnerabilities() const { return switches_.CritterVulns || switches_.PeopleVulns; }
 
@@ -133,6 +133,8 @@ private:
     // The character's map position (north-south, east-west).
     std::pair<double, double> CharacterPosition() const;
     void SetTarget(const std::string& northSouth, const std::string& eastWest);
+    // Sets a switch of the marks over creatures and people; one turned off takes away what it drew at once.
+    void SetMarkerSwitch(bool& sw, bool on);
     double CoordinateValue(const std::string& part) const;
     void MakeArrow();
     void ReleaseArrow();

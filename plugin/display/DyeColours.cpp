@@ -296,6 +296,28 @@ std::string TColorSystemClass::ColorName(int64_t paletteValue) const {
 
 // ---------------------------------------------------------------- appearance records
 
+namespace {
+// The entries of a colour log line (each closed by 0xFE, joined by 0xFF).
+std::vector<std::string> LogEntries(const std::string& entries) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < entries.size()) {
+        const size_t end = entries.find(kFE, start);
+        if (end == std::string::npos) break;
+        out.push_back(entries.substr(start, end + 1 - start));
+        start = end + 1;
+        if (start < entries.size() && entries[start] == kFF) ++start;
+    }
+    return out;
+}
+
+// The look an entry records: what follows "name[id] " (0xFF, model text, 0xFF, texture text, 0xFE).
+std::string EntryLook(const std::string& entry) {
+    const size_t at = entry.find(std::string("] ") + kFF);
+    return at == std::string::npos ? entry : entry.substr(at + 2);
+}
+} // namespace
+
 void TColorSystemClass::LogAppearance(const TAppearance& appearance) {
     if ((appearance.category & 6) == 0) return;
     // The name is free text: a line break in it would split the record's line in the files.
@@ -333,19 +355,20 @@ void TColorSystemClass::LogAppearance(const TAppearance& appearance) {
         if (newId && !logFolder_.empty()) SaveColourIds();
         const std::string key = Hex6(static_cast<uint64_t>(p.palette)) + kFF + HexDigits(static_cast<uint64_t>(p.offset), 4) +
                                 kFF + HexDigits(static_cast<uint64_t>(p.length), 4);
+        // One entry per look of the palette entry, naming the object last seen with it: objects come and go
+        // (a creature's gear, loot, every login's own things anew), the looks the game has are few.
         std::string& entries = colourLog_[key];
-        const std::string entry =
-            a.name + "[" + std::to_string(a.objectId) + "] " + kFF + modelText + kFF + textureText + kFE;
-        // The same object seen again with the same look (every login creates it anew) is logged once; the
-        // log is kept on disk between sessions.
-        const size_t at = entries.find(entry);
-        const bool known = at != std::string::npos && (at == 0 || (at >= 2 && entries[at - 1] == kFF && entries[at - 2] == kFE));
-        if (known) continue;
-        if (!entries.empty()) entries += kFF;
-        entries += entry;
+        const std::string look = std::string(1, kFF) + modelText + kFF + textureText + kFE;
+        std::vector<std::string> list = LogEntries(entries);
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [&](const std::string& e) { return EntryLook(e) == look; }),
+                   list.end());
+        list.push_back(a.name + "[" + std::to_string(a.objectId) + "] " + look);
+        entries = shared::JoinText(list, std::string(1, kFF));
     }
     record += kFF;
     records_[a.objectId] = std::move(record);
+    recorded_.insert(a.objectId);
 }
 
 // ---------------------------------------------------------------- the appearance tables on disk
@@ -419,8 +442,17 @@ bool TColorSystemClass::SaveLogs() const {
         return false;
     };
     std::string data, log, dcs2;
-    for (const auto& [id, record] : records_) data += record + "\r\n";
-    for (const auto& [key, entries] : colourLog_) log += key + kFF + entries + "\r\n";
+    for (const auto& [id, record] : records_)
+        if (recorded_.empty() || recorded_.count(id) != 0) data += record + "\r\n";
+    for (const auto& [key, entries] : colourLog_) {
+        // One entry per look, the last seen (a log of an earlier version may hold a look twice).
+        std::vector<std::string> kept;
+        std::set<std::string> looks;
+        const auto list = LogEntries(entries);
+        for (auto it = list.rbegin(); it != list.rend(); ++it)
+            if (looks.insert(EntryLook(*it)).second) kept.insert(kept.begin(), *it);
+        log += key + kFF + shared::JoinText(kept, std::string(1, kFF)) + "\r\n";
+    }
     std::set<int64_t> palettes;
     for (const auto& id : colourIds_) {
         const auto f = shared::SplitText(id, ",");

@@ -155,7 +155,9 @@ public:
     void SetLogFolder(std::string folder) { logFolder_ = std::move(folder); }
     const std::string& LogFolder() const { return logFolder_; }
     // Writes the four files, one entry a line, each through a temporary file that replaces it; false when
-    // a file could not be written (logged; the others are still written).
+    // a file could not be written (logged; the others are still written). The colour data keeps one line per
+    // object recorded in this session (every object the game knows now was created in it; before the first
+    // one, what was read stays); the colour log one entry per look of each palette entry.
     bool SaveLogs() const;
     // Reads the four files. A line that is no valid entry is skipped and logged; an object recorded in this
     // session keeps its record. The number of lines skipped.
@@ -181,6 +183,8 @@ private:
     std::string folder_;
     std::map<std::string, TDyeColour> table_; // by the id as decimal text, the order of the file
     std::map<int32_t, std::string> records_;
+    // The objects recorded in this session.
+    std::set<int32_t> recorded_;
     std::set<std::string> colourIds_;
     std::map<std::string, std::string> colourLog_;
     std::string listText_;

@@ -17,10 +17,14 @@ TFriendsClass::TFriendsClass(std::string fileName, const platform::Clock& clock)
     master_.SetSorted(true);
 }
 
-void TFriendsClass::LoadWhenEmpty() {
-    if (!master_.Empty()) return;
+void TFriendsClass::Reload() {
     std::string text;
-    if (!shared::TryReadFileToText(fileName_, text)) return;
+    if (!shared::TryReadFileToText(fileName_, text)) {
+        std::error_code ec;
+        if (!std::filesystem::exists(fileName_, ec)) master_.Clear();
+        return;
+    }
+    master_.Clear();
     for (const auto& line : shared::SplitLines(text))
         Add(line);
 }
@@ -45,7 +49,7 @@ void TFriendsClass::Save() {
 }
 
 void TFriendsClass::ImportOldList(const std::string& text) {
-    LoadWhenEmpty();
+    Reload();
     for (const auto& line : shared::SplitLines(text))
         Add(line);
     Save();
@@ -63,7 +67,7 @@ bool TFriendsClass::IsCollecting() {
 
 void TFriendsClass::CollectLine(const std::string& text) {
     if (!IsCollecting()) return;
-    LoadWhenEmpty();
+    Reload();
     if (!shared::StartsWithText("[", text)) {
         Add(text);
         deadline_ = clock_.TickCount() + kCollectMs;
@@ -72,7 +76,7 @@ void TFriendsClass::CollectLine(const std::string& text) {
 }
 
 void TFriendsClass::LoadAll() {
-    LoadWhenEmpty();
+    Reload();
     pending_ = master_.Keys();
 }
 

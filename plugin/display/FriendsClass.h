@@ -48,8 +48,9 @@ public:
     const std::string& FileName() const { return fileName_; }
 
 private:
-    // Loads the file when the list is empty.
-    void LoadWhenEmpty();
+    // The list becomes the file's: other clients and the player's editor change it too, so it is read again
+    // before every change.
+    void Reload();
     // True when the name was new.
     bool Add(const std::string& text);
     void Save();

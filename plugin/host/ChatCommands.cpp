@@ -203,6 +203,10 @@ std::string NotBuiltLine(std::string_view word, const TSubsystemName& subsystem)
     return std::string(word) + ": not built yet (" + subsystem.Title + ").";
 }
 
+std::string NotStartedLine(std::string_view word, const TSubsystemName& subsystem, const std::string& why) {
+    return std::string(word) + ": could not start (" + subsystem.Title + "): " + why + ".";
+}
+
 // In this order; every matching command runs.
 const std::vector<TChatCommands::TCommand>& TChatCommands::Commands() {
     using C = TChatCommands;
@@ -263,6 +267,8 @@ void TChatCommands::ProcessCommands(const std::string& text, bool& eat) {
 void TChatCommands::BySubsystem(const TCommand& command, const std::string& text) {
     if (TSubsystem* subsystem = ctx_.Subsystems ? ctx_.Subsystems->Find(command.Subsystem.Name) : nullptr)
         subsystem->ChatCommand(command.Words.front(), text);
+    else if (const auto why = ctx_.Subsystems ? ctx_.Subsystems->StartFailure(command.Subsystem.Name) : std::nullopt)
+        ctx_.WTC(NotStartedLine(command.Words.front(), command.Subsystem, *why));
     else
         ctx_.WTC(NotBuiltLine(command.Words.front(), command.Subsystem));
 }
@@ -354,11 +360,13 @@ void TChatCommands::Play(const std::string& text) {
             ctx_.WTC("Play is off now.");
         } else if (words[1] == "DEL") {
             const std::string landblock = CurrentLandblock();
+            // The music stops while the list changes and comes back only when the player had it on.
+            const bool playing = hub_.PlaySound();
             hub_.SetPlaySound(false);
             RemovePlayListLines(hub_.PlayList(), landblock);
             SavePlayList();
             ctx_.WTC("Play deleted");
-            hub_.SetPlaySound(true);
+            hub_.SetPlaySound(playing);
         }
         return;
     }
@@ -368,12 +376,13 @@ void TChatCommands::Play(const std::string& text) {
     ctx_.WTC("ck play list. " + landblock + "|" + file);
     std::error_code ec;
     if (file.empty() || !fs::is_regular_file(file, ec)) return;
+    const bool playing = hub_.PlaySound();
     hub_.SetPlaySound(false);
     const bool replaced = PutPlayListLine(hub_.PlayList(), landblock, file);
     ctx_.WTC(std::string(replaced ? "Replaced music to play. " : "Added to play list. ") + landblock + "|" +
              fs::path(file).filename().string());
     SavePlayList();
-    hub_.SetPlaySound(true);
+    hub_.SetPlaySound(playing);
 }
 
 // ---------------------------------------------------------------- the spell export

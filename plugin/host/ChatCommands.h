@@ -55,6 +55,8 @@ void ApplyAtlasLocation(shared::InventoryInfo& record, const decal::IWorldObject
 
 // The line a command answers while its subsystem is not built: "/Mule: not built yet (mule)."
 std::string NotBuiltLine(std::string_view word, const TSubsystemName& subsystem);
+// The line of a subsystem that could not start: "/Mule: could not start (mule): " + why + "."
+std::string NotStartedLine(std::string_view word, const TSubsystemName& subsystem, const std::string& why);
 
 class TChatCommands {
 public:

@@ -7,6 +7,7 @@
 // the host's user-interface thread.
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,11 @@ private:
     void GradeIdentified(shared::InventoryInfo& item, const decal::IWorldObject& object, bool queued);
     // Message 20 for one of the character's containers as the world now holds it.
     void SendSlotListOf(int32_t container);
+    // Whether the container is the open storage or a container inside it.
+    bool InOpenStorage(int32_t container);
+    // The slot lists of the open storage and of every container inside it, leaving out an object that is
+    // going away: the companion then holds the storage's slots as the game has them and drops what left it.
+    void SendStorageSlots(int32_t leaving = 0);
     int ObjectClassOf(int32_t id);
     bool Ticked(const char* role) const;
     void LocationMusic();
@@ -280,6 +286,9 @@ private:
     std::unique_ptr<TAppConfig> appConfig_;
     std::unique_ptr<TChatCommands> chatCommands_;
     std::vector<std::string> heldSlotLists_, playList_;
+    // Items placed into the open storage whose identify answer is still to come: the companion files the
+    // answer at its slot and moves the rows after it down, so the storage's slot lists follow the answer.
+    std::set<int32_t> storageArrivals_;
 
     // The subsystems the routing calls by their operations' names, found in the table once it has started
     // (nullptr when the table has none).

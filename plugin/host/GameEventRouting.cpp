@@ -123,6 +123,32 @@ void TDecalComponents::SendSlotListOf(int32_t container) {
     SendToCompanion(shared::BuildContainerSlots(list));
 }
 
+bool TDecalComponents::InOpenStorage(int32_t container) {
+    const int32_t opened = ACHook != nullptr ? ACHook->OpenedContainer() : 0;
+    if (opened == 0 || container == 0) return false;
+    if (container == opened) return true;
+    const auto* holder = WorldFilter != nullptr ? WorldFilter->Object(container) : nullptr;
+    return holder != nullptr && holder->Container() == opened;
+}
+
+void TDecalComponents::SendStorageSlots(int32_t leaving) {
+    const int32_t opened = ACHook != nullptr ? ACHook->OpenedContainer() : 0;
+    if (WorldFilter == nullptr || opened == 0) return;
+    const int32_t slotKey = System() ? System()->ContainerSlotKey() : k::Slot;
+    std::vector<int32_t> containers{opened};
+    for (const auto* o : ContainerListing(*WorldFilter, opened, slotKey))
+        if (o->ObjectClass() == decal::object_class::Container && o->Id() != leaving) containers.push_back(o->Id());
+    for (const int32_t container : containers) {
+        shared::TSlotList list;
+        list.Server = CharFilter ? CharFilter->Server() : ToonServer;
+        list.OwnerId = ToonNameID;
+        list.Container = std::to_string(container);
+        for (const auto* o : ContainerListing(*WorldFilter, container, slotKey))
+            if (o->Id() != leaving) list.Items.push_back(std::to_string(o->Id()));
+        SendToCompanion(shared::BuildStorageSlots(list));
+    }
+}
+
 // ---------------------------------------------------------------- world filter
 
 void TDecalComponents::OnCreateObject(decal::IWorldObject&) {
@@ -167,8 +193,10 @@ void TDecalComponents::OnChangeObject(decal::IWorldObject& object, int changeKin
                 inventory_->StackChanged(id, object.Long(k::StackCount), object.Long(k::Value));
                 idRequestor_->Request(id);
             } else if (!onCharacter && ACHook != nullptr && ACHook->OpenedContainer() != 0) {
+                // A stack of the open storage: its row is the server's chest owner's.
                 inventory_->ErrorMessage = "ACEventAdjustStackSize 2";
-                inventory_->StackChanged(id, object.Long(k::StackCount), object.Long(k::Value));
+                inventory_->StackChanged(id, object.Long(k::StackCount), object.Long(k::Value),
+                                         InOpenStorage(object.Container()));
             }
         }
     } catch (const std::exception& e) {
@@ -184,6 +212,9 @@ void TDecalComponents::OnReleaseObject(decal::IWorldObject& object) {
     try {
         const int32_t id = object.Id();
         if (IsCharacterPack(object.Container())) inventory_->ItemGone(id);
+        // A stack of the open storage merged away: the companion keeps the storage's rows by its slot lists.
+        else if (InOpenStorage(object.Container())) SendStorageSlots(id);
+        storageArrivals_.erase(id);
         inventory_->Forget(id);
     } catch (const std::exception& e) {
         WriteDebugLog(std::string("Exception in WorldReleaseObject ") + e.what());
@@ -427,6 +458,7 @@ void TDecalComponents::OnObjectPlaced(const decal::IMessage2& message) {
                           " ObjectOwner=" + std::to_string(owner));
         if (container != 0 && !IsCharacterPack(container)) {
             if (inventory_->Debug) WTC("$0022 move off toon");
+            if (InOpenStorage(container)) storageArrivals_.insert(item);
             inventory_->ItemGone(item);
             if (owner > 0 && ObjectClassOf(owner) == decal::object_class::Container) {
                 const bool requested = idRequestor_->Request(item);
@@ -442,6 +474,8 @@ void TDecalComponents::OnObjectPlaced(const decal::IMessage2& message) {
             // container in slot order after the moved item.
             SendSlotListOf(container);
         }
+        // With storage open the item may have come from it, or gone into it: its slots move up or down.
+        if (ACHook != nullptr && ACHook->OpenedContainer() != 0) SendStorageSlots();
     } catch (const std::exception& e) {
         WTC(std::string("Exception in $0022 ") + e.what());
     }
@@ -493,6 +527,7 @@ void TDecalComponents::OnIdentifyAnswer(const decal::IMessage2& message) {
         }
         inventory_->IdentifyAnswered(*object, message,
                                      [&](shared::InventoryInfo& item) { GradeIdentified(item, *object, queued); });
+        if (storageArrivals_.erase(id) != 0) SendStorageSlots();
     } catch (const std::exception& e) {
         WTC(std::string("Exception in C9") + e.what());
     }

@@ -42,6 +42,13 @@ bool TPanelHandlers::Run(const std::string& role, const TPanelEvent& event) cons
     return !found.empty();
 }
 
+std::vector<std::string> TPanelHandlers::Roles() const {
+    std::vector<std::string> roles;
+    for (const auto& [key, handler] : handlers_)
+        if (roles.empty() || roles.back() != key.first) roles.push_back(key.first);
+    return roles;
+}
+
 TPanelControls::TPanelControls(IPanelEventReceiver* receiver) {
     for (const auto& binding : BoundControls())
         wrappers_.push_back(std::make_shared<TControlWrapper>(receiver, binding));

@@ -42,6 +42,9 @@ public:
     void On(const std::string& role, TControlEvent event, Handler handler);
     // Runs the handlers of the control and event; false when there is none.
     bool Run(const std::string& role, const TPanelEvent& event) const;
+    bool Has(const std::string& role, TControlEvent event) const { return handlers_.count({role, event}) != 0; }
+    // Every role that has a handler, once each.
+    std::vector<std::string> Roles() const;
     void Clear() { handlers_.clear(); }
 
 private:

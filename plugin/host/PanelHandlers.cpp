@@ -14,7 +14,10 @@ void TDecalComponents::ControlEvent(TControlWrapper& control, const TPanelEvent&
         if (event.Event == TControlEvent::Change && appConfig_)
             if (const TConfigControl* pair = FindConfigControl(role))
                 WriteControlToConfig(*pair, controls_, *appConfig_);
-        panelHandlers_.Run(role, event);
+        // A button that nothing answers would do nothing when pressed: the log says so.
+        if (!panelHandlers_.Run(role, event) && event.Event == TControlEvent::Accepted &&
+            control.Binding().Kind == decal::ControlKind::PushButton)
+            WriteDebugLog("No handler for " + role);
     } catch (const std::exception& e) {
         WriteDebugLog("Exception in " + role + " " + e.what());
     }

@@ -446,7 +446,8 @@ bool TStacking::StackOnto(const std::vector<int32_t>& list, int32_t item, int64_
     TPackClass* packs = Packs();
     if (packs == nullptr || packs->PackList().size() < 2) return false;
     const int32_t chest = ChestSlotFor(item);
-    if (chest == 0) return false;
+    // Already there: a move would change nothing and come back every tick.
+    if (chest == 0 || chest == o->Container()) return false;
     ctx_.WTCTest("Put " + o->Name() + "[" + std::to_string(item) + "]" + " into to chest " +
                  routines_.ObjectDisplayName(chest) + "[" + std::to_string(chest) + "]");
     routines_.MoveObject(item, chest, true, 0);

@@ -7,6 +7,7 @@ namespace plimo {
 
 void TSubsystems::Start(TPluginContext& ctx) {
     stopped_ = false;
+    failures_.clear();
     for (const auto& row : table_) {
         std::unique_ptr<TSubsystem> object;
         try {
@@ -14,6 +15,7 @@ void TSubsystems::Start(TPluginContext& ctx) {
             if (object) object->Start(ctx);
         } catch (const std::exception& e) {
             ctx.WriteDebugLog(std::string("Exception in Start ") + row.Name.Name + " " + e.what());
+            failures_.emplace_back(row.Name.Name, e.what());
             // Left out of every call; kept alive for what it may have registered before it failed.
             if (object) failed_.push_back(std::move(object));
             continue;
@@ -53,6 +55,12 @@ TSubsystem* TSubsystems::Find(std::string_view name) const {
     for (const auto& live : live_)
         if (name == live.name.Name) return live.object.get();
     return nullptr;
+}
+
+std::optional<std::string> TSubsystems::StartFailure(std::string_view name) const {
+    for (const auto& [failed, why] : failures_)
+        if (failed == name) return why;
+    return std::nullopt;
 }
 
 void TSubsystems::ForEach(const TPluginContext& ctx, const char* where,

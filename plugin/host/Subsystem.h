@@ -12,8 +12,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "plugin/host/PluginContext.h"
@@ -142,6 +144,8 @@ public:
 
     // The running subsystem of that name; nullptr when it is not built, not started or stopped.
     TSubsystem* Find(std::string_view name) const;
+    // Why the subsystem of that name could not start; nothing when it started or is not in the table.
+    std::optional<std::string> StartFailure(std::string_view name) const;
     // The running subsystem of that type; nullptr when there is none.
     template <class T> T* Get() const {
         if (stopped_) return nullptr;
@@ -163,6 +167,8 @@ private:
     TSubsystemTable table_;
     std::vector<Live> live_;
     std::vector<std::unique_ptr<TSubsystem>> failed_;
+    // The subsystems that could not start, with the reason.
+    std::vector<std::pair<std::string, std::string>> failures_;
     bool stopped_ = false;
 };
 

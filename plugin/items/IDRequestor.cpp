@@ -68,6 +68,17 @@ bool TIDRequestor::IsQueued(int32_t id) const {
 
 void TIDRequestor::Answered(int32_t id) { answered_.Add(std::to_string(id)); }
 
+int TIDRequestor::ItemIDCount() const {
+    int items = 0;
+    for (const auto& data : queue_.Values()) {
+        const auto id = static_cast<int32_t>(shared::IntOrDefault(data.substr(0, data.find('|')), 0));
+        const auto* o = world_ != nullptr ? world_->Object(id) : nullptr;
+        const int kind = o != nullptr ? o->ObjectClass() : 0;
+        if (kind != decal::object_class::Monster && kind != decal::object_class::Player) ++items;
+    }
+    return items;
+}
+
 bool TIDRequestor::ShouldSkip(int32_t id) const {
     if (!NoIDArrowOrQuarrel || hooks_ == nullptr || !hooks_->IsValidObject(id)) return false;
     const decal::IWorldObject* o = world_ ? world_->Object(id) : nullptr;

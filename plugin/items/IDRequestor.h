@@ -36,6 +36,8 @@ public:
     // One timer step.
     void Tick();
     int IDCount() const { return queue_.Count(); }
+    // The queued ids that are items: creatures and players assessed for their health are left out.
+    int ItemIDCount() const;
 
     bool Active = true;
     bool UseIDQueueAdd = false;

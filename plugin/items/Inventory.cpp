@@ -97,10 +97,11 @@ void TInventory::ItemGone(int32_t id) {
     Send(shared::BuildItemGone({ServerToon(ctx), std::to_string(id)}));
 }
 
-void TInventory::StackChanged(int32_t id, int64_t stack, int64_t value) {
+void TInventory::StackChanged(int32_t id, int64_t stack, int64_t value, bool inStorage) {
     if (id == 0 && OnDebugLog) OnDebugLog("** ACEventAdjustStackSize empty item id");
     const ItemContext ctx = context_();
-    Send(shared::BuildStackChange({ServerToon(ctx), std::to_string(id), std::to_string(stack), std::to_string(value)}));
+    const std::string owner = inStorage ? ctx.server + "-Chest" : ServerToon(ctx);
+    Send(shared::BuildStackChange({owner, std::to_string(id), std::to_string(stack), std::to_string(value)}));
 }
 
 bool TInventory::IdentifyAnswered(const decal::IWorldObject& object, const decal::IMessage2& answer,

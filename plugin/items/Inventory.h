@@ -45,7 +45,8 @@ public:
     void SendItem(const shared::InventoryInfo& item);
     void ItemInserted(int32_t id, int32_t container, int32_t slot);
     void ItemGone(int32_t id);
-    void StackChanged(int32_t id, int64_t stack, int64_t value);
+    // A stack's new size; inStorage: it lies in a storage chest, whose items are the server's chest owner's.
+    void StackChanged(int32_t id, int64_t stack, int64_t value, bool inStorage = false);
 
     // The identify answer for an object: the full record, graded by grade (when given), then sent.
     // False when the answer failed or the character is not known yet (the record is not sent).

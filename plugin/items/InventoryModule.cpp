@@ -47,7 +47,8 @@ bool TInventoryModule::TimerStep(const TTick&) {
 void TInventoryModule::IdentifyProgress() {
     auto* requestor = ctx_->Subsystems->Get<TIDRequestorModule>();
     if (requestor == nullptr) return;
-    const int count = requestor->Requestor().IDCount();
+    // The meter shows the character's items only, not the creatures assessed for their health.
+    const int count = requestor->Requestor().ItemIDCount();
     if (count > 0) {
         identifyMeterMax_ = std::max(identifyMeterMax_, count);
         SetMeter(identifyMeterMax_, count);

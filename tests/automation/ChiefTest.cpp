@@ -88,6 +88,8 @@ struct Host final : plimo::IChiefHost {
     bool StackingListEmpty() override { return stackLater.empty(); }
     int Health() override { return health; }
     int Mana() override { return mana; }
+    int MaxHealth() override { return 1000; }
+    int MaxMana() override { return 1000; }
 };
 
 TRecipeRow Row(std::string group, std::string make, std::string src, std::string dest,
@@ -237,6 +239,25 @@ TEST(RecipeFile, TheInstalledBookIsCopiedInWhenThereIsNoneAndAMissingOneIsSaid) 
     chief.LoadRecipes();
     EXPECT_EQ(chief.Count(), 7);
     EXPECT_TRUE(std::filesystem::exists(dir.File("Recipes/PlimoChef.xml")));
+}
+
+// The starter book supplied with the plugin is in the form the crafter saves (saving it changes nothing),
+// holds no row twice and makes its products from what its groups name.
+TEST(RecipeFile, TheSuppliedStarterBookIsInItsSavedFormAndChecksOnPaper) {
+    const std::string text = testsupport::ReadAll(std::string(PLM_PLUGIN_DATA_DIR) + "/PlimoChefInstall.xml");
+    const plimo::TRecipeFile book = plimo::ParseRecipeText(text);
+    EXPECT_TRUE(book.Duplicates.empty());
+    ASSERT_GE(book.Rows.size(), 20u);
+    EXPECT_EQ(plimo::RecipeFileText(book.Rows), text);
+    EXPECT_EQ(plimo::RecipeGroups(book.Rows), (Lines{"Alchemy", "Cooking", "Fletching", "Tinkering"}));
+
+    Crafter c(book.Rows);
+    c.host.things = {{1, "Flour", 3}, {2, "Water", 2}, {3, "Cheese", 5}};
+    c.chief.MakeItemName = "Pizza";
+    c.chief.MakeQty = 200000;
+    c.chief.StartCheck();
+    c.chief.MakeTick();
+    EXPECT_EQ(c.chief.MaxCanMake, 2); // dough of flour and water first, then the pizza
 }
 
 TEST(RecipeImport, MergesByWholeAttributeNamesAndAddsTheRest) {
@@ -451,6 +472,8 @@ TEST(ChiefCheck, ACheckOfAQuantityEndsDoneAndAQuantityFromAYieldCounts) {
     c.chief.StartCheck();
     c.chief.MakeTick();
     EXPECT_EQ(c.chief.MaxCanMake, 12);
+    // Running out on paper is no news of the game: a check the page starts says nothing in chat.
+    EXPECT_TRUE(c.chat.empty()) << c.chat.front();
     c.chief.MakeQty = 5;
     c.chief.StartCheck();
     c.chief.MakeTick();
@@ -531,6 +554,55 @@ TEST(ChiefRun, AbortPauseAndAFailureStreakEndTheRun) {
     c.chief.ItemName = "Bread";
     c.chief.ObjectSeen("Bread");
     EXPECT_EQ(c.chief.FailedCraftCount(), 0);
+}
+
+// Abort stops the queue: nothing queued starts until "Make it". Pause holds it the same way, keeps what was
+// left of the product it stopped at the queue's front, and "Make it" or "Step" lets the queue go on.
+TEST(ChiefRun, AbortStopsTheQueueAndPauseHoldsItUntilMakeOrStep) {
+    Crafter c;
+    c.host.things = {{1, "Flour", 50}, {2, "Water", 50}, {3, "Meat", 5}, {4, "Cooking Pot"}};
+    const auto tick = [&](int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            c.clock.Advance(plimo::TChief::kBusyMs + 1);
+            c.chief.MakeTick();
+        }
+    };
+    c.chief.MakeItemName = "Bread";
+    c.chief.MakeQty = 10;
+    c.chief.QueueMake = {"Stew"};
+    c.chief.QueueMakeQty = {"2"};
+    c.chief.StartMake();
+    tick();
+    c.chief.Abort = true;
+    tick(5);
+    EXPECT_TRUE(c.Said("Abort"));
+    EXPECT_FALSE(c.chief.AutoMake()) << c.chief.MakeItemName << " started after the abort";
+    EXPECT_EQ(c.chief.QueueMake, Lines{"Stew"});
+    EXPECT_EQ(c.host.actions.size(), 1u);
+
+    // "Make it" takes the queue up again (the page hands the crafter its first entry).
+    c.chief.MakeItemName = "Stew";
+    c.chief.MakeQty = 2;
+    c.chief.QueueMake = {"Bread"};
+    c.chief.QueueMakeQty = {"3"};
+    c.chief.StartMake();
+    EXPECT_TRUE(c.chief.AutoMake());
+    tick();
+    c.host.things.push_back({20, "Stew"});
+    c.chief.Pause = true;
+    tick(5);
+    EXPECT_TRUE(c.Said("Pause"));
+    EXPECT_FALSE(c.chief.AutoMake());
+    // What was left of the stew waits first in the queue.
+    EXPECT_EQ(c.chief.QueueMake, (Lines{"Stew", "Bread"}));
+    EXPECT_EQ(c.chief.QueueMakeQty, (Lines{"1", "3"}));
+
+    // One step by hand; then the queue goes on by itself.
+    c.chief.MakeItemName = "Bread";
+    c.chief.StepMake();
+    tick();
+    EXPECT_TRUE(c.chief.AutoMake());
+    EXPECT_EQ(c.chief.MakeItemName, "Stew");
 }
 
 TEST(ChiefChat, TheMushroomExchangeTakesOnlyTheGamesOwnLines) {

@@ -94,6 +94,10 @@ struct Character final : plimo::IMagicHost {
         actions.push_back("rest");
         stance = 20;
     }
+    void PeaceMode() override {
+        actions.push_back("peace");
+        combat = 1;
+    }
 };
 
 struct Vitals {
@@ -290,6 +294,18 @@ TEST(VitalsChooseAndAct, NothingToActWithIsSaidOnceAndLeavesNobodyBusy) {
     EXPECT_EQ(r.chat.size(), 2u);
 }
 
+// Only a character at peace lies down: one with a weapon out puts it away first, then rests.
+TEST(VitalsChooseAndAct, RestingPutsAWeaponAwayFirst) {
+    Recovery r;
+    r.settings.below[kHealth] = 100;
+    r.settings.via[kHealth] = "Rest";
+    r.me.cur[kHealth] = 50;
+    r.me.combat = 2; // melee
+    EXPECT_TRUE(r.Tick());
+    EXPECT_TRUE(r.Tick());
+    EXPECT_EQ(r.me.actions, (Lines{"peace", "rest"}));
+}
+
 TEST(VitalsChooseAndAct, AMagicActionWaitsWhileTheGameIsBusy) {
     Recovery r;
     r.settings.below[kMana] = 200;
@@ -426,6 +442,23 @@ TEST(BuffFile, CategoriesHoldUntilTheNextAndASpellsValuesNeverCarryOver) {
     EXPECT_EQ(entries[1].Level7Name, "");
     EXPECT_EQ(entries[2].Category, "1");
     EXPECT_EQ(entries[2].Level, "");
+}
+
+// The buff list supplied with the plugin: the usual self buffs, each entry with its own level and names.
+TEST(BuffFile, TheSuppliedListHoldsTheUsualSelfBuffs) {
+    const auto entries =
+        plimo::ParseBuffFile(testsupport::ReadAll(std::string(PLM_PLUGIN_DATA_DIR) + "/RiruveRavSpellsInstall.XML"));
+    ASSERT_EQ(entries.size(), 20u);
+    std::map<std::string, int> byCategory;
+    std::set<std::string> names;
+    for (const auto& e : entries) {
+        ++byCategory[e.Category];
+        EXPECT_TRUE(e.Level == "6" || e.Level == "7") << e.Level6Name;
+        EXPECT_TRUE(names.insert(e.Level6Name).second) << e.Level6Name << " twice";
+    }
+    EXPECT_EQ(byCategory, (std::map<std::string, int>{{"0", 9}, {"1", 8}, {"4", 3}}));
+    EXPECT_EQ(entries[0].Level6Name, "Strength Self");
+    EXPECT_EQ(entries[0].Level7Name, "Might of the Lugians");
 }
 
 TEST(BuffFile, TheBestCastableSpellIsTheHighestLearnedWithinTheSkill) {

@@ -43,6 +43,7 @@ struct Magic final : plimo::IMagicHost {
     }
     void UseOn(int32_t, int32_t) override {}
     void RestKey() override {}
+    void PeaceMode() override {}
 };
 
 struct Bot {
@@ -137,9 +138,10 @@ TEST(PortalBot, MergesValidRecordsAndRefusesOnesThatWouldClickNothing) {
     const std::vector<Case> cases = {
         {"/pb primary,0,2,Colo,south,45", true, "Added portal information."},
         {"/pb primary,,2,Colo,north,", true, "updated portal information."},
-        {"/pb secondary,0,,Aerlinthe,,", false, "Invalid number for ToonNumber. For Bob: \"\" is not 1, 2, 3, ..."},
-        {"/pb secondary,0,0,Aerlinthe,,", false, "Invalid number for ToonNumber. For Bob: \"0\" is not 1, 2, 3, ..."},
-        {"/pb secondary,0,two,Aerlinthe,,", false, "Invalid number for ToonNumber. For Bob: \"two\" is not 1, 2, 3, ..."},
+        {"/pb secondary,0,,Aerlinthe,,", false, "Invalid number for ToonNumber. For Bob: \"\" is not 1, 2, 3, ... 14"},
+        {"/pb secondary,0,0,Aerlinthe,,", false, "Invalid number for ToonNumber. For Bob: \"0\" is not 1, 2, 3, ... 14"},
+        {"/pb secondary,0,two,Aerlinthe,,", false,
+         "Invalid number for ToonNumber. For Bob: \"two\" is not 1, 2, 3, ... 14"},
         {"/pb secondary,0,2,Aerlinthe,,400", false, "Invalid CastDirection: \"400\" is not 0..360"},
     };
     for (const auto& c : cases) {
@@ -154,6 +156,21 @@ TEST(PortalBot, MergesValidRecordsAndRefusesOnesThatWouldClickNothing) {
     }
     // The blank ACQ# became "0"; the record replaced the first one of its type.
     EXPECT_EQ(testsupport::ReadAll(b.dir.File("RiruveRav/PortalData.txt")), "0|2|Bob|1|Colo|north|\r\n");
+}
+
+// A record naming a place beyond the selection screen's slots would send every restart of the bot to a
+// character switch that can never happen: it is refused when the file is read, and the others stay.
+TEST(PortalBot, ARecordBeyondTheCharacterSlotsIsRefusedWhenRead) {
+    Bot b("0|20|Bob|1|Colo||\n0|14|Bob|2|Aerlinthe||\n");
+    b.bot->LoadPortalData(); // again, now that its chat is heard
+    ASSERT_EQ(b.bot->Records().size(), 1u);
+    EXPECT_EQ(b.bot->Records()[0].TieName, "Aerlinthe");
+    EXPECT_NE(std::find(b.chat.begin(), b.chat.end(),
+                        "Portal record left out: ToonNumber 20 of Bob is not a place on the selection screen (1 to 14)."),
+              b.chat.end());
+    b.chat.clear();
+    b.bot->Command("/pb primary,0,15,Colo,,");
+    EXPECT_EQ(b.chat.back(), "Invalid number for ToonNumber. For Bob: \"15\" is not 1, 2, 3, ... 14");
 }
 
 TEST(PortalBot, AnswersWhereToAndCompsAndKeepsOneRequestPerPlayer) {

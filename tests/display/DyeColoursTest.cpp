@@ -105,6 +105,18 @@ struct DyeTable {
     }
     std::string Read() { return shared::ReadFileToText(folder + "Dat/DCS.XML"); }
 };
+
+// A leather coat of one model with the textures and palettes given.
+TAppearance Coat(std::vector<TAppearance::Texture> textures, std::vector<TAppearance::Palette> palettes) {
+    TAppearance coat;
+    coat.objectId = 5001;
+    coat.name = "Leather Coat";
+    coat.category = 4;
+    coat.models = {{0, 0x1234}};
+    coat.textures = std::move(textures);
+    coat.palettes = std::move(palettes);
+    return coat;
+}
 } // namespace
 
 TEST(DyeColourTable, ReadsWholeNamesAndRewritesDuplicatesOnce) {
@@ -199,13 +211,8 @@ TEST(DyeColourAppearance, TablesSurviveAFileRoundTripAndDamagedLinesAreSkipped) 
     DyeTable t;
     t.Write("DCS.XML", "<ac_color id=\"2\" rgb=\"FF0000\" name=\"Blood Red\" hue=\"0\" />\r\n");
     const std::string logs = t.folder + "Dat/";
-    TAppearance coat;
-    coat.objectId = 5001;
+    TAppearance coat = Coat({{1, 0x100, 0x200}, {2, 0x300, 0x400}}, {{2, 12, 8}, {7, 3, 4}});
     coat.name = "Leather\r\nCoat";
-    coat.category = 4;
-    coat.models = {{0, 0x1234}};
-    coat.textures = {{1, 0x100, 0x200}, {2, 0x300, 0x400}};
-    coat.palettes = {{2, 12, 8}, {7, 3, 4}};
     TAppearance boots = coat;
     boots.objectId = -5;
     boots.name = "Boots";
@@ -291,4 +298,34 @@ TEST(DyeColourReference, TheShippedStartTableIsTheGeneratedOne) {
     }
     // The table's own colour of a dye is its name's nearest.
     EXPECT_EQ(c.ClosestColor("C81E1E")->name, "Red");
+}
+
+// Session after session the game creates the character's own coat again and things that come and go (a
+// creature's boots, loot), each with an id of its own. The files keep one line per object seen in the last
+// session and, per palette entry, one entry per look: they stop growing once the looks are known.
+TEST(DyeColourAppearance, TheFilesKeepOneLinePerObjectAndLookAcrossSessions) {
+    DyeTable t;
+    t.Write("DCS.XML", "<ac_color id=\"2\" rgb=\"FF0000\" name=\"Blood Red\" hue=\"0\" />\r\n");
+    const std::string logs = t.folder + "Dat/";
+    const TAppearance coat = Coat({{1, 0x100, 0x200}}, {{2, 12, 8}});
+    std::vector<size_t> sizes;
+    for (int session = 0; session < 6; ++session) {
+        TColorSystemClass c(t.folder);
+        c.LoadDyeTable();
+        c.SetLogFolder(logs);
+        c.LoadLogs();
+        c.LogAppearance(coat);
+        TAppearance boots = coat;
+        boots.objectId = 7000 + session;
+        boots.name = "Drudge Boots";
+        c.LogAppearance(boots);
+        // Looked at again within the session: the same.
+        c.LogAppearance(coat);
+        EXPECT_EQ(c.DescribeItemColors(5001), "2[Blood Red], 0[], 0[], 0[]");
+        ASSERT_TRUE(c.SaveLogs());
+        sizes.push_back(shared::ReadFileToText(logs + "ColorData.dat").size() +
+                        shared::ReadFileToText(logs + "ColorLogData.dat").size());
+        EXPECT_EQ(shared::SplitLines(shared::ReadFileToText(logs + "ColorData.dat")).size(), 2u) << session;
+    }
+    EXPECT_EQ(sizes.front(), sizes.back());
 }

@@ -98,3 +98,19 @@ TEST(HandInCounters, TwoClientsCountOnFromEachOther) {
     EXPECT_EQ(f.chat.back(), "If needed can use notepad to edit " + f.folder + "TheDeep.dat");
     EXPECT_EQ(f.chat[f.chat.size() - 2], "The Deep count is now 6");
 }
+
+// Two clients share the master list and the player edits it by hand: every change reads the file first, so
+// a name another client added stays and one the player took out does not come back.
+TEST(FriendsClass, TwoClientsAndAHandEditKeepEachOthersChanges) {
+    testsupport::TempDir dir;
+    platform::ManualClock clock;
+    const std::string file = dir.File("FriendsMasterList.txt");
+    shared::WriteTextToFile(file, "Bram Cole\r\nJun Tao\r\n");
+    TFriendsClass first(file, clock), second(file, clock);
+    first.ImportOldList("Mira Sund");
+    second.ImportOldList("Nessa Grey");
+    shared::WriteTextToFile(file, "Bram Cole\r\nMira Sund\r\nNessa Grey\r\n"); // Jun Tao taken out by hand
+    first.StartCollecting();
+    first.CollectLine("Tobin Marsh (Online)");
+    EXPECT_EQ(shared::ReadFileToText(file), "Bram Cole\r\nMira Sund\r\nNessa Grey\r\nTobin Marsh\r\n");
+}

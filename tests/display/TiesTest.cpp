@@ -82,3 +82,26 @@ TEST(Ties, OldServerFirstKeysOfThisServerAreTurnedRoundAndOnlyThisServerIsListed
                              "13 - lstie ", "2 Frost of Winter of Frost", "13 - Primary Qalaba'r",
                              "13 - Secondary ", "13 - lifestone ", "13 - lstie "}));
 }
+
+// Two clients (or the player with a text editor) share the file: each write reads it first, so neither
+// loses what the other wrote since.
+TEST(Ties, TwoClientsAndAHandEditKeepEachOthersChanges) {
+    Ties bob("Bob", "Frost");
+    plimo::TClassTies cara(bob.dir.Path().string() + "/");
+    cara.SetOwnCharacter("Cara", "Frost");
+    bob.ties.LoadTies();
+    cara.LoadTies();
+    bob.ties.SetOwnTie(plimo::TTieColumn::Primary, "Colo");
+    cara.SetOwnTie(plimo::TTieColumn::Primary, "Aerlinthe");
+    // The player edits Bob's lifestone by hand while both clients run.
+    std::string text = bob.File();
+    text.replace(text.find("<LifeStone></LifeStone>"), 23, "<LifeStone>Yaraq</LifeStone>");
+    testsupport::WriteAll(bob.ties.FileName(), text);
+    bob.ties.SetOwnTie(plimo::TTieColumn::Secondary, "Sanamar");
+
+    plimo::TClassTies fresh(bob.dir.Path().string() + "/");
+    fresh.SetOwnCharacter("Dan", "Frost");
+    fresh.LoadTies();
+    EXPECT_EQ(fresh.GetTies("Bob of Frost"), (Lines{"Colo", "Sanamar", " ", "Yaraq"}));
+    EXPECT_EQ(fresh.GetTies("Cara of Frost"), (Lines{"Aerlinthe", " ", " ", " "}));
+}

@@ -24,7 +24,8 @@ echo "package: $(basename "$deb")"
 dpkg-deb --field "$deb" Depends | grep -q firebird3.0-server-core || fail "the package does not depend on the embedded engine"
 dpkg -x "$deb" "$work/root"
 root=$work/root/usr
-for f in bin/lodemere bin/acsim lib/plimo/libplimo.so share/plimo/Dat/RankTitles.xml share/applications/lodemere.desktop \
+for f in bin/lodemere bin/acsim lib/plimo/libplimo.so share/plimo/Dat/RankTitles.xml share/plimo/PlimoChefInstall.xml \
+         share/plimo/RiruveRavSpellsInstall.XML share/applications/lodemere.desktop \
          share/icons/hicolor/scalable/apps/lodemere.svg; do
   [ -e "$root/$f" ] || fail "the package lacks /usr/$f"
 done

@@ -121,8 +121,8 @@ TEST(ChatCommands, TypedTextsTheirRepliesEffectsAndWhetherTheGameSeesThem) {
          }},
         {"//Debug", {"Debug is True"}, true, [&] { EXPECT_TRUE(hub.InventoryClass()->Debug); }},
         {"//debug", {"Debug is False"}, true, [&] { EXPECT_FALSE(hub.InventoryClass()->Debug); }},
-        {"/Play ON", {"Play is on now."}, true, [&] { EXPECT_TRUE(hub.PlaySound()); }},
         {"/Play OFF", {"Play is off now."}, true, [&] { EXPECT_FALSE(hub.PlaySound()); }},
+        {"/Play ON", {"Play is on now."}, true, [&] { EXPECT_TRUE(hub.PlaySound()); }},
         // "/Play ADD" takes the file name from the 10th character; a missing file changes nothing.
         {"/Play ADD " + f.dir.File("music/none.mp3"),
          {"ck play list. " + lb + "|" + f.dir.File("music/none.mp3")},
@@ -133,7 +133,7 @@ TEST(ChatCommands, TypedTextsTheirRepliesEffectsAndWhetherTheGameSeesThem) {
          true,
          [&] {
              EXPECT_EQ(testsupport::ReadAll(playList), lb + "|" + song + "\r\n");
-             EXPECT_TRUE(hub.PlaySound()); // music goes on after the list changed
+             EXPECT_TRUE(hub.PlaySound()); // the music was on: it goes on again after the list changed
              f.game.Run(1100);
              EXPECT_TRUE(f.game.Rec().HasText("sound", "play " + song));
          }},
@@ -171,6 +171,39 @@ TEST(ChatCommands, TypedTextsTheirRepliesEffectsAndWhetherTheGameSeesThem) {
     f.game.Run(2000);
     f.LoginAndWait();
     EXPECT_EQ(f.Hub()->PlayList(), std::vector<std::string>{lb + "|" + song});
+}
+
+// Changing the play list leaves the location music as the player set it: off stays off, on stays on.
+TEST(ChatCommands, PlayAddAndDelLeaveTheMusicAsThePlayerHadIt) {
+    PluginFixture f;
+    f.LoginAndWait();
+    auto& hub = *f.Hub();
+    const std::string song = f.dir.File("music/town.mp3");
+    std::filesystem::create_directories(f.dir.File("music"));
+    testsupport::WriteAll(song, "tune");
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "music on" : "music off");
+        Type(f, on ? "/Play ON" : "/Play OFF");
+        Type(f, "/Play ADD " + song);
+        EXPECT_EQ(hub.PlaySound(), on);
+        Type(f, "/Play DEL");
+        EXPECT_EQ(hub.PlaySound(), on);
+    }
+    f.game.Run(2000);
+    EXPECT_FALSE(f.game.Rec().HasText("sound", "play " + song)) << "nothing to play after the delete";
+}
+
+// The /PaperDoll capture answers with what it took, the words joined by "|"; SET takes exactly six words.
+TEST(ChatCommands, PaperDollCaptureAnswersItsWordsAndSetTakesExactlySix) {
+    PluginFixture f;
+    f.LoginAndWait();
+    const Typed capture = Type(f, "/PaperDoll 10 20 30 40 doll");
+    ASSERT_FALSE(capture.chat.empty());
+    EXPECT_EQ(capture.chat.back(), "[Plimo] PaperDoll 10|20|30|40|doll");
+    EXPECT_TRUE(std::filesystem::exists(f.folder + "PaperDoll/doll.bmp"));
+    // Seven words are no SET: nothing changes and the usage line says what SET takes.
+    const Typed seven = Type(f, "/PaperDoll SET 1 2 3 4 5");
+    EXPECT_EQ(seven.chat, Plimo({"/PaperDoll SET GameX GameY width height"}));
 }
 
 TEST(ChatCommands, StartLodemereTurnsTheLinkOnOnlyWhenTheCompanionStarted) {

@@ -162,6 +162,70 @@ TEST(Crafting, ARecipeThatNeedsManaWaitsForTheRecoveryToBringIt) {
     EXPECT_EQ(f.Carried("Charged Wand"), 1);
 }
 
+// With no way to recover mana chosen, a recipe that needs more mana than the character has says so once
+// and waits until mana comes back by itself; one that needs more than the character can ever have is
+// refused with a line in chat and the run ends.
+TEST(Crafting, ANeedIsSaidOnceAndANeedAboveTheMaximumEndsTheRun) {
+    Kitchen f;
+    f.Enable();
+    f.game.Drain(3, 250); // 150 of 400, nothing chosen to recover it
+    f.Pick("Wands", "Charged Wand"); // needs 300
+    f.game.TypeInto("EditChiefQTY", "1");
+    f.game.ClickButton("ButtonChiefMakeIt");
+    f.game.Run(30000);
+    EXPECT_EQ(f.ChatCount("Need Mana"), 1u);
+    EXPECT_EQ(f.Actions("useon"), 0u);
+    // Mana comes back a point a second: the wand is made once it is above 300.
+    ASSERT_TRUE(f.RunUntilChat("Done.", 1, 300000));
+    EXPECT_EQ(f.Carried("Charged Wand"), 1);
+    EXPECT_EQ(f.ChatCount("Need Mana"), 1u);
+
+    testsupport::WriteAll(f.folder + "Recipes/PlimoChef.xml",
+                          plimo::RecipeFileText({KitchenRow("Wands", "Charged Wand", "Mana Shard", "Wand Blank", "500")}));
+    f.game.ClickButton("ButtonChiefLoadXML");
+    f.Pick("Wands", "Charged Wand");
+    f.game.TypeInto("EditChiefQTY", "1");
+    f.game.ClickButton("ButtonChiefMakeIt");
+    f.game.Run(10000);
+    EXPECT_EQ(f.ChatCount("Charged Wand needs 500 mana, more than this character ever has (400). Stopping."), 1u);
+    EXPECT_FALSE(f.Chief().AutoMake());
+    EXPECT_EQ(f.ChatCount("Need Mana"), 1u);
+    EXPECT_EQ(f.Carried("Charged Wand"), 1);
+}
+
+// A fresh install: the plugin folder holds only the supplied starter book and buff list. The Chef page
+// installs the book and lists its groups, the bot's buff list is installed beside its files, and the demo
+// world's recipe book holds every recipe of the starter book.
+TEST(Crafting, AFreshInstallHasTheSuppliedRecipeBookAndBuffList) {
+    const std::string data = PLM_PLUGIN_DATA_DIR;
+    PluginFixture f(kKitchen);
+    std::filesystem::create_directories(f.folder);
+    std::filesystem::copy_file(data + "/PlimoChefInstall.xml", f.folder + "PlimoChefInstall.xml");
+    std::filesystem::copy_file(data + "/RiruveRavSpellsInstall.XML", f.folder + "RiruveRavSpellsInstall.XML");
+    f.LoginAndWait();
+    EnableChef(f);
+    EXPECT_EQ(f.ChatCount("Recipe count=21"), 1u);
+    EXPECT_EQ(f.ChatCount("Yo, could not find receipies file " + f.folder + "Recipes/PlimoChef.xml"), 0u);
+    auto* groups = f.Hub()->Controls().Choice("ChoiceChiefGroup");
+    ASSERT_NE(groups, nullptr);
+    ASSERT_EQ(groups->Count(), 4);
+    EXPECT_EQ(groups->Text(1), "Cooking");
+    ChooseEntry(f, "ChoiceChiefGroup", "Cooking");
+    EXPECT_EQ(f.Hub()->Controls().Choice("ChoiceFormula")->Count(), 8);
+    EXPECT_EQ(testsupport::ReadAll(f.folder + "RiruveRav/RiruveRavSpells.XML"),
+              testsupport::ReadAll(data + "/RiruveRavSpellsInstall.XML"));
+
+    acsim::SimGame demo;
+    acsim::LoadScenario(testsupport::ReadAll(std::string(PLM_SCENARIO_DIR) + "/demo.json"), demo);
+    const auto book = plimo::ParseRecipeText(testsupport::ReadAll(data + "/PlimoChefInstall.xml"));
+    for (const auto& row : book.Rows) {
+        const auto& recipes = demo.World().recipes;
+        EXPECT_TRUE(std::any_of(recipes.begin(), recipes.end(), [&](const acsim::SimRecipe& r) {
+            return r.use == row.Src && r.on == row.Dest && r.product.name == row.Make;
+        })) << row.Src << " on " << row.Dest << " makes " << row.Make << " in the book, not in the demo world";
+    }
+}
+
 // ---------------------------------------------------------------- vitals
 
 namespace {

@@ -280,6 +280,46 @@ TEST(CreatureMarkers, AVulnerabilityRenewedBeforeItRunsOutStaysFourMinutesFromTh
     EXPECT_EQ(f.Markers().CodesOf(kDrudge), "");
 }
 
+// Unticking a switch takes away what it drew, at once, even when it was the last one on.
+TEST(CreatureMarkers, UntickingASwitchRemovesWhatItDrew) {
+    MarkerFixture f;
+    f.game.ToggleCheckbox("CheckboxCrittersShowHealth");
+    f.game.ToggleCheckbox("CheckboxCrittersShowVulns");
+    f.game.PlayEffect(kDrudge, 44);
+    f.game.Run(8000);
+    ASSERT_NE(f.BarOver(kDrudge), nullptr);
+    ASSERT_EQ(f.IconsOver(kDrudge).size(), 1u);
+    if (f.Markers().Switches().CritterNames) f.game.ToggleCheckbox("CheckboxCritters");
+    if (f.Markers().Switches().PeopleNames) f.game.ToggleCheckbox("CheckboxPPL");
+    f.game.Run(4000); // a redraw with the names off
+    EXPECT_TRUE(f.TextsOver(kDrudge).empty());
+    ASSERT_NE(f.BarOver(kDrudge), nullptr);
+
+    f.game.ToggleCheckbox("CheckboxCrittersShowHealth");
+    EXPECT_EQ(f.BarOver(kDrudge), nullptr);
+    EXPECT_EQ(f.IconsOver(kDrudge).size(), 1u);
+    f.game.ToggleCheckbox("CheckboxCrittersShowVulns"); // the last switch on
+    f.game.Run(10000);
+    EXPECT_TRUE(f.Scene().Over(kDrudge).empty());
+    EXPECT_TRUE(f.Scene().Over(kMosswart).empty());
+}
+
+// Health is read by assessing creatures through the identify queue; the panel's identify meter counts the
+// character's items only.
+TEST(CreatureMarkers, ReadingHealthLeavesTheIdentifyMeterAlone) {
+    MarkerFixture f;
+    f.game.Run(10000); // the login's identifies are done
+    auto* meter = f.Hub()->Controls().Progress("InventoryMeter");
+    ASSERT_NE(meter, nullptr);
+    ASSERT_EQ(meter->Value(), 0);
+    f.game.ToggleCheckbox("CheckboxCrittersShowHealth");
+    for (int i = 0; i < 10; ++i) {
+        f.game.Run(1000);
+        EXPECT_EQ(meter->Value(), 0) << "after " << i + 1 << " s";
+    }
+    ASSERT_EQ(f.Markers().HealthOf(kDrudge), "35.5"); // it was read
+}
+
 TEST(RareTimer, TheCountdownTurnsRedAndBeepsInItsLastSeconds) {
     MarkerFixture f;
     f.game.Enchant(3204, 7.5);

@@ -83,3 +83,21 @@ TEST(Mule, AChestHoldsWhatTheGameSaysItHolds) {
     EXPECT_EQ(f.game.World().Object(kSword)->container, kNear);
     EXPECT_EQ(f.game.World().Contents(kNear).size(), 31u);
 }
+
+// A line of the companion's list with fewer than seven fields is left out and named in the debug log; the
+// good lines around it are kept.
+TEST(Mule, AShortLineOfAListIsLeftOutAndTheRestKept) {
+    PluginFixture f(kWorld);
+    f.LoginAndWait("Alpha");
+    const std::string ff(1, '\xFF');
+    const std::string good = shared::BuildMuleList({{"2000000997", "", "", "", "Gem", "Chest", "Alpha", "r"},
+                                                   {"2000000998", "", "", "", "Ring", "Chest", "Alpha", "r"}})
+                                 .Text;
+    const auto lines = shared::ParseLines(good);
+    ASSERT_EQ(lines.size(), 2u);
+    const std::string text = lines[0] + "\r\n2000000999" + ff + "Short" + ff + "\r\n" + lines[1] + "\r\n";
+    Mule(f).SetPickupList(text);
+    EXPECT_EQ(f.ChatCount("Possible Pickup Count=2"), 1u);
+    EXPECT_NE(f.DebugLog().find("Mule list line left out (fewer than 7 fields): 2000000999"), std::string::npos)
+        << f.DebugLog();
+}

@@ -327,6 +327,30 @@ TEST(Packs, StackThisPutsKeysOnTheirRing) {
     EXPECT_NE(f.game.World().Object(2000000003), nullptr);
 }
 
+// With the storage open, a partial stack that has no other to go onto goes into the first container of the
+// storage with room (the mule's chest slot).
+TEST(Packs, StackingPutsALoneStackIntoTheFreeChestSlot) {
+    const char* world = R"({"seed": 5, "accounts": [{"name": "acct", "characters": [
+      {"name": "Alpha", "id": 1342177281, "packs": [{"name": "Pack", "id": 2000000050}]}]}],
+      "objects": [{"type": "storage", "name": "Storage", "id": 2100000001,
+                   "items": [{"type": "pack", "name": "Chest Pack", "id": 2100000002,
+                              "items": [{"name": "Pyreal Scarab", "kind": "gem", "id": 2100000003,
+                                         "longs": {"0xD000006": 5, "0xD000007": 100}}]}]}]})";
+    Packs f(world);
+    ASSERT_EQ(f.Sim(2100000003).container, 2100000002);
+    f.game.Use(2100000001);
+    f.game.Run(3000);
+    f.game.Say("/StackThis Pyreal Scarab");
+    ASSERT_TRUE(f.RunUntilChat("Stacking done."));
+    EXPECT_EQ(f.Sim(2100000003).container, 2100000001);
+    EXPECT_EQ(Stack(f.Sim(2100000003)), 5);
+    // Already in the chest's first container with room: it stays, and nothing is moved again.
+    const size_t moves = f.Actions("move");
+    f.game.Say("/StackThis Pyreal Scarab");
+    ASSERT_TRUE(f.RunUntilChat("Stacking done.", 2));
+    EXPECT_EQ(f.Actions("move"), moves);
+}
+
 TEST(Packs, ItemCountByNameCountsStacksOfMatchingNames) {
     Packs f;
     auto routines = f.Routines();

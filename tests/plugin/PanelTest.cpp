@@ -1,6 +1,7 @@
 // The panel: its view text, the 67 bound controls, their events reaching the hub, and binding that
 // survives a control that will not bind or let go.
 #include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -195,4 +196,48 @@ TEST(PanelBinding, AViewThatFailsToLoadIsReportedAndThePluginRunsOnWithoutIt) {
     EXPECT_EQ(plugin.Terminate(), 0);
     EXPECT_EQ(f.game.Host().SinkCount(), 0u);
     f.game.Host().DropSinks();
+}
+
+// Every handler the hub and its subsystems register answers a control of the panel, and every bound control,
+// pressed once as the player would (a button clicked, a box ticked, a choice made, a text typed, a list row
+// clicked), reaches its handler without an error; a button that nothing answers would do nothing at all.
+TEST(PanelView, EveryHandlerAnswersABoundControlAndEveryControlCanBePressedOnce) {
+    PluginFixture f;
+    f.LoginAndWait("Alpha");
+    auto& handlers = f.Hub()->PanelHandlers();
+    std::set<std::string> roles;
+    for (const auto& c : plimo::BoundControls())
+        roles.insert(c.Role);
+    for (const auto& role : handlers.Roles())
+        EXPECT_EQ(roles.count(role), 1u) << "a handler for \"" << role << "\", which no control raises";
+
+    for (const auto& c : plimo::BoundControls()) {
+        using K = ControlKind;
+        switch (c.Kind) {
+        case K::PushButton:
+            EXPECT_TRUE(handlers.Has(c.Role, plimo::TControlEvent::Accepted)) << c.ViewName << " does nothing";
+            f.game.ClickButton(c.ViewName);
+            break;
+        case K::Checkbox:
+            f.game.ToggleCheckbox(c.ViewName);
+            break;
+        case K::Choice:
+            if (f.game.View()->Choice(c.ViewName)->Count() > 0) f.game.ChooseChoice(c.ViewName, 0);
+            break;
+        case K::Edit:
+            f.game.TypeInto(c.ViewName, "1");
+            break;
+        case K::List:
+            if (auto* list = dynamic_cast<acsim::SimList*>(f.game.View()->Find(c.ViewName)); list->Count() > 0)
+                list->ClickCell(0, 0);
+            break;
+        default:
+            break; // labels and meters only show
+        }
+        f.game.Run(1000);
+    }
+    f.game.Run(5000);
+    const std::string log = f.DebugLog();
+    EXPECT_EQ(log.find("No handler for"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Exception in"), std::string::npos) << log;
 }

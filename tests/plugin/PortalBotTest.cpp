@@ -67,7 +67,7 @@ const char* kBuffFile = "<RiruveRav>\r\n<CritterSelf>\r\n<Spell>\r\n<CastLevel>6
                         "</Spell>\r\n</RiruveRav>\r\n";
 
 struct BotWorld : PluginFixture {
-    BotWorld() : PluginFixture(kBotWorld) {
+    explicit BotWorld(const char* world = kBotWorld) : PluginFixture(world) {
         std::filesystem::create_directories(folder + "RiruveRav");
         testsupport::WriteAll(folder + "RiruveRav/PortalData.txt", kPortalData);
         testsupport::WriteAll(folder + "RiruveRav/RiruveRavSpells.XML", kBuffFile);
@@ -166,6 +166,29 @@ TEST(PortalBotInGame, ServesPlayersInOrderKeepingItsManaAndBuffsUp) {
     EXPECT_TRUE(f.Bot().On());
     EXPECT_TRUE(f.Typed("Casting portal to Sanamar -b-"));
     EXPECT_FALSE(std::filesystem::exists(f.folder + "RiruveRav/PortalToonSwitch.tmp"));
+}
+
+// A portal cast that winds up longer than the hub's three seconds of grace keeps the caster raised until it
+// lands: the bot's own upkeep step must not let it down in the middle.
+TEST(PortalBotInGame, TheCasterStaysUpThroughALongPortalCast) {
+    std::string world = kBotWorld;
+    world.insert(world.find("\"idleTimeout\""), "\"timing\": {\"castMs\": 4500}, ");
+    BotWorld f(world.c_str());
+    f.game.Say("/PB on");
+    ASSERT_TRUE(f.game.RunUntil([&] { return f.Casts(2001) > 0; }, 60000)) << f.Record();
+    f.game.Run(10000);
+    f.game.Speak("Dana", "Colo");
+    ASSERT_TRUE(f.game.RunUntil([&] { return f.ChatCount("Portal cast.") > 0; }, 120000)) << f.Record();
+    uint64_t castAt = 0, landAt = 0;
+    for (const auto& r : f.game.Rec().OfKind("action"))
+        if (r.text == "cast" && r.a == 157 && castAt == 0) castAt = r.timeMs;
+    for (const auto& r : f.game.Rec().OfKind("gamechat"))
+        if (r.text == "You cast Summon Primary Portal I on yourself" && landAt == 0) landAt = r.timeMs;
+    ASSERT_GT(castAt, 0u);
+    ASSERT_GT(landAt, castAt);
+    for (const auto& r : f.game.Rec().OfKind("action"))
+        EXPECT_FALSE(r.text == "combat 1" && r.timeMs > castAt && r.timeMs < landAt)
+            << "the caster went down at " << r.timeMs << " between " << castAt << " and " << landAt;
 }
 
 TEST(PortalBotInGame, AnHourWithoutRequestsKeepsTheBotLoggedInWhileAnIdleCharacterIsLoggedOut) {

@@ -103,6 +103,20 @@ TEST(Subsystems, ASubsystemOfATestGetsItsTimerStepCommandPanelEventAndStopWithou
     EXPECT_EQ(Count(trace, "stop"), 1u);
 }
 
+// A subsystem that could not start answers its commands with why, not as if it were not built.
+TEST(Subsystems, OneThatCouldNotStartSaysSoAndWhyWhenItsCommandIsTyped) {
+    class Broken final : public plimo::TSubsystem {
+    public:
+        void Start(plimo::TPluginContext&) override { throw std::runtime_error("the pack list cannot be read"); }
+    };
+    PluginFixture f;
+    f.subsystems = {{plimo::sub::Mule, 19, [] { return std::make_unique<Broken>(); }}};
+    f.LoginAndWait();
+    f.game.Say("/Mule");
+    EXPECT_EQ(f.ChatCount("/Mule: could not start (mule): the pack list cannot be read."), 1u);
+    EXPECT_EQ(f.ChatCount("/Mule: not built yet (mule)."), 0u);
+}
+
 TEST(Subsystems, GradingReadsItsOptionsFromTheConfigurationWithoutAPanel) {
     PluginFixture f;
     f.StartCompanion();

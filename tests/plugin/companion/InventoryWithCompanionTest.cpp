@@ -97,3 +97,64 @@ TEST(InventoryWithCompanion, EveryRowFollowsTheGameThroughLoginChestMovesMergeSp
     ASSERT_TRUE(t.RunUntil([&] { return t.f.ChatCount("Item Counts") == 1; })); // answered after the list
     EXPECT_EQ(t.Settle(), "") << "slot synchronisation";
 }
+
+namespace {
+
+constexpr int32_t kVault = 2100000050, kPotions = 2100000051, kFewPotions = 2100000052, kVaultKey = 2100000053,
+                  kScarabs = 2000000080;
+
+// A chest of potion stacks, a key and salvage beside a character carrying scarabs.
+const char* kVaultWorld = R"json({
+  "name": "vault", "server": "Frostfell", "seed": 31,
+  "accounts": [{"name": "acct", "characters": [
+    {"name": "Alpha", "id": 1342177281,
+     "items": [{"name": "Pyreal Scarab", "kind": "gem", "id": 2000000080, "longs": {"0xD000006": 12, "0xD000007": 100}},
+               {"kind": "varied", "count": 3}]}]}],
+  "objects": [{"type": "storage", "name": "Storage", "id": 2100000050, "landcell": "0xA9B40101", "x": 84, "y": 84,
+               "items": [{"name": "Mana Potion", "kind": "food", "id": 2100000051, "longs": {"0xD000006": 10, "0xD000007": 100}},
+                         {"name": "Mana Potion", "kind": "food", "id": 2100000052, "longs": {"0xD000006": 4, "0xD000007": 100}},
+                         {"name": "Vault Key", "kind": "key", "id": 2100000053},
+                         {"kind": "salvage", "count": 2}]}]
+})json";
+
+} // namespace
+
+struct Vault : PluginAndCompanion {
+    Vault() : PluginAndCompanion(kVaultWorld) {
+        chests = {kVault};
+        compareStacks = true;
+    }
+    int32_t InVault(size_t slot) { return f.game.World().SlotSpace(kVault, false).at(slot)->id; }
+};
+
+// A visit to an open chest: stacks split and merged inside it, things moved within it, out of it and into
+// it. The companion ends with every row's owner, container, slot and stack size as the game has them, and
+// reopening the chest changes nothing.
+TEST(InventoryWithCompanion, AChestVisitWithSplitsMergesAndMovesEndsWithTheRowsAsTheGameHasThem) {
+    Vault t;
+    ASSERT_NO_FATAL_FAILURE(t.StartAndLogin());
+    EXPECT_EQ(t.Settle(120), "");
+    t.f.game.Use(kVault);
+    t.chestsSeen.insert(kVault);
+    EXPECT_EQ(t.Settle(), "") << "opened";
+
+    t.f.game.Split(kPotions, 3, kVault, 0);
+    EXPECT_EQ(t.Settle(), "") << "a split inside the chest";
+    t.f.game.Move(kFewPotions, kVault, 0, true);
+    EXPECT_EQ(t.Settle(), "") << "a whole stack merged onto another in the chest";
+    t.f.game.Move(kVaultKey, kVault, 0);
+    EXPECT_EQ(t.Settle(), "") << "a move within the chest";
+    t.f.game.Split(kPotions, 2, 1342177281, 0);
+    EXPECT_EQ(t.Settle(), "") << "a split out of the chest into the main pack";
+    t.f.game.Split(kScarabs, 5, kVault, 1);
+    EXPECT_EQ(t.Settle(), "") << "a split of a carried stack into the chest";
+    t.f.game.Move(t.InVault(2), 1342177281, 0);
+    EXPECT_EQ(t.Settle(), "") << "out of the chest";
+    t.f.game.Move(kScarabs, kVault, 0, true);
+    EXPECT_EQ(t.Settle(), "") << "a carried stack merged onto one in the chest";
+
+    t.f.game.Use(kVault); // closed
+    t.f.game.Run(2000);
+    t.f.game.Use(kVault); // and opened again
+    EXPECT_EQ(t.Settle(), "") << "reopened";
+}

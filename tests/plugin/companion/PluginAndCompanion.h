@@ -51,6 +51,8 @@ struct PluginAndCompanion {
     // and those whose contents the companion has seen.
     std::string character = "Alpha";
     std::set<int32_t> chests, chestsSeen;
+    // The places compared also hold each stack's size (the stackable things of the world).
+    bool compareStacks = false;
 
     explicit PluginAndCompanion(const char* world, Transport kind = Transport::InProcess) : f(world, kind) {
         worktest::MakeCompanionDatabase(db);
@@ -121,8 +123,11 @@ struct PluginAndCompanion {
         std::map<std::string, std::string> out;
         auto& world = f.game.World();
         auto put = [&](const std::string& owner, const acsim::SimPlace& p) {
-            out[std::to_string(p.id)] = owner + " " + std::to_string(p.container) + " " +
-                                        std::to_string(p.slot) + " " + std::to_string(p.pack);
+            std::string& place = out[std::to_string(p.id)];
+            place = owner + " " + std::to_string(p.container) + " " + std::to_string(p.slot) + " " +
+                    std::to_string(p.pack);
+            if (const auto* o = world.Object(p.id); compareStacks && o != nullptr && Stackable(*o))
+                place += " stack " + std::to_string(o->Long(plimo::decal::keys::StackCount, 1));
         };
         for (const auto& p : world.PlacesOf(*world.Character(character)))
             put(world.server + "-" + character, p);
@@ -131,18 +136,23 @@ struct PluginAndCompanion {
                 put(world.server + "-Chest", p);
         return out;
     }
+    static bool Stackable(const acsim::SimObject& o) { return o.Long(plimo::decal::keys::StackMax, 1) > 1; }
     // The same of every row of the companion, the chests themselves left out.
     std::map<std::string, std::string> Database() {
         std::map<std::string, std::string> out;
         lodemere::db::FbTransaction tx(check, lodemere::db::TxMode::ReadOnly);
         lodemere::db::FbStatement st(
-            tx, "SELECT GUID, InvToonName, Container, ContainerSlot, Pack FROM INVENTORY");
+            tx, "SELECT GUID, InvToonName, Container, ContainerSlot, Pack, Stack FROM INVENTORY");
         auto cur = st.Open();
         while (cur.Next()) {
             const std::string guid = cur.Text("GUID");
-            if (chests.count(static_cast<int32_t>(shared::IntOrDefault(guid, 0))) != 0) continue;
-            out[guid] = cur.Text("InvToonName") + " " + cur.Text("Container") + " " +
-                        cur.Text("ContainerSlot") + " " + cur.Text("Pack");
+            const auto id = static_cast<int32_t>(shared::IntOrDefault(guid, 0));
+            if (chests.count(id) != 0) continue;
+            std::string& place = out[guid];
+            place = cur.Text("InvToonName") + " " + cur.Text("Container") + " " + cur.Text("ContainerSlot") + " " +
+                    cur.Text("Pack");
+            if (const auto* o = f.game.World().Object(id); compareStacks && o != nullptr && Stackable(*o))
+                place += " stack " + cur.Text("Stack");
         }
         return out;
     }
