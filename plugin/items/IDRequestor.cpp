@@ -11,6 +11,9 @@ namespace {
 constexpr int kMissileWeaponClass = 9;
 constexpr int32_t kAmmunitionKey = 0xD00001A;
 constexpr uint64_t kDayMs = 86400000;
+// Posted ids queued per step at most (the game answers a few identify requests a second, so the queue is
+// never short of due ids for it).
+constexpr int kQueuedPerStep = 100;
 } // namespace
 
 TIDRequestor::TIDRequestor(decal::IACHooks* hooks, decal::IWorld* world, const platform::Clock& clock)
@@ -63,7 +66,7 @@ bool TIDRequestor::Request(int32_t id) {
 
 bool TIDRequestor::IsQueued(int32_t id) const {
     std::string value;
-    return queue_.FindByFirstKey(std::to_string(id), value) >= 0;
+    return waitingIds_.count(id) != 0 || queue_.FindByFirstKey(std::to_string(id), value) >= 0;
 }
 
 void TIDRequestor::Answered(int32_t id) { answered_.Add(std::to_string(id)); }
@@ -85,7 +88,7 @@ void TIDRequestor::Enqueue(int32_t id) {
 void TIDRequestor::Tick() {
     if (!Active || hooks_ == nullptr) return;
     try {
-        // 1. Ids posted for queueing.
+        // 1. Ids posted for queueing: they join the waiting ones, and the oldest are queued.
         std::vector<std::string> posted;
         {
             shared::TThreadStringList::Locked inbox(toQueue_);
@@ -94,6 +97,12 @@ void TIDRequestor::Tick() {
         }
         for (const auto& text : posted) {
             const int32_t id = static_cast<int32_t>(shared::IntOrDefault(text, 0));
+            if (waitingIds_.insert(id).second) waiting_.push_back(id);
+        }
+        for (int n = 0; n < kQueuedPerStep && !waiting_.empty(); ++n) {
+            const int32_t id = waiting_.front();
+            waiting_.pop_front();
+            waitingIds_.erase(id);
             if (hooks_->IsValidObject(id) && (world_ == nullptr || world_->Object(id) == nullptr)) {
                 Request(id); // the world does not know it yet: next step
                 continue;
@@ -111,6 +120,9 @@ void TIDRequestor::Tick() {
         }
         std::vector<int> leaving;
         for (const auto& text : done) {
+            // An answer that came before the step queued the id: it is not asked for.
+            if (const auto id = static_cast<int32_t>(shared::IntOrDefault(text, 0)); waitingIds_.erase(id) != 0)
+                waiting_.erase(std::find(waiting_.begin(), waiting_.end(), id));
             std::string value;
             const int index = queue_.FindByFirstKey(text, value);
             if (index >= 0) leaving.push_back(index);
