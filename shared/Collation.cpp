@@ -35,6 +35,14 @@ int FoldedCompare(std::string_view a, std::string_view b, bool skipWordMarks) {
 } // namespace
 
 int LocaleCompareText(std::string_view a, std::string_view b) {
+    // The bytes both texts share at their start weigh the same in both passes (a word mark there is skipped
+    // in both), so the comparison starts where they first differ: list keys such as ids and time stamps
+    // mostly share long beginnings.
+    const size_t n = a.size() < b.size() ? a.size() : b.size();
+    size_t same = 0;
+    while (same < n && a[same] == b[same]) ++same;
+    a.remove_prefix(same);
+    b.remove_prefix(same);
     const int primary = FoldedCompare(a, b, true);
     return primary != 0 ? primary : FoldedCompare(a, b, false);
 }

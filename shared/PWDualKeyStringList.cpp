@@ -1,131 +1,144 @@
 #include "shared/PWDualKeyStringList.h"
 
 #include "shared/Collation.h"
-#include "shared/TextHelpers.h"
 
 #include <algorithm>
-#include <charconv>
-#include <optional>
 
 namespace shared {
 
-namespace {
-std::optional<int> ParseIndex(const std::string& text) {
-    // The plain digits the list writes itself are read at once; anything else the long way.
-    int plain = 0;
-    const char* end = text.data() + text.size();
-    if (const auto [at, error] = std::from_chars(text.data(), end, plain); error == std::errc() && at == end && !text.empty())
-        return plain;
-    const auto v = ParseInt(Trim(text));
-    if (!v || *v < INT32_MIN || *v > INT32_MAX) return std::nullopt;
-    return static_cast<int>(*v);
-}
-} // namespace
+TPWDualKeyStringList::TPWDualKeyStringList(const TPWDualKeyStringList& other)
+    : OnMessage(other.OnMessage), slots_(other.slots_), freeSlots_(other.freeSlots_), slotOf_(other.slotOf_),
+      order1_(other.order1_), order2_(other.order2_) {}
 
-TPWDualKeyStringList::TPWDualKeyStringList() {
-    key1_.SetSorted(true);
-    key2_.SetSorted(true);
+TPWDualKeyStringList& TPWDualKeyStringList::operator=(const TPWDualKeyStringList& other) {
+    if (this == &other) return *this;
+    OnMessage = other.OnMessage;
+    slots_ = other.slots_;
+    freeSlots_ = other.freeSlots_;
+    slotOf_ = other.slotOf_;
+    order1_ = other.order1_;
+    order2_ = other.order2_;
+    viewsCurrent_ = false;
+    return *this;
 }
 
-void TPWDualKeyStringList::AddKey(TPWStringListData& list, const std::string& key, int index) {
-    // The key goes straight to its place in the list's order (after the keys equal to it): a queue of
-    // thousands of entries takes a new one without a sort of the whole list.
-    int lo = 0, hi = list.Count();
-    while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        if (LocaleCompareText(list.Get(mid), key) <= 0)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    list.Insert(lo, key);
-    list.SetData(lo, std::to_string(index));
+void TPWDualKeyStringList::Place(Order& order, KeyOf key, int slot) {
+    // After the keys equal to it, found by halving: a queue of thousands of entries takes a new one at once.
+    const std::string& text = slots_[static_cast<size_t>(slot)].*key;
+    const auto at = std::upper_bound(order.begin(), order.end(), text, [&](const std::string& k, int other) {
+        return LocaleCompareText(k, slots_[static_cast<size_t>(other)].*key) < 0;
+    });
+    order.insert(at, slot);
+}
+
+void TPWDualKeyStringList::Forget(Order& order) const {
+    // The slots of deleted values are free (index -1) by now.
+    order.erase(std::remove_if(order.begin(), order.end(), [&](int slot) { return slots_[static_cast<size_t>(slot)].index < 0; }),
+                order.end());
 }
 
 void TPWDualKeyStringList::Add(const std::string& key1, const std::string& key2, const std::string& value) {
-    values_.push_back(value);
-    const int index = Count() - 1;
-    AddKey(key1_, key1, index);
-    AddKey(key2_, key2, index);
+    int slot;
+    if (freeSlots_.empty()) {
+        slot = static_cast<int>(slots_.size());
+        slots_.emplace_back();
+    } else {
+        slot = freeSlots_.back();
+        freeSlots_.pop_back();
+    }
+    slots_[static_cast<size_t>(slot)] = Slot{key1, key2, value, Count()};
+    slotOf_.push_back(slot);
+    Place(order1_, &Slot::key1, slot);
+    Place(order2_, &Slot::key2, slot);
+    viewsCurrent_ = false;
 }
 
 int TPWDualKeyStringList::FindByFirstKey(const std::string& key1, std::string& value) const {
-    const int at = key1_.IndexOf(key1);
-    if (at < 0) return -1;
-    const auto index = ParseIndex(key1_.GetData(at));
-    if (!index) return -1;
-    if (*index >= 0 && *index < Count()) value = values_[static_cast<size_t>(*index)];
-    return *index;
+    const auto at = std::lower_bound(order1_.begin(), order1_.end(), key1, [&](int slot, const std::string& k) {
+        return LocaleCompareText(slots_[static_cast<size_t>(slot)].key1, k) < 0;
+    });
+    if (at == order1_.end()) return -1;
+    const Slot& found = slots_[static_cast<size_t>(*at)];
+    if (LocaleCompareText(found.key1, key1) != 0) return -1;
+    value = found.value;
+    return found.index;
 }
 
 int TPWDualKeyStringList::GetBySecondKeyPosition(int position, std::string& key2, std::string& value) const {
-    if (position < 0 || position >= key2_.Count()) return -1;
-    key2 = key2_.Get(position);
-    const auto index = ParseIndex(key2_.GetData(position));
-    if (!index) {
-        Say("Getorderedbykey2 invalid Data. (" + key2_.GetData(position) + ")");
-        return -1;
-    }
-    if (*index < 0 || *index >= Count()) {
-        Say("Except obtaining data. " + std::to_string(*index) + " " + std::to_string(Count()));
-        value.clear();
-        return *index;
-    }
-    value = values_[static_cast<size_t>(*index)];
-    return *index;
+    if (position < 0 || position >= Count()) return -1;
+    const Slot& slot = slots_[static_cast<size_t>(order2_[static_cast<size_t>(position)])];
+    key2 = slot.key2;
+    value = slot.value;
+    return slot.index;
 }
 
 void TPWDualKeyStringList::SetBySecondKeyPosition(int position, const std::string& newKey2, const std::string& newValue) {
-    if (position < 0 || position >= key2_.Count()) return;
-    const auto index = ParseIndex(key2_.GetData(position));
-    if (!index || *index < 0 || *index >= Count()) {
-        Say("Invalid Index Data. " + key2_.GetData(position));
-        return;
-    }
-    values_[static_cast<size_t>(*index)] = newValue;
-    // The first keys do not change; the second key moves to its new place.
-    key2_.Delete(position);
-    AddKey(key2_, newKey2, *index);
+    if (position < 0 || position >= Count()) return;
+    const int slot = order2_[static_cast<size_t>(position)];
+    slots_[static_cast<size_t>(slot)].value = newValue;
+    slots_[static_cast<size_t>(slot)].key2 = newKey2;
+    // The first key does not change; the second moves to its new place.
+    order2_.erase(order2_.begin() + position);
+    Place(order2_, &Slot::key2, slot);
+    viewsCurrent_ = false;
 }
 
 void TPWDualKeyStringList::Delete(std::vector<int> indices) {
-    std::sort(indices.begin(), indices.end());
-    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
-    indices.erase(std::remove_if(indices.begin(), indices.end(), [&](int i) { return i < 0 || i >= Count(); }),
-                  indices.end());
-    if (indices.empty()) return;
-    // An index that stays moves down by the number of deleted indices below it.
-    for (TPWStringListData* list : {&key1_, &key2_}) {
-        for (int i = list->Count() - 1; i >= 0; --i) {
-            const auto stored = ParseIndex(list->GetData(i));
-            if (!stored) continue;
-            const auto below = std::lower_bound(indices.begin(), indices.end(), *stored);
-            if (below != indices.end() && *below == *stored) {
-                list->Delete(i);
-                continue;
-            }
-            const auto shift = static_cast<int>(below - indices.begin());
-            if (shift > 0) list->SetData(i, std::to_string(*stored - shift));
-        }
+    bool any = false;
+    for (const int index : indices) {
+        if (index < 0 || index >= Count()) continue;
+        Slot& slot = slots_[static_cast<size_t>(slotOf_[static_cast<size_t>(index)])];
+        if (slot.index < 0) continue; // named twice
+        slot = Slot{};
+        any = true;
     }
-    for (auto it = indices.rbegin(); it != indices.rend(); ++it)
-        values_.erase(values_.begin() + *it);
+    if (!any) return;
+    // The values that stay close up in their order and take their new indices.
+    std::vector<int> kept;
+    kept.reserve(slotOf_.size());
+    for (const int slot : slotOf_) {
+        if (slots_[static_cast<size_t>(slot)].index < 0) {
+            freeSlots_.push_back(slot);
+            continue;
+        }
+        slots_[static_cast<size_t>(slot)].index = static_cast<int>(kept.size());
+        kept.push_back(slot);
+    }
+    slotOf_ = std::move(kept);
+    Forget(order1_);
+    Forget(order2_);
+    viewsCurrent_ = false;
 }
 
-void TPWDualKeyStringList::Delete(int index) {
-    if (index < 0 || index >= Count()) return;
-    const std::string target = std::to_string(index);
-    for (TPWStringListData* list : {&key1_, &key2_}) {
-        for (int i = list->Count() - 1; i >= 0; --i) {
-            if (list->GetData(i) == target) {
-                list->Delete(i);
-                continue;
-            }
-            const auto stored = ParseIndex(list->GetData(i));
-            if (stored && *stored > index) list->SetData(i, std::to_string(*stored - 1));
-        }
+void TPWDualKeyStringList::Delete(int index) { Delete(std::vector<int>{index}); }
+
+std::vector<std::string> TPWDualKeyStringList::Values() const {
+    std::vector<std::string> values;
+    values.reserve(slotOf_.size());
+    for (const int slot : slotOf_) values.push_back(slots_[static_cast<size_t>(slot)].value);
+    return values;
+}
+
+void TPWDualKeyStringList::Show(TPWStringListData& view, const Order& order, KeyOf key) const {
+    view.Clear();
+    for (const int slot : order) {
+        const Slot& s = slots_[static_cast<size_t>(slot)];
+        view.SetData(view.Add(s.*key), std::to_string(s.index));
     }
-    values_.erase(values_.begin() + index);
+}
+
+const TPWStringListData& TPWDualKeyStringList::FirstKeys() const {
+    if (!viewsCurrent_) {
+        Show(view1_, order1_, &Slot::key1);
+        Show(view2_, order2_, &Slot::key2);
+        viewsCurrent_ = true;
+    }
+    return view1_;
+}
+
+const TPWStringListData& TPWDualKeyStringList::SecondKeys() const {
+    FirstKeys();
+    return view2_;
 }
 
 } // namespace shared

@@ -112,8 +112,7 @@ plimo::decal::IWorldObject* SimGame::Services::WorldServiceImpl::Object(int32_t 
 std::vector<plimo::decal::IWorldObject*> SimGame::Services::WorldServiceImpl::Inventory(const std::string& name) {
     std::vector<plimo::decal::IWorldObject*> out;
     if (game_.current_ == nullptr || game_.screen_ != Screen::InGame) return out;
-    for (auto* o : game_.world_.CarriedBy(*game_.current_))
-        if (name.empty() || o->name == name) out.push_back(o);
+    for (auto* o : game_.world_.CarriedBy(*game_.current_, name)) out.push_back(o);
     return out;
 }
 

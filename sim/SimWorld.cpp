@@ -214,7 +214,7 @@ bool SimWorld::IsCarriedBy(const SimObject& o, const SimCharacter& c) const {
     return std::find(c.packs.begin(), c.packs.end(), o.container) != c.packs.end();
 }
 
-std::vector<SimObject*> SimWorld::CarriedBy(const SimCharacter& c) {
+std::vector<SimObject*> SimWorld::CarriedBy(const SimCharacter& c, std::string_view name) {
     // One pass over the world, in the order of the containers' listings: the main pack (its items by slot,
     // then its packs), each side pack in pack order, then what is worn.
     std::vector<int32_t> containers{c.id};
@@ -222,6 +222,7 @@ std::vector<SimObject*> SimWorld::CarriedBy(const SimCharacter& c) {
     std::vector<std::vector<SimObject*>> items(containers.size()), packSlots(containers.size());
     std::vector<SimObject*> worn;
     for (auto& [id, o] : objects_) {
+        if (!name.empty() && o->name != name) continue;
         if (o->wielder == c.id) {
             worn.push_back(o.get());
             continue;

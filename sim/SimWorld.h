@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plugin/host/decal/Spells.h"
@@ -269,7 +270,9 @@ public:
     // when the main pack is full; 0 when every pack is full.
     int32_t RoomFor(const SimCharacter& c);
     // Everything a character carries (in any of its packs) or wears.
-    std::vector<SimObject*> CarriedBy(const SimCharacter& c);
+    // What c carries in the order of the containers' listings; with a name, only the objects of that name
+    // (found in the same one pass, so the client's filtered inventory costs no sort of everything).
+    std::vector<SimObject*> CarriedBy(const SimCharacter& c, std::string_view name = {});
     std::vector<SimObject*> WornBy(const SimCharacter& c);
     bool IsCarriedBy(const SimObject& o, const SimCharacter& c) const;
     std::vector<SimObject*> AllObjects();

@@ -6,7 +6,8 @@
 //           bakes bread from flour she grinds first, with the loaves stacked as they come.
 // The host's own timer is stopped once the login is done; the game then runs one second at a time and the
 // tick is called after it, timed alone with the thread's CPU clock. Prints microseconds of CPU per tick
-// (mean, median, 99th percentile, max) for both and their ratio; the goal is a loaded tick under 1 ms.
+// (mean, median, 99th percentile, max) for both and their ratio, and the goals for the loaded character
+// (mean below 0.3 ms, 99th percentile below 1 ms, max below 4 ms) met or missed.
 #include <time.h>
 
 #include <algorithm>
@@ -137,8 +138,13 @@ int main(int argc, char** argv) {
         std::printf("%-8s %9zu %9.1f %9.1f %9.1f %9.1f %12zu %8lld\n", name, fig->carried, fig->Mean(),
                     fig->Percentile(0.5), fig->Percentile(0.99), fig->Percentile(1.0), fig->queued,
                     static_cast<long long>(fig->made));
-    std::printf("loaded / empty (mean): %.1f; loaded mean %s the 1 ms goal\n",
-                empty.Mean() > 0 ? loaded.Mean() / empty.Mean() : 0.0,
-                loaded.Mean() < 1000 ? "meets" : "misses");
+    std::printf("loaded / empty (mean): %.1f\n", empty.Mean() > 0 ? loaded.Mean() / empty.Mean() : 0.0);
+    // The tick runs on the game's user-interface thread: a frame at 60 a second has 16 ms.
+    const auto goal = [](const char* what, double value, double limit) {
+        std::printf("goal: loaded %-6s below %6.0f us: %8.1f us, %s\n", what, limit, value, value < limit ? "met" : "missed");
+    };
+    goal("mean", loaded.Mean(), 300);
+    goal("p99", loaded.Percentile(0.99), 1000);
+    goal("max", loaded.Percentile(1.0), 4000);
     return 0;
 }

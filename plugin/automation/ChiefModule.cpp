@@ -19,27 +19,23 @@ namespace k = decal::keys;
 
 // ---------------------------------------------------------------- the host
 
-const TContextChiefHost::TSnapshot* TContextChiefHost::Snapshot(const std::string& name) {
-    if (!stepping_ || shared::IsBlank(name) || name.find('*') != std::string::npos || StorageOpen())
-        return nullptr;
-    if (!snapshot_) {
-        if (ctx_.WorldFilter == nullptr) return nullptr;
-        TSnapshot look;
-        for (const auto* o : ctx_.WorldFilter->Inventory())
-            look.byName[o->Name()].push_back(o);
-        snapshot_ = std::move(look);
-    }
-    return &*snapshot_;
+const TContextChiefHost::TCarried* TContextChiefHost::CarriedNamed(const std::string& asked, const std::string& exact) {
+    if (!stepping_ || shared::IsBlank(asked) || asked.find('*') != std::string::npos || StorageOpen()) return nullptr;
+    if (const auto known = carried_.find(exact); known != carried_.end()) return &known->second;
+    if (ctx_.WorldFilter == nullptr) return nullptr;
+    TCarried found;
+    if (!shared::IsBlank(exact))
+        for (const auto* o : ctx_.WorldFilter->Inventory(exact))
+            if (o->Name() == exact) found.push_back(o);
+    return &carried_.emplace(exact, std::move(found)).first->second;
 }
 
 int64_t TContextChiefHost::Count(const std::string& name) {
     // Counted as the hub counts: the name's normalised form, exactly.
-    if (const TSnapshot* look = Snapshot(name)) {
-        const auto found = look->byName.find(NormaliseName(name));
+    if (const TCarried* carried = CarriedNamed(name, NormaliseName(name))) {
         int64_t total = 0;
-        if (found != look->byName.end())
-            for (const auto* o : found->second)
-                total += o->HasLong(k::StackCount) ? o->Long(k::StackCount) : 1;
+        for (const auto* o : *carried)
+            total += o->HasLong(k::StackCount) ? o->Long(k::StackCount) : 1;
         return total;
     }
     return TObjectRoutines(ctx_).ItemCountByName(name);
@@ -49,9 +45,8 @@ int32_t TContextChiefHost::IdOf(const std::string& name) {
     if (stepping_)
         if (const auto known = ids_.find(name); known != ids_.end()) return known->second;
     int32_t id = 0;
-    if (const TSnapshot* look = Snapshot(name))
-        if (const auto found = look->byName.find(name); found != look->byName.end())
-            id = found->second.front()->Id();
+    if (const TCarried* carried = CarriedNamed(name, name); carried != nullptr && !carried->empty())
+        id = carried->front()->Id();
     // Not carried: the first known anywhere.
     if (id == 0) id = TObjectRoutines(ctx_).FindObjectByName(name);
     if (stepping_) ids_[name] = id;

@@ -52,20 +52,19 @@ public:
 
 private:
     // The carried objects by name, in the inventory's order.
-    struct TSnapshot {
-        std::unordered_map<std::string, std::vector<const decal::IWorldObject*>> byName;
-    };
-    // The step's look at the inventory; nullptr outside a step, while storage is open (its contents count
-    // too), or for a name with "*".
-    const TSnapshot* Snapshot(const std::string& name);
+    using TCarried = std::vector<const decal::IWorldObject*>;
+    // What the character carries of one exact name, looked up once a step through the host's name filter
+    // (so a step costs what its names hold, not what the character carries). nullptr outside a step, while
+    // storage is open (its contents count too), or when the name asked for is blank or holds "*".
+    const TCarried* CarriedNamed(const std::string& asked, const std::string& exact);
     void Forget() {
-        snapshot_.reset();
+        carried_.clear();
         ids_.clear();
     }
     TStacking* Stacking() const;
     TPluginContext& ctx_;
     bool stepping_ = false;
-    std::optional<TSnapshot> snapshot_;
+    std::unordered_map<std::string, TCarried> carried_; // by exact name, for the step
     // The ids the step asked for by name, found or not (a miss looks through the whole world).
     std::unordered_map<std::string, int32_t> ids_;
 };

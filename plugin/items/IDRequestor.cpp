@@ -11,6 +11,9 @@ namespace {
 constexpr int kMissileWeaponClass = 9;
 constexpr int32_t kAmmunitionKey = 0xD00001A;
 constexpr uint64_t kDayMs = 86400000;
+// Posted ids queued per step at most (the game answers a few identify requests a second, so the queue is
+// never short of due ids for it).
+constexpr int kQueuedPerStep = 100;
 } // namespace
 
 TIDRequestor::TIDRequestor(decal::IACHooks* hooks, decal::IWorld* world, const platform::Clock& clock)
@@ -63,20 +66,23 @@ bool TIDRequestor::Request(int32_t id) {
 
 bool TIDRequestor::IsQueued(int32_t id) const {
     std::string value;
-    return queue_.FindByFirstKey(std::to_string(id), value) >= 0;
+    return waitingIds_.count(id) != 0 || queue_.FindByFirstKey(std::to_string(id), value) >= 0;
 }
 
 void TIDRequestor::Answered(int32_t id) { answered_.Add(std::to_string(id)); }
 
 int TIDRequestor::ItemIDCount() const {
-    int items = 0;
-    for (const auto& data : queue_.Values()) {
-        const auto id = static_cast<int32_t>(shared::IntOrDefault(data.substr(0, data.find('|')), 0));
-        const auto* o = world_ != nullptr ? world_->Object(id) : nullptr;
-        const int kind = o != nullptr ? o->ObjectClass() : 0;
-        if (kind != decal::object_class::Monster && kind != decal::object_class::Player) ++items;
-    }
-    return items;
+    // The creatures and players among the pending ids are few; the step keeps the set of them pruned.
+    int others = 0;
+    for (const int32_t id : assessed_)
+        if (IsQueued(id)) ++others;
+    return IDCount() - others;
+}
+
+bool TIDRequestor::IsAssessed(int32_t id) const {
+    const auto* o = world_ != nullptr ? world_->Object(id) : nullptr;
+    const int kind = o != nullptr ? o->ObjectClass() : 0;
+    return kind == decal::object_class::Monster || kind == decal::object_class::Player;
 }
 
 bool TIDRequestor::ShouldSkip(int32_t id) const {
@@ -91,12 +97,13 @@ void TIDRequestor::Enqueue(int32_t id) {
     if (queue_.FindByFirstKey(std::to_string(id), value) >= 0) return;
     const uint64_t now = clock_.TickCount();
     queue_.Add(std::to_string(id), DueText(now), EncodeData(id, 0, DueText(now > kDayMs ? now - kDayMs : 0)));
+    if (IsAssessed(id)) assessed_.insert(id);
 }
 
 void TIDRequestor::Tick() {
     if (!Active || hooks_ == nullptr) return;
     try {
-        // 1. Ids posted for queueing.
+        // 1. Ids posted for queueing: they join the waiting ones, and the oldest are queued.
         std::vector<std::string> posted;
         {
             shared::TThreadStringList::Locked inbox(toQueue_);
@@ -105,6 +112,13 @@ void TIDRequestor::Tick() {
         }
         for (const auto& text : posted) {
             const int32_t id = static_cast<int32_t>(shared::IntOrDefault(text, 0));
+            if (waitingIds_.insert(id).second) waiting_.push_back(id);
+            if (IsAssessed(id)) assessed_.insert(id);
+        }
+        for (int n = 0; n < kQueuedPerStep && !waiting_.empty(); ++n) {
+            const int32_t id = waiting_.front();
+            waiting_.pop_front();
+            waitingIds_.erase(id);
             if (hooks_->IsValidObject(id) && (world_ == nullptr || world_->Object(id) == nullptr)) {
                 Request(id); // the world does not know it yet: next step
                 continue;
@@ -122,11 +136,15 @@ void TIDRequestor::Tick() {
         }
         std::vector<int> leaving;
         for (const auto& text : done) {
+            // An answer that came before the step queued the id: it is not asked for.
+            if (const auto id = static_cast<int32_t>(shared::IntOrDefault(text, 0)); waitingIds_.erase(id) != 0)
+                waiting_.erase(std::find(waiting_.begin(), waiting_.end(), id));
             std::string value;
             const int index = queue_.FindByFirstKey(text, value);
             if (index >= 0) leaving.push_back(index);
         }
         queue_.Delete(std::move(leaving));
+        std::erase_if(assessed_, [this](int32_t id) { return !IsQueued(id); });
 
         // 3. Ask for the longest-waiting due ids.
         const uint64_t now = clock_.TickCount();

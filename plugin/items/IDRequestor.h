@@ -2,8 +2,10 @@
 // The paced queue of identify requests: at most a set number of ids asked for per timer step, the same id
 // again only after a pause, dropped after a set number of tries or once the object is gone.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -30,12 +32,15 @@ public:
     // answer has arrived but which is still queued (it leaves at the next step) stays queued instead and is
     // asked for again when due; that counts as posted.
     bool Request(int32_t id);
+    // Queued, or taken from the posted ids and waiting for a step to queue it.
     bool IsQueued(int32_t id) const;
     // The identify answer for id arrived; it leaves the queue at the next step.
     void Answered(int32_t id);
     // One timer step.
     void Tick();
-    int IDCount() const { return queue_.Count(); }
+    // The ids queued or waiting to be; of them, those waiting.
+    int IDCount() const { return queue_.Count() + WaitingCount(); }
+    int WaitingCount() const { return static_cast<int>(waiting_.size()); }
     // The queued ids that are items: creatures and players assessed for their health are left out.
     int ItemIDCount() const;
 
@@ -63,6 +68,8 @@ private:
     Entry DecodeData(const std::string& data) const;
     void Enqueue(int32_t id);
     bool ShouldSkip(int32_t id) const;
+    // A creature or player, queued for its health rather than as an item.
+    bool IsAssessed(int32_t id) const;
     void Chat(const std::string& text, int colour = 8) const {
         if (OnChat) OnChat(text, colour);
     }
@@ -73,6 +80,12 @@ private:
     shared::TPWDualKeyStringList queue_;
     shared::TThreadStringList toQueue_;
     shared::TThreadStringList answered_;
+    // Posted ids taken from toQueue_ that a step has not queued yet, oldest first: a step queues a bounded
+    // number, so a full scan that posts every carried item at once does not hold the game's frame.
+    std::deque<int32_t> waiting_;
+    std::unordered_set<int32_t> waitingIds_;
+    // The pending ids that are creatures or players (ItemIDCount leaves them out).
+    std::unordered_set<int32_t> assessed_;
 };
 
 } // namespace plimo

@@ -153,3 +153,36 @@ TEST(IDRequestor, ARequestAfterTheAnswerCameKeepsTheIdToAskAgainWhenDue) {
     }
     EXPECT_EQ(askedAt, std::vector<int>{11}); // when due again, not at once
 }
+
+// A full scan posts every carried item at once; a step queues at most a hundred of them, the rest wait
+// (counted, and refused as already posted), and an answer that comes for a waiting id takes it out unasked.
+TEST(IDRequestor, AStepQueuesAHundredPostedIdsAndTheRestWait) {
+    testsupport::TempDir dir;
+    SimGame game;
+    LoadScenario(R"({"accounts": [{"name": "a", "characters": [
+      {"name": "Hoarder", "id": 1342177301, "items": [{"kind": "varied", "count": 101}],
+       "packs": [{"name": "Pack", "items": [{"kind": "varied", "count": 24}]},
+                 {"name": "Pack", "items": [{"kind": "varied", "count": 24}]},
+                 {"name": "Pack", "items": [{"kind": "varied", "count": 24}]}]}]}]})",
+                 game);
+    game.UsePluginFactory([] { return std::make_unique<NoPlugin>(); }, dir.File("plugin"));
+    game.Login("Hoarder");
+    game.Run(5000);
+    game.Timing().identify = 1000000; // no answers from the game
+    auto& site = game.Host().Site2();
+    plimo::TIDRequestor requestor(site.Hooks(), site.World(), site.System().Clock());
+    std::vector<int32_t> ids;
+    for (auto* o : game.World().CarriedBy(*game.Current())) ids.push_back(o->id);
+    ASSERT_GT(ids.size(), 150u);
+    for (int32_t id : ids) requestor.Request(id);
+    requestor.Tick();
+    EXPECT_EQ(requestor.IDCount(), static_cast<int>(ids.size()));
+    EXPECT_EQ(requestor.WaitingCount(), static_cast<int>(ids.size()) - 100);
+    EXPECT_TRUE(requestor.IsQueued(ids.back()));        // waiting counts as queued
+    EXPECT_FALSE(requestor.Request(ids.back()));         // and as posted
+    requestor.Answered(ids[150]);                        // answered before it was queued
+    requestor.Tick();
+    EXPECT_EQ(requestor.IDCount(), static_cast<int>(ids.size()) - 1);
+    EXPECT_EQ(requestor.WaitingCount(), std::max(0, static_cast<int>(ids.size()) - 201));
+    EXPECT_FALSE(requestor.IsQueued(ids[150]));
+}
