@@ -334,7 +334,7 @@ TEST(Packs, StackingPutsALoneStackIntoTheFreeChestSlot) {
       {"name": "Alpha", "id": 1342177281, "packs": [{"name": "Pack", "id": 2000000050}]}]}],
       "objects": [{"type": "storage", "name": "Storage", "id": 2100000001,
                    "items": [{"type": "pack", "name": "Chest Pack", "id": 2100000002,
-                              "items": [{"name": "Pyreal Scarab", "kind": "gem", "id": 2100000003,
+                              "items": [{"name": "Pyreal Scarab", "kind": "component", "id": 2100000003,
                                          "longs": {"0xD000006": 5, "0xD000007": 100}}]}]}]})";
     Packs f(world);
     ASSERT_EQ(f.Sim(2100000003).container, 2100000002);

@@ -65,7 +65,7 @@ TEST(DemoWithCompanion, EveryGeneralReportHasRowsAndNamesReadAsTheGamesDo) {
         EXPECT_EQ(blankRows, 0u);
     }
 
-    // No stored name carries its material: a material is its own value (a gem is named for its stone).
+    // No stored name carries its own material: a material is its own value (a gem is named for its stone).
     std::set<std::string> materials;
     for (const auto& m : plimo::vocabulary::MaterialTable())
         materials.insert(std::string(m.text));
@@ -76,8 +76,10 @@ TEST(DemoWithCompanion, EveryGeneralReportHasRowsAndNamesReadAsTheGamesDo) {
     size_t named = 0;
     while (cur.Next()) {
         const std::string name = cur.Text("ItemName"), material = cur.Text("MaterialName");
-        for (const auto& m : materials)
-            EXPECT_NE(name.rfind(m + " ", 0), 0u) << name;
+        // Some of the game's own names start with a material word ("Silver Scarab", a component without one).
+        if (!material.empty()) {
+            EXPECT_NE(name.rfind(material + " ", 0), 0u) << name;
+        }
         named += !material.empty();
     }
     EXPECT_GT(named, 100u);
