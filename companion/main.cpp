@@ -59,9 +59,11 @@ void Print(const std::string& line) {
 }
 
 // Closing gave up on a work thread that would not stop: the process ends here, without waiting for it in
-// the destructors. What it did not store is in the receive journal.
+// the destructors. What it did not store is in the receive journal. Likewise when the database engine can
+// no longer clean up after itself (its lock folder was taken away): its exit handlers would end the
+// process with an abort; everything is committed by now.
 void EndIfAbandoned(const TCompanionCore& core, int rc) {
-    if (!core.Abandoned()) return;
+    if (!core.Abandoned() && !db::EngineShutdownUnsafe()) return;
     std::fflush(nullptr);
     std::_Exit(rc);
 }

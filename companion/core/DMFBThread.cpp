@@ -119,7 +119,8 @@ void TDMFBThread::Disconnect() {
     if (tx_) {
         try {
             if (cnAsheron_.IsOpen()) tx_->Rollback();
-        } catch (const std::exception&) {
+        } catch (...) {
+            // Nothing of it was committed; the connection goes next.
         }
         tx_.reset();
     }
@@ -141,7 +142,7 @@ void TDMFBThread::RollbackBurst() {
     auto tx = std::move(tx_);
     try {
         tx->Rollback();
-    } catch (const std::exception&) {
+    } catch (...) {
     }
 }
 

@@ -29,7 +29,10 @@ FbTransaction::FbTransaction(FbConnection& connection, TxMode mode) : connection
 FbTransaction::~FbTransaction() {
     try {
         Rollback();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        connection_.WriteLog(std::string("Rolling back a transaction failed: ") + e.what());
+    } catch (...) {
+        connection_.WriteLog("Rolling back a transaction failed: the database engine failed");
     }
 }
 
@@ -68,8 +71,17 @@ void FbTransaction::Rollback() {
         FbStatus status;
         h->rollback(&status);
     } catch (const std::exception& e) {
-        h->release();
+        try {
+            h->release();
+        } catch (...) {
+        }
         connection_.NoteError(e);
+        throw;
+    } catch (...) {
+        try {
+            h->release();
+        } catch (...) {
+        }
         throw;
     }
 }

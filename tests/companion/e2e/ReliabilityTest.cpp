@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 
 #include "companion/core/CompanionSettings.h"
@@ -194,6 +195,33 @@ TEST_F(Reliability, TheReportIsAnsweredByTheRunningCompanionAndSighupEndsIt) {
     // The terminal that started it goes away: it ends as on SIGTERM.
     EXPECT_EQ(companion->Signal(SIGHUP), 0);
     EXPECT_NE(companion->Output().find("Lodemere stopped."), std::string::npos);
+}
+
+// The database engine's lock folder is taken away while the companion runs (a file stands in its place):
+// the engine could no longer clean up at the last detach and would abort the process there. The
+// companion stores what it was sent, says why it leaves the connection to the process's end, and exits
+// as on any SIGTERM.
+TEST_F(Reliability, ALockFolderThatCannotBeWrittenAnyMoreDoesNotAbortTheShutdown) {
+    const fs::path lock = dir.Path() / "fblock";
+    fs::create_directories(lock);
+    // The child takes its own lock folder; this process's engine read its own at its first attachment.
+    const std::string before = std::getenv("FIREBIRD_LOCK") ? std::getenv("FIREBIRD_LOCK") : "";
+    setenv("FIREBIRD_LOCK", lock.c_str(), 1);
+    auto companion = Start("out.txt");
+    setenv("FIREBIRD_LOCK", before.c_str(), 1);
+    TestPlugin alice(transport, "Srv", "Alice");
+    ASSERT_TRUE(alice.Send(shared::BuildHello(alice.Caption())));
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(alice.Send(shared::BuildItemSeen(Item("Srv", "Alice", std::to_string(i)))));
+    ASSERT_TRUE(alice.Send(shared::BuildItemCountRequest("Srv-Alice")));
+    ASSERT_EQ(alice.Answer(P::ItemCount), std::optional<std::string>("20")) << companion->Output();
+
+    fs::remove_all(lock);
+    testsupport::WriteAll(lock.string(), "not a folder");
+    EXPECT_EQ(companion->Terminate(), 0) << companion->Output();
+    const std::string out = companion->Output();
+    EXPECT_NE(out.find("can no longer write its lock folder"), std::string::npos) << out;
+    EXPECT_NE(out.find("Lodemere stopped."), std::string::npos) << out;
+    EXPECT_EQ(CountNow("SELECT COUNT(*) FROM INVENTORY WHERE InvToonName = 'Srv-Alice'"), 20);
 }
 
 } // namespace
