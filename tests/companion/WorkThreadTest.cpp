@@ -444,6 +444,40 @@ TEST(ReplySender, AWindowThatDoesNotReadDelaysOnlyItsOwnAnswers) {
     EXPECT_NE(notes[0].find("dropped"), std::string::npos);
 }
 
+// Thousands of plugins say hello at once: their answers go out through a bounded number of threads (the
+// process's threads are counted, so unbounded lanes show however they are made), and every one is sent.
+TEST(ReplySender, ManyWindowsShareABoundedNumberOfLanes) {
+    const auto threads = [] {
+        size_t n = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+        return n;
+    };
+    platform::InProcessTransport transport;
+    shared::TLodemereMsgClass channel(transport, platform::RealClock::Instance());
+    channel.SetEnabled(true);
+    std::atomic<int> got{0};
+    std::vector<std::unique_ptr<platform::ReceiveEndpoint>> windows;
+    for (int i = 0; i < 3000; ++i)
+        windows.push_back(transport.Open("Plimo SQL:Srv-T" + std::to_string(i), [&](uint32_t, uint32_t, std::string) {
+            ++got;
+            return true;
+        }));
+    const size_t before = threads();
+    size_t most = 0;
+    {
+        TReplySender sender(channel);
+        for (int i = 0; i < 3000; ++i) {
+            for (int k = 0; k < 6; ++k) sender.Post("Plimo SQL:Srv-T" + std::to_string(i), {P::AutoScan, "N"});
+            if (i % 100 == 0) most = std::max(most, threads() - before);
+        }
+        most = std::max(most, threads() - before);
+        EXPECT_TRUE(sender.Stop(std::chrono::seconds(30)));
+        EXPECT_LE(sender.PeakLanes(), 16u);
+    }
+    EXPECT_LE(most, 16u) << "threads beside the test's own";
+    EXPECT_EQ(got.load(), 18000);
+}
+
 TEST_F(WorkThread, PositionsUseServerAndItemIdAndMassUpdatesAskForUnknownItems) {
     Store(Item("Srv", "Alice", "60", "5000", "0"));
     Drain();
