@@ -78,18 +78,21 @@ void TCompanionCore::Message(const std::string& text) {
 }
 
 bool TCompanionCore::Start() {
-    if (options_.transport) {
-        transport_ = options_.transport;
-    } else {
-        ownTransport_ = std::make_unique<platform::SocketTransport>();
-        transport_ = ownTransport_.get();
-    }
     SetCaption("Lodemere");
     try {
         settings_ = std::make_unique<TCompanionSettings>(options_.home);
     } catch (const std::exception& e) {
         Message("Seems you do not have rights to create files. Fix and try again. (" + std::string(e.what()) + ")");
         return false;
+    }
+    if (options_.transport) {
+        transport_ = options_.transport;
+    } else {
+        platform::SocketTransport::Options o;
+        o.maxConnections = static_cast<size_t>(settings_->MaxConnections());
+        o.maxPartialBytes = static_cast<size_t>(settings_->ReceivingMegabytes()) << 20;
+        ownTransport_ = std::make_unique<platform::SocketTransport>(o);
+        transport_ = ownTransport_.get();
     }
     std::error_code ec;
     const auto home = settings_->Home();
