@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "companion/core/WorkRoutes.h"
+#include "companion/core/WorkTexts.h"
 #include "plugin/display/DyeReference.h"
 #include "platform/SocketTransport.h"
 #include "shared/CodePage.h"
@@ -67,9 +68,14 @@ void TCompanionCore::SetCaption(const std::string& caption) {
 }
 
 void TCompanionCore::AddMemo(const std::string& line) {
-    memo_.push_back(line);
-    while (memo_.size() > kMemoLines) memo_.pop_front();
-    emit MemoLine(ToQString(line));
+    std::string shown = CutForLog(line, kLogLineBytes);
+    memoBytes_ += shown.size();
+    emit MemoLine(ToQString(shown));
+    memo_.push_back(std::move(shown));
+    while (memo_.size() > kMemoLines || memoBytes_ > kMemoBytes) {
+        memoBytes_ -= memo_.front().size();
+        memo_.pop_front();
+    }
 }
 
 void TCompanionCore::Message(const std::string& text) {

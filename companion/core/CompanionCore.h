@@ -40,7 +40,10 @@ public:
     };
     enum class State { Starting, NotConnected, Connected, ShuttingDown, Closed };
 
+    // The log memo keeps the newest lines, at most this many and this many bytes (each line is cut to
+    // kLogLineBytes first).
     static constexpr size_t kMemoLines = 1000;
+    static constexpr size_t kMemoBytes = size_t{1} << 20;
     static constexpr const char* kShutdownPrefix = "Lodemere    Shutting down. Please standby. ";
     // The timer's interval while closing, so the bound on closing is kept closely.
     static constexpr int kShutdownTickMs = 100;
@@ -148,6 +151,7 @@ private:
     std::string activityStatus_;
     std::string engineVersion_;
     std::deque<std::string> memo_;
+    size_t memoBytes_ = 0;
     TWorkOptions workOptions_;
     TPromptService* prompts_ = nullptr;
     bool viewMode_ = false;

@@ -39,7 +39,7 @@ void ItemSeen(TWorkContext& w) {
 }
 
 void ScanStart(TWorkContext& w) {
-    w.Log("Delete All " + w.message.Text);
+    w.Log("Delete All " + CutForLog(w.message.Text));
     if (!shared::IsBlank(w.message.Text)) w.dm.DeleteCharacterItems(w.message.Text);
 }
 
@@ -87,7 +87,7 @@ void ItemMoved(TWorkContext& w) {
 void ItemCount(TWorkContext& w) {
     if (shared::IsBlank(w.message.Text)) return;
     const std::string n = w.dm.CountPackItems(w.message.Text);
-    w.Log("Inventory Item Count " + w.message.Text + " " + n);
+    w.Log("Inventory Item Count " + CutForLog(w.message.Text) + " " + n);
     w.Reply(shared::BuildItemCountAnswer(n));
 }
 

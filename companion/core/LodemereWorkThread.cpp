@@ -284,7 +284,7 @@ void TLodemereWorkThread::Dispatch(const TMsgInfo& m, TWorkOutbox& out) {
     w.Log("Activity: " + state_.currentToon);
     const TWorkRoute* route = WorkRouteOf(m.Code);
     if (route) route->handle(w);
-    if (!route || route->logsText) w.Log(m.Text);
+    if (!route || route->logsText) w.LogText();
 }
 
 void TLodemereWorkThread::HandleGuarded(const TMsgInfo& m, bool replay) {

@@ -10,7 +10,7 @@ namespace {
 void MaxStatsEntry(TWorkContext& w) {
     const std::string name = shared::CallerName(w.caption);
     const auto entry = shared::ParseMaxStatsEntry(w.message.Text);
-    w.Log("New MaxStats received " + name + w.message.Text);
+    w.Log("New MaxStats received " + name + CutForLog(w.message.Text));
     if (entry)
         w.dm.ClassDMSupportCommon().StoreMaxStats(*entry);
     else

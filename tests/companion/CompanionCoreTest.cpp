@@ -165,4 +165,21 @@ TEST(CompanionCore, ShowActivityKeepsTheNewestThousandLinesAndTheLastStatus) {
     EXPECT_EQ(info, std::vector<std::string>{"Toon Switch"});
 }
 
+// Character messages of many megabytes must not fill the memory through the log: a long line is cut, and
+// the memo keeps at most a bound of bytes besides its thousand lines.
+TEST(CompanionCore, TheMemoIsBoundedByBytesAndCutsLongLines) {
+    testsupport::TempDir dir;
+    platform::InProcessTransport transport;
+    Core c(dir.Path() / "home", transport);
+    c.core->ShowActivity({std::string(10u << 20, 'x')});
+    ASSERT_EQ(c.core->Memo().size(), 1u);
+    EXPECT_LE(c.core->Memo().back().size(), 4200u);
+    EXPECT_NE(c.core->Memo().back().find("(10485760 bytes)"), std::string::npos);
+    c.core->ShowActivity(std::vector<std::string>(900, std::string(3000, 'y')));
+    size_t bytes = 0;
+    for (const auto& line : c.core->Memo()) bytes += line.size();
+    EXPECT_LE(bytes, TCompanionCore::kMemoBytes);
+    EXPECT_EQ(c.core->Memo().back(), std::string(3000, 'y'));
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "companion/core/LodemereWorkThread.h"
 #include "companion/core/ReceiveJournal.h"
 #include "companion/core/ReplySender.h"
+#include "companion/core/WorkTexts.h"
 #include "companion/core/db/FbCursor.h"
 #include "companion/core/db/FbStatement.h"
 #include "companion/core/db/FbTransaction.h"
@@ -476,6 +477,21 @@ TEST(ReplySender, ManyWindowsShareABoundedNumberOfLanes) {
     }
     EXPECT_LE(most, 16u) << "threads beside the test's own";
     EXPECT_EQ(got.load(), 18000);
+}
+
+TEST_F(WorkThread, HugeMessageTextsAreCutInTheLog) {
+    const std::string huge(5u << 20, 'z');
+    Put(kAlice, C::CharacterStats, huge);
+    Put(kAlice, 5, huge); // a code without a handler logs its text
+    const auto log = Drain();
+    ASSERT_FALSE(log.empty());
+    size_t bytes = 0;
+    for (const auto& line : log) {
+        EXPECT_LE(line.size(), kLogLineBytes + 40);
+        bytes += line.size();
+    }
+    EXPECT_LT(bytes, 20000u);
+    EXPECT_TRUE(Has(log, "(5242880 bytes)"));
 }
 
 TEST_F(WorkThread, PositionsUseServerAndItemIdAndMassUpdatesAskForUnknownItems) {
