@@ -98,7 +98,8 @@ int RunHeadless(int argc, char** argv, const std::filesystem::path& home) {
     WatchSignals(core, app);
     Print("Lodemere home: " + home.string());
     if (!core.Start()) return 1;
-    const int rc = app.exec();
+    int rc = app.exec();
+    if (core.ExitCode() != 0) rc = core.ExitCode();
     Print("Lodemere stopped.");
     EndIfAbandoned(core, rc);
     return rc;
@@ -122,7 +123,8 @@ int RunWindow(int argc, char** argv, const std::filesystem::path& home) {
     QObject::disconnect(early);
     TfrmLodemere window(core);
     window.show();
-    const int rc = app.exec();
+    int rc = app.exec();
+    if (core.ExitCode() != 0) rc = core.ExitCode();
     EndIfAbandoned(core, rc);
     return rc;
 }

@@ -1,5 +1,6 @@
 #include "companion/core/CompanionCore.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -103,11 +104,13 @@ bool TCompanionCore::Start() {
     std::error_code ec;
     const auto home = settings_->Home();
     std::filesystem::remove(home / "FullInventory.txt", ec);
-    std::filesystem::create_directories(home / "Exports", ec);
-    std::filesystem::create_directories(home / "logs", ec);
-    if (!ec) std::filesystem::create_directories(home / "Dat", ec);
-    if (ec) {
-        Message("Seems you do not have rights to create files. Fix and try again.");
+    std::string failed; // every folder that could not be made, each with its reason
+    for (const char* folder : {"Exports", "logs", "Dat"}) {
+        std::filesystem::create_directories(home / folder, ec);
+        if (ec) failed += (failed.empty() ? " " : "; ") + (home / folder).string() + ": " + ec.message();
+    }
+    if (!failed.empty()) {
+        Message("Seems you do not have rights to create files. Fix and try again. Unable to create" + failed + ".");
         return false;
     }
     // The dye colour table starts from the shipped one (Dat/DCS.XML is made from it when missing).
@@ -195,28 +198,68 @@ void TCompanionCore::Tick() {
     }
 }
 
+// The first connection and, while it fails, the next tries: the pause between them grows from one second
+// to a minute, and the log says when the next one comes. Only a missing or refused login waits for "Set".
+// A companion that finds another one serving the plugins meanwhile stops.
 void TCompanionCore::FirstConnection() {
     timer_.stop();
     emit DataBaseNameChanged(ToQString(settings_->DataBaseName()));
-    if (!dm_->Connected()) ConnectWithLogin();
+    bool loginProblem = false;
+    if (!dm_->Connected()) ConnectWithLogin(&loginProblem);
     if (!dm_->Connected()) {
         state_ = State::NotConnected;
         SetCaption("Lodemere not Connected");
-        emit ShowConfiguration();
-        Message(TDMFB::kUnableToConnect);
+        if (StopForAnotherCompanion()) return;
+        if (!connectFailureShown_) {
+            connectFailureShown_ = true;
+            emit ShowConfiguration();
+            Message(TDMFB::kUnableToConnect);
+        }
+        if (!loginProblem) RetryLater();
         return;
     }
-    if (!StartThreads()) return;
+    if (!StartThreads()) {
+        if (!StopForAnotherCompanion()) RetryLater();
+        return;
+    }
+    connectTries_ = 0;
+    connectFailureShown_ = false;
+    timer_.setInterval(options_.intervalMs);
     timer_.start();
+}
+
+void TCompanionCore::RetryLater() {
+    const int seconds = std::min(60, 1 << std::min(connectTries_, 6));
+    ++connectTries_;
+    AddMemo("Unable to connect to " + settings_->DataBaseName() + "; trying again in " + std::to_string(seconds) +
+            " s.");
+    timer_.setInterval(seconds * 1000);
+    timer_.start();
+}
+
+bool TCompanionCore::StopForAnotherCompanion() {
+    if ((receiver_ && receiver_->Running()) || !transport_->WindowExists(shared::kCompanionWindowTitle))
+        return false;
+    std::string where;
+    if (auto* socket = dynamic_cast<platform::SocketTransport*>(transport_)) where = " in " + socket->Folder();
+    Message(std::string("Another Lodemere is already running: its window \"") + shared::kCompanionWindowTitle +
+            "\" answers" + where + ". This one stops; only one companion can serve the plugins.");
+    exitCode_ = 1;
+    emit CloseRequested();
+    return true;
 }
 
 // A database server has no built-in login: when the settings and the environment hold no password the
 // window asks for one (again when the server refuses it) and the settings keep it once it connects; the
 // companion without windows says where to put it.
-bool TCompanionCore::ConnectWithLogin() {
+bool TCompanionCore::ConnectWithLogin(bool* loginProblem) {
     const std::string text = settings_->DataBaseName();
     const bool server = db::ParseConnectionText(text).remote;
     std::string problem;
+    const auto noLogin = [loginProblem] {
+        if (loginProblem) *loginProblem = true;
+        return false;
+    };
     for (int attempt = 0; attempt < 3; ++attempt) {
         std::optional<db::Credentials> login;
         const db::Credentials kept = settings_->DatabaseCredentials();
@@ -225,13 +268,13 @@ bool TCompanionCore::ConnectWithLogin() {
                 AddMemo("The database server of " + text + " needs a login: set User and Password in section "
                         "[Database] of " + settings_->IniFileName().string() +
                         ", or the environment's LODEMERE_DB_USER and LODEMERE_DB_PASSWORD.");
-                return false;
+                return noLogin();
             }
             const auto answer = prompts_->Login(
                 "Database login", problem.empty() ? "The database server " + text + " needs a user and password."
                                                   : "The server refused the login: " + problem,
                 kept.user);
-            if (!answer) return false;
+            if (!answer) return noLogin();
             login = db::Credentials{answer->user, answer->password, kept.role};
         }
         const auto r = dm_->ConnectDatabase(true, login ? &*login : nullptr);
@@ -244,7 +287,7 @@ bool TCompanionCore::ConnectWithLogin() {
         if (!server || !r.loginRefused) return false;
         problem = r.detail;
     }
-    return false;
+    return noLogin();
 }
 
 bool TCompanionCore::StartThreads() {
@@ -359,17 +402,38 @@ void TCompanionCore::ShowActivity(const std::vector<std::string>& lines) {
     }
 }
 
+// The "Set" button. A text that cannot be connected to is not kept: the companion stays on the database it
+// had (or goes on trying it), and the next start uses that one.
 bool TCompanionCore::SetDatabase(const std::string& connectionText) {
-    if (dm_->Connected()) dm_->Disconnect();
+    const std::string previous = settings_->DataBaseName();
+    const bool wasConnected = dm_->Connected();
+    if (wasConnected) dm_->Disconnect();
     settings_->SetDataBaseName(connectionText);
     if (!ConnectWithLogin()) {
+        settings_->SetDataBaseName(previous);
+        emit DataBaseNameChanged(ToQString(previous));
         Message("Not able to connect.");
+        if (wasConnected) {
+            const auto r = dm_->ConnectDatabase();
+            if (dm_->Connected()) {
+                AddMemo("Still connected to " + previous + ".");
+            } else {
+                AddMemo("Unable to connect to " + previous + " again: " + r.detail);
+                connected_ = false;
+                state_ = State::NotConnected;
+                SetCaption("Lodemere not Connected");
+                RetryLater();
+            }
+        }
         return false;
     }
     Message("You are now connected.");
     // A work thread on another database is finished first (it drains what is queued).
     if (work_ && work_->DataBaseName() != settings_->DataBaseName()) DropWorkThread();
     if (!StartThreads()) return false;
+    connectTries_ = 0;
+    connectFailureShown_ = false;
+    timer_.setInterval(options_.intervalMs);
     timer_.start();
     return true;
 }

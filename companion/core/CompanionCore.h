@@ -69,6 +69,8 @@ public:
     // True when closing could not wait for the work thread any longer: the process must end at once
     // (std::_Exit), leaving what is not stored in the receive journal.
     bool Abandoned() const { return abandoned_; }
+    // What the process should end with: 1 when it stopped because another companion serves the plugins.
+    int ExitCode() const { return exitCode_; }
     TReceiveJournal* Journal() { return journal_.get(); }
     TReplySender* Replies() { return replies_.get(); }
 
@@ -122,7 +124,10 @@ private:
     void Message(const std::string& text);
     bool StartThreads();
     void FirstConnection();
-    bool ConnectWithLogin();
+    void RetryLater();
+    bool StopForAnotherCompanion();
+    // False when no connection was made; *loginProblem then tells whether the login is what is missing.
+    bool ConnectWithLogin(bool* loginProblem = nullptr);
     void Steady();
     void DropWorkThread();
     bool OpenJournal();
@@ -147,6 +152,9 @@ private:
     std::uint64_t shutdownDeadline_ = 0; // clock ticks
     bool aborted_ = false;
     bool abandoned_ = false;
+    int connectTries_ = 0;             // first-connection tries that failed in a row
+    bool connectFailureShown_ = false; // the failure was shown (once, not at every try)
+    int exitCode_ = 0;
     std::string caption_;
     std::string activityStatus_;
     std::string engineVersion_;
