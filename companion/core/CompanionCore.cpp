@@ -498,8 +498,7 @@ bool TCompanionCore::CloseQuery() {
             // A second before the bound the thread is told to go; at the bound it is left behind.
             if (!aborted_ && now + 1000 >= shutdownDeadline_) {
                 aborted_ = true;
-                AddMemo("Closing does not wait any longer for the database: what is not stored stays in the "
-                        "receive journal.");
+                AddMemo("Closing does not wait any longer: what is not stored stays in the receive journal.");
                 work_->Abort();
             }
             if (aborted_ && now >= shutdownDeadline_) return Abandon();

@@ -150,10 +150,14 @@ void TLodemereWorkThread::Execute() {
         std::lock_guard lock(mutex_);
         left = carried_.size();
     }
+    // Carried messages wait for a database that cannot be reached; queued ones only for their turn.
+    const bool unreachable = left > 0 || !dm_->Connected();
     left += msgClass_.Count();
     if (left > 0) {
         const std::string line =
-            std::to_string(left) + " messages are not stored: the database could not be reached in time" +
+            std::to_string(left) + " messages are not stored: " +
+            (unreachable ? "the database could not be reached in time"
+                         : "closing could not wait until the queue was stored") +
             (options_.journal ? "; they stay in the receive journal and are stored at the next start." : ".");
         Activity(line);
         WorkLog(line);

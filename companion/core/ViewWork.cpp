@@ -54,7 +54,15 @@ void Search(TWorkContext& w) {
         w.Reply(shared::BuildSearchResult({Notice(text)}));
         return;
     }
-    if (!search.Problem().empty()) w.Log("  " + search.Problem());
+    if (!search.Problem().empty()) {
+        // A view that is unknown, refused or fails is answered with the reason, never with an empty list
+        // the player would take for "nothing found".
+        const std::string text = (what.rfind("Search", 0) == 0 ? "The search" : "The view " + request) +
+                                 " could not run: " + search.Problem();
+        w.Log("  " + search.Problem());
+        w.Reply(shared::BuildSearchResult({Notice(text)}));
+        return;
+    }
     if (search.Truncated()) {
         const std::string text = "Only the first " + std::to_string(limits.rowCap) + " items are shown.";
         w.Log("  " + text);

@@ -145,16 +145,20 @@ TEST_F(WorkSearch, ViewAndViewHotRunASavedViewByNameIgnoringCase) {
     EXPECT_EQ(Ask("ViewHot SWORDS O'MINE", &log, "alice"),
               (std::vector<std::string>{"Alice/60/Alice Sword"}));
     EXPECT_TRUE(Has(log, "ViewHot alice SWORDS O'MINE item count=1"));
-    // An unknown view answers an empty list.
-    EXPECT_TRUE(Ask("View no such view", &log).empty());
+    // An unknown view is answered with the reason, in the notice line answer 24 gives.
+    EXPECT_EQ(Ask("View no such view", &log),
+              (std::vector<std::string>{"Lodemere/0/The view no such view could not run: no view named no such view"}));
     EXPECT_TRUE(Has(log, "View Alice no such view item count=0"));
 }
 
-TEST_F(WorkSearch, ARefusedViewAnswersNothingAndSaysWhy) {
+TEST_F(WorkSearch, ARefusedViewIsAnsweredWithTheReason) {
     TViewStore store(check);
     ASSERT_TRUE(store.SaveView({"Bad", "(1=1); delete from inventory\r\n", "", "", ""}));
     std::vector<std::string> log;
-    EXPECT_TRUE(Ask("View Bad", &log).empty());
+    const auto answer = Ask("View Bad", &log);
+    ASSERT_EQ(answer.size(), 1u);
+    EXPECT_EQ(answer[0].rfind("Lodemere/0/The view Bad could not run: ", 0), 0u) << answer[0];
+    EXPECT_NE(answer[0].find("\";\" would end the statement"), std::string::npos) << answer[0];
     EXPECT_TRUE(Has(log, "refused: \";\" would end the statement")) << shared::JoinText(log, "\n");
     EXPECT_EQ(Count(check, "SELECT COUNT(*) FROM INVENTORY"), 5);
     // The next request is answered as usual.

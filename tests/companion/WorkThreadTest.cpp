@@ -13,6 +13,7 @@
 #include "companion/core/db/FbStatement.h"
 #include "companion/core/db/FbTransaction.h"
 #include "shared/MessageCatalogue.h"
+#include "shared/TextHelpers.h"
 #include "tests/companion/support/WorkSupport.h"
 
 using namespace lodemere;
@@ -492,6 +493,19 @@ TEST_F(WorkThread, HugeMessageTextsAreCutInTheLog) {
     }
     EXPECT_LT(bytes, 20000u);
     EXPECT_TRUE(Has(log, "(5242880 bytes)"));
+}
+
+// Told to go while the queue is long and the database is fine: the line says that closing did not wait,
+// not that the database could not be reached.
+TEST_F(WorkThread, LeavingALongQueueSaysSoAndNotThatTheDatabaseWasAway) {
+    for (int i = 0; i < 500; ++i) Store(Item("Srv", "Alice", std::to_string(i)));
+    work->Abort();
+    work->Start();
+    work->Stop();
+    const auto log = work->TakeActivity();
+    EXPECT_TRUE(Has(log, "500 messages are not stored: closing could not wait until the queue was stored"))
+        << shared::JoinText(log, "\n");
+    EXPECT_FALSE(Has(log, "could not be reached"));
 }
 
 TEST_F(WorkThread, PositionsUseServerAndItemIdAndMassUpdatesAskForUnknownItems) {
