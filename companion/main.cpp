@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <thread>
 
 #include <cstdio>
@@ -74,6 +75,13 @@ bool HasArgument(const std::vector<std::string>& args, const std::string& name) 
     return false;
 }
 
+// The argument after `name`, or the fallback.
+std::string ArgumentValue(const std::vector<std::string>& args, const std::string& name, const std::string& fallback) {
+    for (size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == name) return args[i + 1];
+    return fallback;
+}
+
 // SIGINT, SIGTERM and SIGHUP ask the core to close, in the same two phases as closing the window.
 void WatchSignals(TCompanionCore& core, QCoreApplication& app) {
     if (signalPipe[0] < 0) return;
@@ -133,19 +141,30 @@ int RunWindow(int argc, char** argv, const std::filesystem::path& home) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (HasArgument(args, "--help")) {
-        Print("usage: lodemere [--headless] [--report] [--home DIR]");
+        Print("usage: lodemere [--headless] [--report [--wait SECONDS]] [--home DIR]");
         return 0;
     }
     const std::filesystem::path home = ResolveHomeFolder(args);
     if (HasArgument(args, "--report")) {
         TCompanionSettings settings(home);
-        // A running companion holds its embedded database for itself: it is asked for the report. One on
-        // another database (another home with the same runtime folder) is not; the file is read here.
+        // A running companion holds its embedded database for itself: it is asked for the report, and
+        // the wait goes on while it stores what came before. One on another database (another home with
+        // the same runtime folder) answers for its own; this home's database is read here then.
         platform::SocketTransport transport;
+        const int stall = std::max(1, std::atoi(ArgumentValue(args, "--wait", "60").c_str()));
+        const auto asked = AskRunningCompanion(transport, std::chrono::seconds(stall), Print);
+        if (asked.outcome == TAskedReport::Outcome::Busy) {
+            Print("The running Lodemere is busy: " + std::to_string(asked.queued) +
+                  " messages are still queued in front of the report and none was stored for " +
+                  std::to_string(stall) + " s. Ask again later.");
+            return 2;
+        }
         std::vector<std::string> lines;
-        if (auto asked = AskRunningCompanion(transport, std::chrono::seconds(60));
-            asked && !asked->empty() && (*asked)[0] == "Database: " + settings.DataBaseName())
-            lines = std::move(*asked);
+        const bool ours = asked.outcome == TAskedReport::Outcome::Answered && !asked.lines.empty() &&
+                          (asked.lines[0] == "Database: " + settings.DataBaseName() ||
+                           asked.lines[0].rfind("Unable", 0) == 0);
+        if (ours)
+            lines = asked.lines;
         else
             lines = DatabaseReport(settings);
         for (const auto& l : lines) Print(l);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "companion/core/Report.h"
 #include "companion/core/WorkRoutes.h"
 #include "companion/core/WorkTexts.h"
 #include "plugin/display/DyeReference.h"
@@ -318,9 +319,28 @@ bool TCompanionCore::StartThreads() {
     auto& msg = receiver_->MsgClass();
     msg.SetLogBaseName((settings_->Home() / "logs" / "Lodemere").string());
     msg.SetEnabled(true);
-    if (!replies_) replies_ = std::make_unique<TReplySender>(msg);
+    if (!replies_) {
+        replies_ = std::make_unique<TReplySender>(msg);
+        // "lodemere --report" asks how far the queue in front of its report has come; it is answered at
+        // once, however long the queue.
+        msg.SetDivert([replies = replies_.get(), &msg](const shared::TMsgInfo& m) {
+            if (m.Code != kReportProgressCode) return false;
+            if (m.Text.rfind(kReportWindowPrefix, 0) == 0)
+                replies->Post(m.Text, {kReportProgressCode, std::to_string(msg.Count())});
+            return true;
+        });
+    }
     if (work_ && work_->Started() && !work_->Running()) DropWorkThread();
     if (!work_) {
+        TReaderThread::Options ro;
+        ro.dataBaseName = settings_->DataBaseName();
+        ro.credentials = dm_->Connection().IsOpen() ? dm_->Connection().GetCredentials() : settings_->DatabaseCredentials();
+        ro.home = settings_->Home();
+        ro.limits.timeLimit = std::chrono::seconds(settings_->QueryTimeLimitSeconds());
+        ro.limits.rowCap = static_cast<size_t>(settings_->ResultRowCap());
+        ro.replies = replies_.get();
+        reader_ = std::make_unique<TReaderThread>(ro, msg, clock_);
+        reader_->Start();
         TLodemereWorkThread::Options wo;
         wo.dataBaseName = settings_->DataBaseName();
         wo.credentials = dm_->Connection().IsOpen() ? dm_->Connection().GetCredentials() : settings_->DatabaseCredentials();
@@ -330,6 +350,7 @@ bool TCompanionCore::StartThreads() {
         wo.limits.rowCap = static_cast<size_t>(settings_->ResultRowCap());
         wo.journal = journal_.get();
         wo.replies = replies_.get();
+        wo.reader = reader_.get();
         work_ = std::make_unique<TLodemereWorkThread>(wo, msg, clock_);
         work_->SetWorkOptions(workOptions_);
         if (!work_->ConnectThreadDatabase(error)) AddMemo("Work thread: " + error + "; it connects again when woken.");
@@ -360,6 +381,12 @@ void TCompanionCore::DropWorkThread() {
     auto left = work_->TakeCarried();
     recovered_.insert(recovered_.begin(), std::make_move_iterator(left.begin()), std::make_move_iterator(left.end()));
     work_.reset();
+    // The reader goes with the work thread that fed it (a read that runs is cancelled).
+    if (reader_) {
+        reader_->Stop();
+        ShowActivity(reader_->TakeActivity());
+        reader_.reset();
+    }
 }
 
 void TCompanionCore::Steady() {
@@ -370,6 +397,10 @@ void TCompanionCore::Steady() {
     if (work_) {
         lines = work_->TakeActivity();
         if ((msg.Count() > 0 || work_->HasCarried()) && work_->Suspended()) work_->Resume();
+    }
+    if (reader_) {
+        auto read = reader_->TakeActivity();
+        lines.insert(lines.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
     }
     if (!lines.empty()) ShowActivity(lines);
     ReportJournal();

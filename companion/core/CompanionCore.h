@@ -1,8 +1,8 @@
 #pragma once
 // The companion without its windows: start-up, the one-second timer with its first-connection and steady
-// paths, the receive journal, the receiver, the work thread and the sender of its answers, the activity
-// log, the caption as data and the two-phase shutdown, which waits a bounded time for the queue to be
-// stored. The main window shows what it signals; "lodemere --headless" prints it.
+// paths, the receive journal, the receiver, the work thread, the reader of views, searches and reports,
+// the sender of the answers, the activity log, the caption as data and the two-phase shutdown, which
+// waits a bounded time for the queue to be stored. The main window shows what it signals; "lodemere --headless" prints it.
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -19,6 +19,7 @@
 #include "companion/core/DMFB.h"
 #include "companion/core/LodemereThread.h"
 #include "companion/core/LodemereWorkThread.h"
+#include "companion/core/ReaderThread.h"
 #include "companion/core/ReceiveJournal.h"
 #include "companion/core/ReplySender.h"
 #include "companion/core/PromptService.h"
@@ -86,6 +87,7 @@ public:
     TDMFB& DataModule() { return *dm_; }
     TLodemereThread* LodemereThread() { return receiver_.get(); }
     TLodemereWorkThread* WorkThread() { return work_.get(); }
+    TReaderThread* Reader() { return reader_.get(); }
     shared::TLodemereMsgClass* MsgClass() { return receiver_ ? &receiver_->MsgClass() : nullptr; }
     platform::MessageTransport& Transport() { return *transport_; }
 
@@ -144,6 +146,7 @@ private:
     std::vector<TJournalEntry> recovered_; // for the next work thread to store first
     std::unique_ptr<TLodemereThread> receiver_;
     std::unique_ptr<TReplySender> replies_;
+    std::unique_ptr<TReaderThread> reader_;
     std::unique_ptr<TLodemereWorkThread> work_;
     QTimer timer_;
     State state_ = State::Starting;

@@ -212,7 +212,13 @@ void TLodemereWorkThread::DrainQueue() {
         bool added = false;
         try {
             const TWorkRoute* route = WorkRouteOf(m.Code);
-            if (route && route->readsCommitted) Commit(pending, skippedUpTo);
+            if (route && route->reads) {
+                Commit(pending, skippedUpTo);
+                if (options_.reader) {
+                    HandOver(m);
+                    continue;
+                }
+            }
             int losses = 0;
             bool skipped = false;
             for (;;) {
@@ -281,6 +287,17 @@ std::vector<TJournalEntry> TLodemereWorkThread::TakeCarried() {
     for (auto& c : carried_) entries.push_back({std::move(c.message), std::move(c.caption)});
     carried_.clear();
     return entries;
+}
+
+// A read goes to the reader with its sender's window; when too many wait there it is answered at once.
+void TLodemereWorkThread::HandOver(const TMsgInfo& m) {
+    ++handled_;
+    if (options_.reader->Post(m, state_.senders.Caption(m.Sender))) return;
+    TWorkOutbox out;
+    TWorkContext w(m, *dm_, verbage_, state_, watchdog_, clock_, out);
+    AnswerUnread(w, "the companion is busy with " + std::to_string(options_.reader->Waiting()) +
+                        " other views and searches; ask again in a moment");
+    Flush(out);
 }
 
 void TLodemereWorkThread::Dispatch(const TMsgInfo& m, TWorkOutbox& out) {

@@ -2,7 +2,8 @@
 // The work thread: drains the channel's queue in bursts, turns every message into database work on a
 // connection of its own (TDMFBThread), hands the answers to the reply sender and writes activity lines for
 // the main window. Between bursts it waits until the main thread's timer (or an arriving message) wakes
-// it. What each code does is in the handlers of WorkRoutes.h; this class runs them.
+// it. What each code does is in the handlers of WorkRoutes.h; this class runs them, except the reads
+// (views, searches, reports), which it hands to the reader in their turn.
 //
 // A burst runs in one transaction with a savepoint per message: a message that fails is undone alone and
 // logged with its code and sender, and the burst goes on. Each commit also writes the receive journal's
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "companion/core/DMFBThread.h"
+#include "companion/core/ReaderThread.h"
 #include "companion/core/ReceiveJournal.h"
 #include "companion/core/ReplySender.h"
 #include "companion/core/WorkContext.h"
@@ -49,6 +51,7 @@ public:
         TQueryLimits limits;             // views, searches and reports
         TReceiveJournal* journal = nullptr; // told what each commit stored; null: no journal
         TReplySender* replies = nullptr;    // null: answers are sent from the work thread itself
+        TReaderThread* reader = nullptr;    // views, searches, reports; null: they run on this thread
     };
 
     TLodemereWorkThread(Options options, shared::TLodemereMsgClass& msgClass, const platform::Clock& clock);
@@ -109,6 +112,7 @@ private:
 
     void Execute();
     void Dispatch(const shared::TMsgInfo& m, TWorkOutbox& out);
+    void HandOver(const shared::TMsgInfo& m);
     void HandleGuarded(const shared::TMsgInfo& m, bool replay);
     void Commit(std::vector<shared::TMsgInfo>& pending, std::uint64_t& alsoStored);
     void Reconnect();

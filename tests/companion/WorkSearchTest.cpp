@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "companion/core/LodemereWorkThread.h"
+#include "companion/core/ReaderThread.h"
 #include "companion/core/ViewStore.h"
 #include "shared/MessageCatalogue.h"
 #include "shared/TextHelpers.h"
@@ -92,6 +93,18 @@ protected:
         std::sort(out.begin(), out.end());
         return out;
     }
+    // A view that reads the inventory to the third power for each of 200 seed items: it would read for
+    // hours.
+    void SaveCartesianView() {
+        check.ExecuteImmediate("EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 200) DO BEGIN "
+                               "INSERT INTO INVENTORY (Server, GUID, ItemName) VALUES ('Seed', :i, 'Seed ' || :i); "
+                               "i = i + 1; END END");
+        ASSERT_TRUE(TViewStore(check).SaveView(
+            {"Cartesian",
+             "(exists(select 1 from inventory a, inventory b, inventory c where a.ItemName || b.ItemName || "
+             "c.ItemName = 'none'))\r\n",
+             "", "", ""}));
+    }
     static bool Has(const std::vector<std::string>& lines, const std::string& part) {
         return std::any_of(lines.begin(), lines.end(),
                            [&](const std::string& l) { return l.find(part) != std::string::npos; });
@@ -168,14 +181,7 @@ TEST_F(WorkSearch, ARefusedViewIsAnsweredWithTheReason) {
 // A view that would read for hours is cancelled at the time limit from the watchdog's thread: the asker
 // is told, the connection stays usable and the next messages are stored.
 TEST_F(WorkSearch, AViewPastTheTimeLimitIsCancelledAndTheAskerIsTold) {
-    check.ExecuteImmediate("EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 200) DO BEGIN "
-                           "INSERT INTO INVENTORY (Server, GUID, ItemName) VALUES ('Seed', :i, 'Seed ' || :i); "
-                           "i = i + 1; END END");
-    ASSERT_TRUE(TViewStore(check).SaveView(
-        {"Cartesian",
-         "(exists(select 1 from inventory a, inventory b, inventory c where a.ItemName || b.ItemName || c.ItemName "
-         "= 'none'))\r\n",
-         "", "", ""}));
+    SaveCartesianView();
     TLodemereWorkThread::Options o;
     o.dataBaseName = dbPath;
     o.credentials = dbtest::EmbeddedCredentials();
@@ -208,6 +214,58 @@ TEST_F(WorkSearch, AViewPastTheTimeLimitIsCancelledAndTheAskerIsTold) {
     ASSERT_TRUE(capped && capped->size() == 3);
     EXPECT_EQ(capped->back().Name, "Only the first 2 items are shown.");
     EXPECT_EQ(work->Failed(), 0u);
+}
+
+// With a reader the work thread hands views over in their turn and stores on: the item sent after three
+// heavy views is counted before any of them is answered, a view past the reader's bound of waiting ones
+// is answered at once that the companion is busy, and the others at their time limit.
+TEST_F(WorkSearch, ViewsRunOnTheReaderWhileStoringGoesOn) {
+    SaveCartesianView();
+    TReaderThread::Options ro;
+    ro.dataBaseName = dbPath;
+    ro.credentials = dbtest::EmbeddedCredentials();
+    ro.home = dir.Path();
+    ro.limits.timeLimit = std::chrono::milliseconds(3000);
+    ro.maxWaiting = 1;
+    TReaderThread reader(ro, channel, platform::RealClock::Instance());
+    reader.Start();
+    TLodemereWorkThread::Options o;
+    o.dataBaseName = dbPath;
+    o.credentials = dbtest::EmbeddedCredentials();
+    o.home = dir.Path();
+    o.reader = &reader;
+    work = std::make_unique<TLodemereWorkThread>(o, channel, platform::RealClock::Instance());
+    std::string error;
+    ASSERT_TRUE(work->ConnectThreadDatabase(error)) << error;
+    Put(kAlice, shared::BuildHeartbeat(alice.Caption()));
+    Drain();
+    alice.Received();
+
+    for (int i = 0; i < 3; ++i) Put(kAlice, shared::BuildSearchRequest({kSrv, "Alice", "View Cartesian"}));
+    Put(kAlice, shared::BuildItemSeen(Named(Item(kSrv, "Alice", "900"), "", "After the views")));
+    Put(kAlice, shared::BuildItemCountRequest(kSrv + "-Alice"));
+    Drain();
+    std::vector<std::string> counts, answers;
+    const auto collect = [&] {
+        for (const auto& m : alice.Received()) {
+            if (m.Code == P::ItemCount) counts.push_back(m.Text);
+            if (m.Code == P::SearchResult) answers.push_back(shared::ParseSearchResult(m.Text)->at(0).Name);
+        }
+    };
+    collect();
+    EXPECT_EQ(counts, std::vector<std::string>{"1"});
+    for (const auto& a : answers) EXPECT_EQ(a.find("took longer"), std::string::npos) << "answered before the count";
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        collect();
+        return answers.size() == 3;
+    }, std::chrono::seconds(30)));
+    const auto busy = std::count_if(answers.begin(), answers.end(), [](const std::string& a) {
+        return a.rfind("The view Cartesian could not run: the companion is busy", 0) == 0;
+    });
+    EXPECT_GE(busy, 1);
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), "The view took longer than 3 s and was stopped."),
+              3 - busy);
+    EXPECT_EQ(reader.Waiting(), 0u);
 }
 
 TEST_F(WorkSearch, RequestsWithoutARequesterAreNotAnswered) {

@@ -155,6 +155,31 @@ TEST_F(Reliability, AViewPastTheTimeLimitIsCancelledWhileAnotherPluginsItemsAreS
     EXPECT_EQ(companion->Terminate(), 0);
 }
 
+// Views that read until their time limit run beside the storing: another plugin's items are stored and
+// counted while they read, and each view is answered at its limit.
+TEST_F(Reliability, StoringGoesOnWhileHeavyViewsRead) {
+    SaveSlowView();
+    Settings().SetValue("Companion", "QueryTimeLimitSeconds", "8");
+    auto companion = Start("out.txt");
+    TestPlugin alice(transport, "Srv", "Alice");
+    ASSERT_TRUE(alice.Announce());
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(alice.Send(shared::BuildSearchRequest({"Srv", "Alice", "View Cartesian"})));
+    Peer bob({"items", shared::PluginCaption("Srv", "Bob"), "Srv", "Bob", "500", "300"}, dir.File("bob.txt"));
+    EXPECT_EQ(bob.Wait(), 0);
+    ASSERT_TRUE(alice.Send(shared::BuildItemCountRequest("Srv-Bob")));
+    EXPECT_EQ(alice.Answer(P::ItemCount), std::optional<std::string>("300")) << companion->Output();
+    for (uint8_t code : alice.Arrived()) EXPECT_NE(code, P::SearchResult) << "a view was answered before the count";
+    for (int i = 0; i < 2; ++i) {
+        const auto answer = alice.Answer(P::SearchResult);
+        ASSERT_TRUE(answer) << companion->Output();
+        const auto found = shared::ParseSearchResult(*answer);
+        ASSERT_TRUE(found && found->size() == 1) << *answer;
+        EXPECT_EQ((*found)[0].Name, "The view took longer than 8 s and was stopped.");
+    }
+    EXPECT_EQ(companion->Terminate(), 0);
+}
+
 TEST_F(Reliability, AStoppedGameClientDoesNotDelayAnotherPluginsAnswers) {
     auto companion = Start("out.txt");
     const std::string stoppedCaption = shared::PluginCaption("Srv", "Stopped");

@@ -15,6 +15,7 @@
 #include "platform/SocketTransport.h"
 #include "shared/MessageCatalogue.h"
 #include "tests/companion/support/CompanionProcess.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/companion/support/WorkSupport.h"
 
 using namespace lodemere;
@@ -140,6 +141,31 @@ TEST_F(ServerAway, SigtermWhileTheServerIsAwayEndsWithinTheBoundAndTheNextStartS
         << again->Output();
     EXPECT_EQ(again->Terminate(), 0);
     ExpectAllStoredOnce(400);
+}
+
+// "lodemere --report" behind a queue that does not move (the database server has stopped answering) says
+// plainly that the companion is busy, instead of waiting and then opening the database itself; once the
+// server is back the report comes with everything counted.
+TEST_F(ServerAway, AReportBehindAQueueThatDoesNotMoveSaysTheCompanionIsBusy) {
+    auto companion = Start("first.txt");
+    TestPlugin alice(transport, "Srv", "Alice");
+    ASSERT_TRUE(alice.Send(shared::BuildHello(alice.Caption())));
+    EXPECT_EQ(SendItems(alice, 0, 10), 11);
+    ASSERT_TRUE(alice.Send(shared::BuildItemCountRequest("Srv-Alice")));
+    ASSERT_EQ(alice.Answer(P::ItemCount), std::optional<std::string>("10")) << companion->Output();
+
+    StopServer();
+    EXPECT_EQ(SendItems(alice, 10, 40), 44); // answered from the journal
+    testsupport::ChildProcess busy({LODEMERE_PROGRAM, "--report", "--wait", "3", "--home", home.string()},
+                                   dir.File("busy.txt"));
+    EXPECT_EQ(busy.Wait(std::chrono::seconds(40)), 2) << busy.Output();
+    EXPECT_NE(busy.Output().find("The running Lodemere is busy"), std::string::npos) << busy.Output();
+    ResumeServer();
+
+    testsupport::ChildProcess report({LODEMERE_PROGRAM, "--report", "--home", home.string()}, dir.File("report.txt"));
+    EXPECT_EQ(report.Wait(), 0) << report.Output();
+    EXPECT_NE(report.Output().find("Srv-Alice: 50 items"), std::string::npos) << report.Output();
+    EXPECT_EQ(companion->Terminate(), 0);
 }
 
 } // namespace
