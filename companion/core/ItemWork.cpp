@@ -50,8 +50,13 @@ void ItemGone(TWorkContext& w) {
         return;
     }
     const std::string server = ServerOfKey(gone->InvToonName);
+    // An item handed to a character whose plugin reported it first (on another machine, through another
+    // companion) is that character's now: the giver's "gone" must not delete it.
+    const std::string owner = w.dm.ItemOwner(server, gone->Guid);
     if (w.dm.IsChestItem(server, gone->Guid))
         w.Log("Delete for chest item. Ignored. " + gone->InvToonName + " [" + gone->Guid + "]");
+    else if (!shared::IsBlank(owner) && !shared::SameText(owner, gone->InvToonName))
+        w.Log("Delete for an item now with " + owner + ". Ignored. " + gone->InvToonName + " [" + gone->Guid + "]");
     else if (w.dm.DeleteItemClosingGap(server, gone->Guid))
         w.Log("Delete " + gone->InvToonName + " " + gone->Guid);
     else

@@ -10,7 +10,9 @@
 // stored mark, and once committed the journal is told, so a message is stored exactly once however the
 // companion ends. When the connection is lost the thread connects again and runs the messages of the
 // uncommitted part of the burst again, answers held back, so none is dropped; while the database cannot be
-// reached they wait, in order, for the next burst.
+// reached they wait, in order, for the next burst. A message that meets another connection's work (a
+// second companion on the same database server) is undone, the burst so far committed, and the message
+// run again after a short pause.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -93,6 +95,8 @@ public:
     std::uint64_t Handled() const { return handled_.load(); }
     std::uint64_t Failed() const { return failed_.load(); }
     std::uint64_t Commits() const { return commits_.load(); }
+    // Messages (or bursts) run again because another connection's work stood in their way.
+    std::uint64_t Conflicts() const { return conflicts_.load(); }
 
     // True while messages wait for the database to come back (or to be recovered).
     bool HasCarried() const;
@@ -104,6 +108,11 @@ public:
 
 private:
     struct ConnectionLost {};
+    struct Conflict {
+        std::string what;
+    };
+    // A message met another connection's work this many times in a row: it is given up and logged.
+    static constexpr int kConflictTries = 10;
     struct Carried {
         shared::TMsgInfo message;
         bool answered = false;   // its answers went out already (or belong to an earlier run)
@@ -116,6 +125,7 @@ private:
     void HandleGuarded(const shared::TMsgInfo& m, bool replay);
     void Commit(std::vector<shared::TMsgInfo>& pending, std::uint64_t& alsoStored);
     void Reconnect();
+    void ConflictPause(int tries);
     void Replay(std::vector<shared::TMsgInfo>& pending);
     void Flush(TWorkOutbox& out);
     bool SkipStored(const Carried& c);
@@ -145,7 +155,7 @@ private:
     std::thread thread_;
     std::atomic<bool> suspended_{false};
     std::atomic<bool> running_{false};
-    std::atomic<std::uint64_t> handled_{0}, failed_{0}, commits_{0};
+    std::atomic<std::uint64_t> handled_{0}, failed_{0}, commits_{0}, conflicts_{0};
 };
 
 } // namespace lodemere

@@ -166,6 +166,28 @@ TEST_F(WorkThread, SlotArithmeticKeepsEachContainerDense) {
     EXPECT_EQ(Slots("5000"), "31: 30:-1 10:0 20:1 13:2 12:3 14:4 15:5 ");
 }
 
+// Another connection (the other companion on a shared server, or the main window) holds the row a message
+// updates: the message's bounded wait ends as a conflict, the burst so far is committed and the message
+// runs again after a pause, until the other has committed; it is stored, not failed.
+TEST_F(WorkThread, AMessageThatMeetsAnotherTransactionsWorkRunsAgain) {
+    Store(Item("Srv", "Alice", "77", "5000", "0", "First"));
+    Drain();
+    db::FbConnection other;
+    other.Open(dbPath, dbtest::EmbeddedCredentials());
+    auto holder = std::make_unique<db::FbTransaction>(other);
+    holder->Execute("UPDATE INVENTORY SET ItemName = 'Held' WHERE GUID = '77'");
+    Store(Item("Srv", "Alice", "77", "5000", "0", "Second"));
+    auto drained = std::async(std::launch::async, [&] { return Drain(); });
+    EXPECT_TRUE(testsupport::WaitFor([&] { return work->Conflicts() > 0; }, std::chrono::seconds(30)));
+    holder->Commit();
+    holder.reset();
+    const auto log = drained.get();
+    EXPECT_EQ(work->Failed(), 0u);
+    EXPECT_FALSE(Has(log, "failed"));
+    EXPECT_EQ(Value(check, "SELECT ItemName FROM INVENTORY WHERE GUID='77'"), "Second");
+    other.Close();
+}
+
 TEST_F(WorkThread, DuplicateRowsAreReplacedByOneAndChestItemsSurviveGone) {
     Store(Item("Srv", "Alice", "77"));
     Drain();
@@ -181,6 +203,11 @@ TEST_F(WorkThread, DuplicateRowsAreReplacedByOneAndChestItemsSurviveGone) {
     EXPECT_EQ(Value(check, "SELECT ItemName FROM INVENTORY WHERE GUID='77'"), "Fresh");
     EXPECT_EQ(Count(check, "SELECT COUNT(*) FROM INVENTORY WHERE GUID='88'"), 1);
     EXPECT_TRUE(Has(log, "Delete for chest item. Ignored. Srv-Alice [88]"));
+    // Handed over: the receiver's plugin reported it first; the giver's "gone" comes later and keeps it.
+    Put(kBob, shared::BuildItemSeen(Item("Srv", "Bob", "77", "7000", "0", "Given")));
+    Put(kAlice, shared::BuildItemGone({"Srv-Alice", "77"}));
+    EXPECT_TRUE(Has(Drain(), "Delete for an item now with Srv-Bob. Ignored. Srv-Alice [77]"));
+    EXPECT_EQ(Value(check, "SELECT InvToonName FROM INVENTORY WHERE GUID='77'"), "Srv-Bob");
     EXPECT_EQ(Count(check, "SELECT COUNT(*) FROM ITEMCOMMENTS WHERE GUID='77'"), 1);
 }
 
