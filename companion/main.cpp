@@ -1,6 +1,6 @@
 // lodemere: the companion program. With a display it shows its main window; "--headless" runs the same
 // core without windows and writes its log to standard output; "--report" prints what the database holds.
-// "--home DIR" chooses the home folder.
+// "--home DIR" chooses the home folder. "--help" lists every option.
 #include <QApplication>
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -23,6 +23,8 @@
 #include "companion/core/Report.h"
 #include "companion/ui/DialogPrompts.h"
 #include "companion/ui/FrmLodemere.h"
+#include "platform/BuildInfo.h"
+#include "platform/DisplayProbe.h"
 #include "platform/SocketTransport.h"
 
 using namespace lodemere;
@@ -80,6 +82,62 @@ std::string ArgumentValue(const std::vector<std::string>& args, const std::strin
     for (size_t i = 0; i + 1 < args.size(); ++i)
         if (args[i] == name) return args[i + 1];
     return fallback;
+}
+
+// The program's options, one row each: what --help prints and what the command line is checked against.
+struct Option {
+    const char* name;
+    const char* value; // the value's name, or nullptr for a switch
+    const char* help;
+};
+constexpr Option kOptions[] = {
+    {"--headless", nullptr, "run without windows (a home server, a script); the log goes to standard output"},
+    {"--home", "DIR", "the home folder (settings, database, logs); default $LODEMERE_HOME, else $XDG_DATA_HOME/lodemere"},
+    {"--report", nullptr, "print every character with its stored items and the chest's, then exit"},
+    {"--wait", "SECONDS", "with --report: how long a busy companion may store nothing before giving up (60)"},
+    {"--version", nullptr, "print the version and exit"},
+    {"--help", nullptr, "print this list and exit"},
+};
+
+void PrintHelp() {
+    Print("usage: lodemere [OPTION]...");
+    Print("The companion of the Plimo plugin: keeps every character's items in one Firebird database.");
+    Print("");
+    for (const auto& o : kOptions) {
+        std::string left = std::string("  ") + o.name + (o.value != nullptr ? std::string(" ") + o.value : "");
+        left.resize(std::max<size_t>(left.size() + 2, 18), ' ');
+        Print(left + o.help);
+    }
+}
+
+// The toolkit's own options, which it takes with one dash or two; left to it.
+constexpr Option kToolkitOptions[] = {
+    {"--platform", "NAME", ""}, {"--platformpluginpath", "DIR", ""}, {"--platformtheme", "NAME", ""},
+    {"--plugin", "NAME", ""},   {"--qwindowgeometry", "GEOMETRY", ""}, {"--qwindowicon", "FILE", ""},
+    {"--qwindowtitle", "TITLE", ""}, {"--reverse", nullptr, ""},     {"--session", "NAME", ""},
+    {"--style", "NAME", ""},    {"--stylesheet", "FILE", ""},       {"--widgetcount", nullptr, ""},
+    {"--display", "NAME", ""},  {"--geometry", "GEOMETRY", ""},
+};
+
+// An option neither table knows: one line naming it, for a non-zero exit. Single-dash arguments belong to
+// the toolkit (-platform, -style, ...) and are left to it.
+std::string UnknownOption(const std::vector<std::string>& args) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.rfind("--", 0) != 0) continue;
+        const std::string name = a.substr(0, a.find('='));
+        const Option* known = nullptr;
+        for (const auto& o : kOptions)
+            if (name == o.name) known = &o;
+        for (const auto& o : kToolkitOptions)
+            if (name == o.name) known = &o;
+        if (known == nullptr) return "lodemere: unknown option " + name + " (see lodemere --help)";
+        if (known->value != nullptr && a.find('=') == std::string::npos) {
+            if (i + 1 >= args.size()) return "lodemere: " + name + " needs " + known->value;
+            ++i;
+        }
+    }
+    return {};
 }
 
 // SIGINT, SIGTERM and SIGHUP ask the core to close, in the same two phases as closing the window.
@@ -141,8 +199,16 @@ int RunWindow(int argc, char** argv, const std::filesystem::path& home) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (HasArgument(args, "--help")) {
-        Print("usage: lodemere [--headless] [--report [--wait SECONDS]] [--home DIR]");
+        PrintHelp();
         return 0;
+    }
+    if (HasArgument(args, "--version")) {
+        Print("lodemere " + platform::BuildVersionText());
+        return 0;
+    }
+    if (const std::string bad = UnknownOption(args); !bad.empty()) {
+        std::fprintf(stderr, "%s\n", bad.c_str());
+        return 2;
     }
     const std::filesystem::path home = ResolveHomeFolder(args);
     if (HasArgument(args, "--report")) {
@@ -170,7 +236,11 @@ int main(int argc, char** argv) {
         for (const auto& l : lines) Print(l);
         return !lines.empty() && lines[0].rfind("Unable", 0) == 0 ? 1 : 0;
     }
+    const bool headless = HasArgument(args, "--headless");
+    if (const auto display = headless ? platform::DisplayCheck{true, {}} : platform::ProbeDisplay(); !display.available) {
+        std::fprintf(stderr, "lodemere: %s; start it with --headless to run without windows.\n", display.reason.c_str());
+        return 3;
+    }
     BlockShutdownSignals(); // before any other thread starts, so every thread inherits the mask
-    if (HasArgument(args, "--headless")) return RunHeadless(argc, argv, home);
-    return RunWindow(argc, argv, home);
+    return headless ? RunHeadless(argc, argv, home) : RunWindow(argc, argv, home);
 }

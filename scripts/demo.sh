@@ -7,8 +7,7 @@ cd "$(dirname "$0")/.."
 bin=build/default
 run=$PWD/run
 mkdir -p "$run/home" "$run/plugin/Dat" "$run/fblock" "$run/runtime"
-# The files the plugin is supplied with.
-cp plugin/display/data/RankTitles.xml plugin/display/data/DCSStart.XML "$run/plugin/Dat/"
+# The plugin takes the files it ships with (build/default/plugin/share/plimo) into its folder at start.
 chmod 700 "$run/runtime"
 export LODEMERE_RUNTIME_DIR="$run/runtime"
 export FIREBIRD_LOCK="$run/fblock"

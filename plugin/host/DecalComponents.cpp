@@ -17,6 +17,7 @@
 #include "plugin/host/FlagGuard.h"
 #include "plugin/host/FrmPlimoSQL.h"
 #include "plugin/host/PluginFiles.h"
+#include "plugin/host/ShippedData.h"
 #include "plugin/host/decal/GameMessages.h"
 #include "plugin/items/IDRequestorModule.h"
 #include "plugin/items/InventoryModule.h"
@@ -113,8 +114,16 @@ void TDecalComponents::StartComponents(decal::IPluginSite2* site) {
         fs::create_directories(folder + sub, ec);
     context_.DatDirectory = folder + "Dat/";
     context_.LogDirectory = folder + "logs/";
+    // A new plugin folder gets the shipped files (rank titles, dye table, recipe book, buff list) at once.
+    std::vector<std::string> failures;
+    for (const auto& file : CopyMissingShippedFiles(ShippedDataFolder(), folder, &failures))
+        WriteDebugLog("Installed " + file);
+    for (const auto& failure : failures) WriteDebugLog("Could not install " + failure);
     if (const char* program = std::getenv("PLIMO_COMPANION"); program != nullptr && *program != '\0')
         CompanionProgram = program;
+    else if (const std::string installed = InstalledProgram("lodemere");
+             !fs::exists(folder + "lodemere", ec) && !installed.empty())
+        CompanionProgram = installed;
     else
         CompanionProgram = folder + "lodemere";
 

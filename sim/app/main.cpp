@@ -17,15 +17,45 @@
 #include <iostream>
 #include <string>
 
+#include "platform/BuildInfo.h"
 #include "sim/Scenario.h"
 #include "sim/SimGame.h"
 #include "sim/Snapshot.h"
 
 namespace {
+// The options, one row each: what --help prints.
+struct Option {
+    const char* name;
+    const char* value; // the value's name, or nullptr for a switch
+    const char* help;
+};
+constexpr Option kOptions[] = {
+    {"--scenario", "FILE", "the scenario to play (world, characters, script); required"},
+    {"--plugin", "PATH", "the plugin library to load (libplimo.so); required"},
+    {"--plugin-folder", "DIR", "the plugin's folder (its Dat/, logs/, Recipes/ ...); default ./acsim-plugin"},
+    {"--realtime", nullptr, "run game time at the wall clock's pace"},
+    {"--speed", "N", "run game time N times as fast as the wall clock"},
+    {"--until", "SECONDS", "stop at this game time; default 10 s after the script's last step"},
+    {"--quiet", nullptr, "print only the closing summary, not the chat and status lines"},
+    {"--places", "FILE", "write where the world has every object at the end"},
+    {"--snapshot", "FILE", "write a PNG of what the player sees at the end"},
+    {"--snapshot-dir", "DIR", "the folder of the script's snapshot steps' files; default the current folder"},
+    {"--version", nullptr, "print the version and exit"},
+    {"--help", nullptr, "print this list and exit"},
+};
+
 void Usage() {
-    std::fprintf(stderr,
-                 "usage: acsim --scenario FILE --plugin PATH [--plugin-folder DIR] [--realtime | --speed N] "
-                 "[--until SECONDS] [--quiet] [--places FILE] [--snapshot FILE] [--snapshot-dir DIR]\n");
+    std::fprintf(stderr, "usage: acsim --scenario FILE --plugin PATH [OPTION]... (see acsim --help)\n");
+}
+
+void PrintHelp() {
+    std::printf("usage: acsim --scenario FILE --plugin PATH [OPTION]...\n"
+                "The simulated game client: plays a scenario's world and script with the plugin loaded.\n\n");
+    for (const auto& o : kOptions) {
+        std::string left = std::string("  ") + o.name + (o.value != nullptr ? std::string(" ") + o.value : "");
+        left.resize(std::max<size_t>(left.size() + 2, 24), ' ');
+        std::printf("%s%s\n", left.c_str(), o.help);
+    }
 }
 void WritePlaces(acsim::SimWorld& world, const std::string& file) {
     std::ofstream out(file + ".tmp", std::ios::binary);
@@ -78,7 +108,13 @@ int main(int argc, char** argv) {
         else if (a == "--places") placesFile = value();
         else if (a == "--snapshot") snapshotFile = value();
         else if (a == "--snapshot-dir") snapshotDir = value();
-        else {
+        else if (a == "--help") {
+            PrintHelp();
+            return 0;
+        } else if (a == "--version") {
+            std::printf("acsim %s\n", platform::BuildVersionText().c_str());
+            return 0;
+        } else {
             Usage();
             return 2;
         }

@@ -8,6 +8,7 @@
 #include "plugin/host/ChatText.h"
 #include "plugin/host/Coordinates.h"
 #include "plugin/host/PluginFiles.h"
+#include "plugin/host/ShippedData.h"
 #include "plugin/host/VordaPlimo3.h"
 #include "shared/TextHelpers.h"
 #include "tests/support/TestSupport.h"
@@ -36,6 +37,28 @@ TEST(PluginFiles, SlotPositionsAreCreatedWithDefaultsAndReadLineByLine) {
     EXPECT_EQ(testsupport::ReadAll(folder + "RiruveRav/ToonSwitchPositionInfo.txt"), "120\r\n230\r\n28\r\n");
     testsupport::WriteAll(folder + "RiruveRav/ToonSwitchPositionInfo.txt", "100\nabc\n");
     EXPECT_EQ(plimo::ReadSlotPositions(folder), (plimo::TSlotPositions{100, 230, 28}));
+}
+
+// The shipped files reach a new plugin folder in their places; a file the player already has (edited
+// recipes, say) is never replaced, and nothing half-copied is left behind.
+TEST(PluginFiles, ShippedFilesFillOnlyWhatTheFolderLacks) {
+    testsupport::TempDir dir;
+    const std::string shipped = dir.File("share/plimo") + "/";
+    const std::string folder = dir.File("plugin") + "/";
+    std::filesystem::create_directories(shipped + "Dat");
+    std::filesystem::create_directories(folder);
+    testsupport::WriteAll(shipped + "Dat/RankTitles.xml", "titles");
+    testsupport::WriteAll(shipped + "PlimoChefInstall.xml", "book");
+    testsupport::WriteAll(folder + "PlimoChefInstall.xml", "my own book");
+
+    std::vector<std::string> failures;
+    EXPECT_EQ(plimo::CopyMissingShippedFiles(shipped, folder, &failures), std::vector<std::string>{"Dat/RankTitles.xml"});
+    EXPECT_TRUE(failures.empty());
+    EXPECT_EQ(testsupport::ReadAll(folder + "Dat/RankTitles.xml"), "titles");
+    EXPECT_EQ(testsupport::ReadAll(folder + "PlimoChefInstall.xml"), "my own book");
+    EXPECT_FALSE(std::filesystem::exists(folder + "Dat/RankTitles.xml.tmp"));
+    EXPECT_TRUE(plimo::CopyMissingShippedFiles(shipped, folder).empty());
+    EXPECT_TRUE(plimo::CopyMissingShippedFiles(dir.File("nowhere"), folder).empty());
 }
 
 TEST(PluginFiles, DebugLogLinesGoToTheDaysFile) {
