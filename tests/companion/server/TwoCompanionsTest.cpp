@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "companion/core/CompanionSettings.h"
 #include "companion/core/DatabaseSchema.h"
 #include "companion/core/db/FbConnection.h"
 #include "platform/SocketTransport.h"
 #include "shared/LodemereMsgClass.h"
+#include "tests/companion/support/DbTestSupport.h"
 #include "tests/companion/support/WorkSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestSupport.h"
@@ -67,32 +67,23 @@ private:
 class TwoCompanions : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
-    fs::path serverDir;
+    dbtest::FixtureServer server;
     std::string text;
     db::Credentials login;
 
     void SetUp() override {
-        const char* d = std::getenv("PLM_FBSERVER_DIR");
-        if (!d) GTEST_SKIP() << "no server: run through ctest, which starts it (server/fbserver.sh)";
-        serverDir = d;
-        std::string port = testsupport::ReadAll((serverDir / "port").string());
-        while (!port.empty() && (port.back() == '\n' || port.back() == ' ')) port.pop_back();
-        text = "127.0.0.1/" + port + ":" + (serverDir / "data" / "TwoCompanions.fdb").string();
-        login = TCompanionSettings(serverDir / "home").DatabaseCredentials();
+        if (!server.Up()) GTEST_SKIP() << "no server: run through ctest, which starts it (server/fbserver.sh)";
+        text = server.Text("TwoCompanions.fdb");
+        login = server.Login();
         db::FbConnection create;
         create.Create(text, login);
         CheckTables(create, true);
         create.Close();
     }
     void TearDown() override {
-        if (serverDir.empty()) return;
+        if (!server.Up()) return;
         std::error_code ec;
-        fs::remove(serverDir / "data" / "TwoCompanions.fdb", ec);
-    }
-    // A home whose settings name the shared database and hold the server's login.
-    void PrepareHome(const Machine& m) {
-        fs::copy_file(serverDir / "home" / "Lodemere.ini", m.Home() / "Lodemere.ini");
-        TCompanionSettings(m.Home()).SetDataBaseName(text);
+        fs::remove(server.Dir() / "data" / "TwoCompanions.fdb", ec);
     }
     std::int64_t CountNow(const std::string& sql) {
         db::FbConnection c;
@@ -106,7 +97,7 @@ TEST_F(TwoCompanions, StoreIntoOneDatabaseAtOnceWithNothingLostOrTwice) {
     Machine* machines[] = {&first, &second};
     std::vector<std::unique_ptr<testsupport::ChildProcess>> companions;
     for (int c = 0; c < 2; ++c) {
-        PrepareHome(*machines[c]);
+        server.PrepareHome(machines[c]->Home(), text);
         companions.push_back(machines[c]->Spawn({LODEMERE_PROGRAM, "--headless", "--home", machines[c]->Home().string()},
                                                 dir.File("companion" + std::to_string(c) + ".txt")));
     }

@@ -15,6 +15,7 @@
 #include "platform/SocketTransport.h"
 #include "shared/MessageCatalogue.h"
 #include "tests/companion/support/CompanionProcess.h"
+#include "tests/companion/support/DbTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/companion/support/WorkSupport.h"
 
@@ -29,27 +30,18 @@ namespace {
 class ServerAway : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
-    fs::path serverDir;
-    std::string port;
+    dbtest::FixtureServer server;
     pid_t serverPid = -1;
     fs::path home = dir.Path() / "home";
     std::string text;
     platform::SocketTransport transport;
 
     void SetUp() override {
-        const char* d = std::getenv("PLM_FBSERVER_DIR");
-        if (!d) GTEST_SKIP() << "no server: run through ctest, which starts it (server/fbserver.sh)";
-        serverDir = d;
-        port = testsupport::ReadAll((serverDir / "port").string());
-        while (!port.empty() && (port.back() == '\n' || port.back() == ' ')) port.pop_back();
-        serverPid = std::atoi(testsupport::ReadAll((serverDir / "server.pid").string()).c_str());
-        const std::string file = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".fdb";
-        text = "127.0.0.1/" + port + ":" + (serverDir / "data" / file).string();
-        // A companion home whose settings name the server's database and hold its login.
-        fs::create_directories(home);
-        fs::copy_file(serverDir / "home" / "Lodemere.ini", home / "Lodemere.ini");
+        if (!server.Up()) GTEST_SKIP() << "no server: run through ctest, which starts it (server/fbserver.sh)";
+        serverPid = std::atoi(testsupport::ReadAll((server.Dir() / "server.pid").string()).c_str());
+        text = server.Text(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".fdb");
+        server.PrepareHome(home, text);
         TCompanionSettings settings(home);
-        settings.SetDataBaseName(text);
         settings.SetValue("Companion", "ShutdownSeconds", "3");
         db::FbConnection create;
         create.Create(text, settings.DatabaseCredentials());
