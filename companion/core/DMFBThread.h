@@ -106,15 +106,16 @@ public:
     std::uint64_t ReadReceiveMark(const std::string& journalId);
     void WriteReceiveMark(const std::string& journalId, std::uint64_t seq);
 
-    // ---- keys held while storing a new row that another companion on the same database server may store
-    // at the same time (table STORELOCKS): Lock waits while another transaction holds the key, Unlock
-    // gives it back when this transaction ends. Nothing on an embedded database, which one companion
-    // alone can open.
+    // ---- another companion on the same database server
     bool SharesDatabase() const { return sharesDatabase_; }
     // True when the failure is another connection's work in the way, which running the work again after
     // that one's transaction has ended can get past: a conflict, or on a shared database a key that
     // another companion stored meanwhile.
     bool MetOthersWork(const std::exception& e) const;
+    // Keys held while storing a new row that another companion may store at the same time (table
+    // STORELOCKS): Lock waits (a bounded time) while another transaction holds the key; the key is free
+    // again for others when this transaction ends. Nothing on an embedded database, which one companion
+    // alone can open.
     void LockKey(const std::string& key);
     void UnlockKey(const std::string& key);
 
