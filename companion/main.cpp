@@ -62,9 +62,11 @@ void Print(const std::string& line) {
 }
 
 // Closing gave up on a work thread that would not stop: the process ends here, without waiting for it in
-// the destructors. What it did not store is in the receive journal.
+// the destructors. What it did not store is in the receive journal. Likewise when the database engine can
+// no longer clean up after itself (its lock folder was taken away): its exit handlers would end the
+// process with an abort; everything is committed by now.
 void EndIfAbandoned(const TCompanionCore& core, int rc) {
-    if (!core.Abandoned()) return;
+    if (!core.Abandoned() && !db::EngineShutdownUnsafe()) return;
     std::fflush(nullptr);
     std::_Exit(rc);
 }
@@ -73,6 +75,13 @@ bool HasArgument(const std::vector<std::string>& args, const std::string& name) 
     for (const auto& a : args)
         if (a == name) return true;
     return false;
+}
+
+// The argument after `name`, or the fallback.
+std::string ArgumentValue(const std::vector<std::string>& args, const std::string& name, const std::string& fallback) {
+    for (size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == name) return args[i + 1];
+    return fallback;
 }
 
 // The program's options, one row each: what --help prints and what the command line is checked against.
@@ -85,6 +94,7 @@ constexpr Option kOptions[] = {
     {"--headless", nullptr, "run without windows (a home server, a script); the log goes to standard output"},
     {"--home", "DIR", "the home folder (settings, database, logs); default $LODEMERE_HOME, else $XDG_DATA_HOME/lodemere"},
     {"--report", nullptr, "print every character with its stored items and the chest's, then exit"},
+    {"--wait", "SECONDS", "with --report: how long a busy companion may store nothing before giving up (60)"},
     {"--version", nullptr, "print the version and exit"},
     {"--help", nullptr, "print this list and exit"},
 };
@@ -154,7 +164,8 @@ int RunHeadless(int argc, char** argv, const std::filesystem::path& home) {
     WatchSignals(core, app);
     Print("Lodemere home: " + home.string());
     if (!core.Start()) return 1;
-    const int rc = app.exec();
+    int rc = app.exec();
+    if (core.ExitCode() != 0) rc = core.ExitCode();
     Print("Lodemere stopped.");
     EndIfAbandoned(core, rc);
     return rc;
@@ -178,7 +189,8 @@ int RunWindow(int argc, char** argv, const std::filesystem::path& home) {
     QObject::disconnect(early);
     TfrmLodemere window(core);
     window.show();
-    const int rc = app.exec();
+    int rc = app.exec();
+    if (core.ExitCode() != 0) rc = core.ExitCode();
     EndIfAbandoned(core, rc);
     return rc;
 }
@@ -201,13 +213,24 @@ int main(int argc, char** argv) {
     const std::filesystem::path home = ResolveHomeFolder(args);
     if (HasArgument(args, "--report")) {
         TCompanionSettings settings(home);
-        // A running companion holds its embedded database for itself: it is asked for the report. One on
-        // another database (another home with the same runtime folder) is not; the file is read here.
+        // A running companion holds its embedded database for itself: it is asked for the report, and
+        // the wait goes on while it stores what came before. One on another database (another home with
+        // the same runtime folder) answers for its own; this home's database is read here then.
         platform::SocketTransport transport;
+        const int stall = std::max(1, std::atoi(ArgumentValue(args, "--wait", "60").c_str()));
+        const auto asked = AskRunningCompanion(transport, std::chrono::seconds(stall), Print);
+        if (asked.outcome == TAskedReport::Outcome::Busy) {
+            Print("The running Lodemere is busy: " + std::to_string(asked.queued) +
+                  " messages are still queued in front of the report and none was stored for " +
+                  std::to_string(stall) + " s. Ask again later.");
+            return 2;
+        }
         std::vector<std::string> lines;
-        if (auto asked = AskRunningCompanion(transport, std::chrono::seconds(60));
-            asked && !asked->empty() && (*asked)[0] == "Database: " + settings.DataBaseName())
-            lines = std::move(*asked);
+        const bool ours = asked.outcome == TAskedReport::Outcome::Answered && !asked.lines.empty() &&
+                          (asked.lines[0] == "Database: " + settings.DataBaseName() ||
+                           asked.lines[0].rfind("Unable", 0) == 0);
+        if (ours)
+            lines = asked.lines;
         else
             lines = DatabaseReport(settings);
         for (const auto& l : lines) Print(l);

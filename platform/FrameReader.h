@@ -46,6 +46,8 @@ public:
     Frame Take();
     // True when no part of a frame is held (between frames).
     bool Idle() const { return !inBody_ && headerHave_ == 0 && !ready_; }
+    // The bytes of the frame received so far.
+    size_t HeldBytes() const { return headerHave_ + bodyHave_; }
     bool Failed() const { return failed_; }
 
 private:

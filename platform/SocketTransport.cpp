@@ -173,9 +173,11 @@ void ReleaseBound(const std::string& folder, Bound& b) {
 
 class SocketEndpoint final : public ReceiveEndpoint {
 public:
-    SocketEndpoint(std::string folder, std::string title, Bound bound, FrameHandler handler, BufferSource buffers)
+    SocketEndpoint(std::string folder, std::string title, Bound bound, FrameHandler handler, BufferSource buffers,
+                   size_t maxConnections, size_t maxPartialBytes)
         : folder_(std::move(folder)), title_(std::move(title)), bound_(std::move(bound)),
-          handler_(std::move(handler)), buffers_(std::move(buffers)) {
+          handler_(std::move(handler)), buffers_(std::move(buffers)), maxConnections_(maxConnections),
+          maxPartialBytes_(maxPartialBytes) {
         wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         thread_ = std::thread([this] { Listen(); });
     }
@@ -230,6 +232,7 @@ private:
         uint32_t pid = 0;
         uint64_t generation = 0;
         FrameReader reader;
+        size_t held = 0; // bytes of its incomplete frame, counted in partialBytes_
     };
 
     void Wake() {
@@ -245,9 +248,11 @@ private:
         while (!stop_) {
             fds.clear();
             fds.push_back({wakeFd_, POLLIN, 0});
-            fds.push_back({bound_.fd, POLLIN, 0});
+            // While accepting pauses the listening socket is left out (a negative descriptor is ignored).
+            const int waitMs = AcceptPauseLeft();
+            fds.push_back({waitMs > 0 ? -1 : bound_.fd, POLLIN, 0});
             for (auto& c : conns_) fds.push_back({c.fd, POLLIN, 0});
-            if (::poll(fds.data(), fds.size(), -1) < 0) {
+            if (::poll(fds.data(), fds.size(), waitMs > 0 ? waitMs : -1) < 0) {
                 if (errno == EINTR) continue;
                 break;
             }
@@ -283,13 +288,36 @@ private:
         swapped_.notify_all();
     }
 
+    // Milliseconds until accepting starts again; 0 when it is not paused.
+    int AcceptPauseLeft() const {
+        if (acceptPausedUntil_ == std::chrono::steady_clock::time_point{}) return 0;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(acceptPausedUntil_ -
+                                                                                 std::chrono::steady_clock::now());
+        return left.count() > 0 ? static_cast<int>(left.count()) + 1 : 0;
+    }
+
     void AcceptAll() {
         for (;;) {
             int fd = ::accept4(bound_.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (fd < 0) return;
+            if (fd < 0) {
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                    // Out of file handles: the connection stays waiting in the backlog. Trying again at
+                    // once would spin on the readable listening socket, so accepting pauses, longer each
+                    // time it finds no room, until a connection has ended.
+                    acceptPause_ = std::min(acceptPause_ * 2, std::chrono::milliseconds(1000));
+                    acceptPausedUntil_ = std::chrono::steady_clock::now() + acceptPause_;
+                }
+                return;
+            }
+            acceptPause_ = std::chrono::milliseconds(25);
+            acceptPausedUntil_ = {};
             ucred cred{};
             if (!PeerIsSameUser(fd, &cred)) {
                 ::close(fd); // another user's process never gets a frame in
+                continue;
+            }
+            if (conns_.size() >= maxConnections_) {
+                ::close(fd); // refused: the sender's send fails at once instead of waiting its time out
                 continue;
             }
             Conn c;
@@ -309,10 +337,12 @@ private:
             if (c.reader.BodyMissing() >= scratch.size()) {
                 // Large bodies go straight into the frame's own buffer.
                 asked = std::min<size_t>(c.reader.BodyMissing(), 1u << 20);
+                if (!Hold(c, c.reader.HeldBytes() + asked)) return;
                 char* p = c.reader.BodyBuffer(asked);
                 got = ::recv(c.fd, p, asked, 0);
                 r = c.reader.CommitBody(got > 0 ? static_cast<size_t>(got) : 0);
                 if (got > 0 && r == FrameReader::Result::FrameReady && !Deliver(c)) return;
+                if (!Hold(c, c.reader.HeldBytes())) return;
             } else {
                 asked = scratch.size();
                 got = ::recv(c.fd, scratch.data(), asked, 0);
@@ -327,6 +357,7 @@ private:
                     }
                     if (r == FrameReader::Result::FrameReady && !Deliver(c)) return;
                 }
+                if (!Hold(c, c.reader.HeldBytes())) return;
             }
             if (got == 0) {
                 CloseFd(c.fd); // the sender hung up (a partial frame is dropped unanswered)
@@ -373,7 +404,20 @@ private:
         return true;
     }
 
+    // Counts the bytes the connection's incomplete frame holds; false, with the connection closed
+    // unanswered, when all connections together would hold more than the bound. (A closed connection's
+    // bytes are given back when it is dropped.)
+    bool Hold(Conn& c, size_t bytes) {
+        partialBytes_ = partialBytes_ - c.held + bytes;
+        c.held = bytes;
+        if (partialBytes_ <= maxPartialBytes_) return true;
+        CloseFd(c.fd);
+        return false;
+    }
+
     void DropClosed() {
+        for (const auto& c : conns_)
+            if (c.fd < 0) partialBytes_ -= c.held;
         conns_.erase(std::remove_if(conns_.begin(), conns_.end(), [](const Conn& c) { return c.fd < 0; }),
                      conns_.end());
     }
@@ -389,6 +433,11 @@ private:
     BufferSource buffers_;
     std::vector<Conn> conns_;   // listener thread's
     uint64_t generation_ = 0;   // listener thread's
+    const size_t maxConnections_;
+    const size_t maxPartialBytes_;
+    size_t partialBytes_ = 0;   // listener thread's: what conns_ hold of incomplete frames
+    std::chrono::milliseconds acceptPause_{25};                 // listener thread's
+    std::chrono::steady_clock::time_point acceptPausedUntil_{}; // listener thread's
     std::atomic<bool> stop_{false};
     bool closed_ = false;
     bool listenerDone_ = false;
@@ -566,7 +615,7 @@ std::unique_ptr<ReceiveEndpoint> SocketTransport::Open(const std::string& title,
     auto bound = BindTitle(options_.folder, title, error);
     if (!bound) return nullptr;
     return std::make_unique<SocketEndpoint>(options_.folder, title, std::move(*bound), std::move(handler),
-                                            std::move(buffers));
+                                            std::move(buffers), options_.maxConnections, options_.maxPartialBytes);
 }
 
 } // namespace platform

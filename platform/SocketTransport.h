@@ -10,7 +10,9 @@
 // frame (see FrameReader.h) and waits for the receiver's one-byte answer, which comes once the frame is
 // queued. Connections are kept per title and reused; a kept connection that the receiver has closed is
 // replaced once. Each endpoint runs one listener thread that reads frames from all its connections and
-// calls the handler with the sender's process id as the kernel reports it.
+// calls the handler with the sender's process id as the kernel reports it. An endpoint bounds its
+// connections and the bytes of frames still arriving; when the process runs out of file handles it stops
+// accepting for a moment instead of trying again at once.
 #include "platform/MessageTransport.h"
 
 #include <chrono>
@@ -34,6 +36,12 @@ public:
     struct Options {
         std::string folder;                                  // empty: RuntimeFolderPath() at construction
         std::chrono::milliseconds timeout{5000};             // longest wait for progress or the answer
+        // A receiving endpoint keeps at most this many connections; one more is closed as it arrives, so
+        // its sender's send fails at once.
+        size_t maxConnections = 256;
+        // The bytes an endpoint holds for frames not complete yet, over all its connections; a connection
+        // whose frame would take it past this is closed unanswered.
+        size_t maxPartialBytes = size_t{128} << 20;
     };
 
     SocketTransport();

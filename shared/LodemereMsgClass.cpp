@@ -92,6 +92,11 @@ bool TLodemereMsgClass::WindowExists(const std::string& title) const {
     }
 }
 
+void TLodemereMsgClass::SetDivert(Divert divert) {
+    std::lock_guard lock(settingsMutex_);
+    divert_ = divert ? std::make_shared<const Divert>(std::move(divert)) : nullptr;
+}
+
 void TLodemereMsgClass::SetAdmit(Admit admit) {
     std::lock_guard lock(queueMutex_);
     admit_ = std::move(admit);
@@ -101,9 +106,16 @@ bool TLodemereMsgClass::Receive(uint32_t sender, uint32_t dataWord, std::string 
     try {
         const auto code = static_cast<uint8_t>(dataWord & 0xFF);
         std::shared_ptr<const Notify> notify;
+        std::shared_ptr<const Divert> divert;
         {
             std::lock_guard lock(settingsMutex_);
             notify = notify_;
+            divert = divert_;
+        }
+        if (divert) {
+            TMsgInfo message{sender, code, std::move(text)};
+            if ((*divert)(message)) return true;
+            text = std::move(message.Text);
         }
         const std::string forNotify = notify ? text : std::string();
         bool wasEmpty;

@@ -47,6 +47,9 @@ public:
     // the queue's; may set the message's Seq. False refuses the message: it is not queued and its sender
     // is not answered.
     using Admit = std::function<bool(TMsgInfo& message)>;
+    // Sees every arriving message first, on the receiving thread and outside the queue's lock; true takes
+    // it (its sender is answered, it is not queued). For questions answered at once, whatever waits.
+    using Divert = std::function<bool(const TMsgInfo& message)>;
 
     // Above this many queued messages a heartbeat (code 0) is dropped; no other code ever is.
     static constexpr size_t kHeartbeatBacklog = 100;
@@ -96,6 +99,7 @@ public:
     void SetNotify(Notify notify);
     // Set before the endpoint opens, or null.
     void SetAdmit(Admit admit);
+    void SetDivert(Divert divert);
     uint32_t OwnProcessId() const { return ownProcessId_; }
 
 private:
@@ -111,6 +115,7 @@ private:
     bool enabled_ = false;
     std::string logBaseName_;
     std::shared_ptr<const Notify> notify_;
+    std::shared_ptr<const Divert> divert_;
     Admit admit_; // read under queueMutex_
 
     mutable std::mutex queueMutex_;

@@ -23,7 +23,7 @@ void Hello(TWorkContext& w) {
     w.state.senders.Apply(w.message);
     const TWorkOptions o = w.Options();
     const std::string& n = w.state.lastCaller;
-    w.Log("Start " + TimeText(w.clock) + " " + n + " " + w.message.Text);
+    w.Log("Start " + TimeText(w.clock) + " " + n + " " + CutForLog(w.message.Text));
     w.Reply(shared::BuildAutoSwitch(o.AutoToonSwitching));
     w.Log(std::string("AutoToonSwitch ") + n + " " + (o.AutoToonSwitching ? "Y" : "N"));
     w.Reply(shared::BuildAutoScan(o.AutoFullScan));
@@ -37,7 +37,7 @@ void Hello(TWorkContext& w) {
 }
 
 void CharacterDump(TWorkContext& w) {
-    w.Log(w.message.Text);
+    w.LogText();
     const auto dump = ReadAugmentationDump(shared::ParseLines(w.message.Text), w.state.currentToon, w.verbage);
     w.state.currentToon = dump.character;
     if (dump.lines.empty()) return;
@@ -52,7 +52,7 @@ void CharacterDump(TWorkContext& w) {
 }
 
 void CharacterStats(TWorkContext& w) {
-    w.Log(w.message.Text);
+    w.LogText();
     const auto toon = shared::ParseCharacterStats(w.message.Text);
     if (!toon) {
         w.Log("Bad character text from " + w.caption + "; nothing stored");
@@ -73,7 +73,7 @@ void Logout(TWorkContext& w) {
     if (fields.size() == 3)
         w.Log("Logout " + name + " " + fields[1] + " " + fields[2]);
     else
-        w.Log("Logout " + name + " NS ? EW ? " + w.message.Text);
+        w.Log("Logout " + name + " NS ? EW ? " + CutForLog(w.message.Text));
     w.state.senders.Apply(w.message);
 }
 
@@ -102,7 +102,7 @@ void Location(TWorkContext& w) {
     const std::string name = shared::CallerName(w.caption);
     const auto p = shared::ParsePosition(w.message.Text);
     if (!p) {
-        w.Log("Location " + name + " NS ? EW ? " + w.message.Text);
+        w.Log("Location " + name + " NS ? EW ? " + CutForLog(w.message.Text));
         return;
     }
     w.Log("Location " + name + " " + p->NorthSouth + " " + p->EastWest);

@@ -1,9 +1,12 @@
 #include "companion/core/CompanionCore.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
+#include "companion/core/Report.h"
 #include "companion/core/WorkRoutes.h"
+#include "companion/core/WorkTexts.h"
 #include "plugin/display/DyeReference.h"
 #include "platform/SocketTransport.h"
 #include "shared/CodePage.h"
@@ -67,9 +70,14 @@ void TCompanionCore::SetCaption(const std::string& caption) {
 }
 
 void TCompanionCore::AddMemo(const std::string& line) {
-    memo_.push_back(line);
-    while (memo_.size() > kMemoLines) memo_.pop_front();
-    emit MemoLine(ToQString(line));
+    std::string shown = CutForLog(line, kLogLineBytes);
+    memoBytes_ += shown.size();
+    emit MemoLine(ToQString(shown));
+    memo_.push_back(std::move(shown));
+    while (memo_.size() > kMemoLines || memoBytes_ > kMemoBytes) {
+        memoBytes_ -= memo_.front().size();
+        memo_.pop_front();
+    }
 }
 
 void TCompanionCore::Message(const std::string& text) {
@@ -78,12 +86,6 @@ void TCompanionCore::Message(const std::string& text) {
 }
 
 bool TCompanionCore::Start() {
-    if (options_.transport) {
-        transport_ = options_.transport;
-    } else {
-        ownTransport_ = std::make_unique<platform::SocketTransport>();
-        transport_ = ownTransport_.get();
-    }
     SetCaption("Lodemere");
     try {
         settings_ = std::make_unique<TCompanionSettings>(options_.home);
@@ -91,14 +93,25 @@ bool TCompanionCore::Start() {
         Message("Seems you do not have rights to create files. Fix and try again. (" + std::string(e.what()) + ")");
         return false;
     }
+    if (options_.transport) {
+        transport_ = options_.transport;
+    } else {
+        platform::SocketTransport::Options o;
+        o.maxConnections = static_cast<size_t>(settings_->MaxConnections());
+        o.maxPartialBytes = static_cast<size_t>(settings_->ReceivingMegabytes()) << 20;
+        ownTransport_ = std::make_unique<platform::SocketTransport>(o);
+        transport_ = ownTransport_.get();
+    }
     std::error_code ec;
     const auto home = settings_->Home();
     std::filesystem::remove(home / "FullInventory.txt", ec);
-    std::filesystem::create_directories(home / "Exports", ec);
-    std::filesystem::create_directories(home / "logs", ec);
-    if (!ec) std::filesystem::create_directories(home / "Dat", ec);
-    if (ec) {
-        Message("Seems you do not have rights to create files. Fix and try again.");
+    std::string failed; // every folder that could not be made, each with its reason
+    for (const char* folder : {"Exports", "logs", "Dat"}) {
+        std::filesystem::create_directories(home / folder, ec);
+        if (ec) failed += (failed.empty() ? " " : "; ") + (home / folder).string() + ": " + ec.message();
+    }
+    if (!failed.empty()) {
+        Message("Seems you do not have rights to create files. Fix and try again. Unable to create" + failed + ".");
         return false;
     }
     // The dye colour table starts from the shipped one (Dat/DCS.XML is made from it when missing).
@@ -186,28 +199,68 @@ void TCompanionCore::Tick() {
     }
 }
 
+// The first connection and, while it fails, the next tries: the pause between them grows from one second
+// to a minute, and the log says when the next one comes. Only a missing or refused login waits for "Set".
+// A companion that finds another one serving the plugins meanwhile stops.
 void TCompanionCore::FirstConnection() {
     timer_.stop();
     emit DataBaseNameChanged(ToQString(settings_->DataBaseName()));
-    if (!dm_->Connected()) ConnectWithLogin();
+    bool loginProblem = false;
+    if (!dm_->Connected()) ConnectWithLogin(&loginProblem);
     if (!dm_->Connected()) {
         state_ = State::NotConnected;
         SetCaption("Lodemere not Connected");
-        emit ShowConfiguration();
-        Message(TDMFB::kUnableToConnect);
+        if (StopForAnotherCompanion()) return;
+        if (!connectFailureShown_) {
+            connectFailureShown_ = true;
+            emit ShowConfiguration();
+            Message(TDMFB::kUnableToConnect);
+        }
+        if (!loginProblem) RetryLater();
         return;
     }
-    if (!StartThreads()) return;
+    if (!StartThreads()) {
+        if (!StopForAnotherCompanion()) RetryLater();
+        return;
+    }
+    connectTries_ = 0;
+    connectFailureShown_ = false;
+    timer_.setInterval(options_.intervalMs);
     timer_.start();
+}
+
+void TCompanionCore::RetryLater() {
+    const int seconds = std::min(60, 1 << std::min(connectTries_, 6));
+    ++connectTries_;
+    AddMemo("Unable to connect to " + settings_->DataBaseName() + "; trying again in " + std::to_string(seconds) +
+            " s.");
+    timer_.setInterval(seconds * 1000);
+    timer_.start();
+}
+
+bool TCompanionCore::StopForAnotherCompanion() {
+    if ((receiver_ && receiver_->Running()) || !transport_->WindowExists(shared::kCompanionWindowTitle))
+        return false;
+    std::string where;
+    if (auto* socket = dynamic_cast<platform::SocketTransport*>(transport_)) where = " in " + socket->Folder();
+    Message(std::string("Another Lodemere is already running: its window \"") + shared::kCompanionWindowTitle +
+            "\" answers" + where + ". This one stops; only one companion can serve the plugins.");
+    exitCode_ = 1;
+    emit CloseRequested();
+    return true;
 }
 
 // A database server has no built-in login: when the settings and the environment hold no password the
 // window asks for one (again when the server refuses it) and the settings keep it once it connects; the
 // companion without windows says where to put it.
-bool TCompanionCore::ConnectWithLogin() {
+bool TCompanionCore::ConnectWithLogin(bool* loginProblem) {
     const std::string text = settings_->DataBaseName();
     const bool server = db::ParseConnectionText(text).remote;
     std::string problem;
+    const auto noLogin = [loginProblem] {
+        if (loginProblem) *loginProblem = true;
+        return false;
+    };
     for (int attempt = 0; attempt < 3; ++attempt) {
         std::optional<db::Credentials> login;
         const db::Credentials kept = settings_->DatabaseCredentials();
@@ -216,13 +269,13 @@ bool TCompanionCore::ConnectWithLogin() {
                 AddMemo("The database server of " + text + " needs a login: set User and Password in section "
                         "[Database] of " + settings_->IniFileName().string() +
                         ", or the environment's LODEMERE_DB_USER and LODEMERE_DB_PASSWORD.");
-                return false;
+                return noLogin();
             }
             const auto answer = prompts_->Login(
                 "Database login", problem.empty() ? "The database server " + text + " needs a user and password."
                                                   : "The server refused the login: " + problem,
                 kept.user);
-            if (!answer) return false;
+            if (!answer) return noLogin();
             login = db::Credentials{answer->user, answer->password, kept.role};
         }
         const auto r = dm_->ConnectDatabase(true, login ? &*login : nullptr);
@@ -235,7 +288,7 @@ bool TCompanionCore::ConnectWithLogin() {
         if (!server || !r.loginRefused) return false;
         problem = r.detail;
     }
-    return false;
+    return noLogin();
 }
 
 bool TCompanionCore::StartThreads() {
@@ -266,9 +319,28 @@ bool TCompanionCore::StartThreads() {
     auto& msg = receiver_->MsgClass();
     msg.SetLogBaseName((settings_->Home() / "logs" / "Lodemere").string());
     msg.SetEnabled(true);
-    if (!replies_) replies_ = std::make_unique<TReplySender>(msg);
+    if (!replies_) {
+        replies_ = std::make_unique<TReplySender>(msg);
+        // "lodemere --report" asks how far the queue in front of its report has come; it is answered at
+        // once, however long the queue.
+        msg.SetDivert([replies = replies_.get(), &msg](const shared::TMsgInfo& m) {
+            if (m.Code != kReportProgressCode) return false;
+            if (m.Text.rfind(kReportWindowPrefix, 0) == 0)
+                replies->Post(m.Text, {kReportProgressCode, std::to_string(msg.Count())});
+            return true;
+        });
+    }
     if (work_ && work_->Started() && !work_->Running()) DropWorkThread();
     if (!work_) {
+        TReaderThread::Options ro;
+        ro.dataBaseName = settings_->DataBaseName();
+        ro.credentials = dm_->Connection().IsOpen() ? dm_->Connection().GetCredentials() : settings_->DatabaseCredentials();
+        ro.home = settings_->Home();
+        ro.limits.timeLimit = std::chrono::seconds(settings_->QueryTimeLimitSeconds());
+        ro.limits.rowCap = static_cast<size_t>(settings_->ResultRowCap());
+        ro.replies = replies_.get();
+        reader_ = std::make_unique<TReaderThread>(ro, msg, clock_);
+        reader_->Start();
         TLodemereWorkThread::Options wo;
         wo.dataBaseName = settings_->DataBaseName();
         wo.credentials = dm_->Connection().IsOpen() ? dm_->Connection().GetCredentials() : settings_->DatabaseCredentials();
@@ -278,6 +350,7 @@ bool TCompanionCore::StartThreads() {
         wo.limits.rowCap = static_cast<size_t>(settings_->ResultRowCap());
         wo.journal = journal_.get();
         wo.replies = replies_.get();
+        wo.reader = reader_.get();
         work_ = std::make_unique<TLodemereWorkThread>(wo, msg, clock_);
         work_->SetWorkOptions(workOptions_);
         if (!work_->ConnectThreadDatabase(error)) AddMemo("Work thread: " + error + "; it connects again when woken.");
@@ -308,6 +381,12 @@ void TCompanionCore::DropWorkThread() {
     auto left = work_->TakeCarried();
     recovered_.insert(recovered_.begin(), std::make_move_iterator(left.begin()), std::make_move_iterator(left.end()));
     work_.reset();
+    // The reader goes with the work thread that fed it (a read that runs is cancelled).
+    if (reader_) {
+        reader_->Stop();
+        ShowActivity(reader_->TakeActivity());
+        reader_.reset();
+    }
 }
 
 void TCompanionCore::Steady() {
@@ -318,6 +397,10 @@ void TCompanionCore::Steady() {
     if (work_) {
         lines = work_->TakeActivity();
         if ((msg.Count() > 0 || work_->HasCarried()) && work_->Suspended()) work_->Resume();
+    }
+    if (reader_) {
+        auto read = reader_->TakeActivity();
+        lines.insert(lines.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
     }
     if (!lines.empty()) ShowActivity(lines);
     ReportJournal();
@@ -350,17 +433,38 @@ void TCompanionCore::ShowActivity(const std::vector<std::string>& lines) {
     }
 }
 
+// The "Set" button. A text that cannot be connected to is not kept: the companion stays on the database it
+// had (or goes on trying it), and the next start uses that one.
 bool TCompanionCore::SetDatabase(const std::string& connectionText) {
-    if (dm_->Connected()) dm_->Disconnect();
+    const std::string previous = settings_->DataBaseName();
+    const bool wasConnected = dm_->Connected();
+    if (wasConnected) dm_->Disconnect();
     settings_->SetDataBaseName(connectionText);
     if (!ConnectWithLogin()) {
+        settings_->SetDataBaseName(previous);
+        emit DataBaseNameChanged(ToQString(previous));
         Message("Not able to connect.");
+        if (wasConnected) {
+            const auto r = dm_->ConnectDatabase();
+            if (dm_->Connected()) {
+                AddMemo("Still connected to " + previous + ".");
+            } else {
+                AddMemo("Unable to connect to " + previous + " again: " + r.detail);
+                connected_ = false;
+                state_ = State::NotConnected;
+                SetCaption("Lodemere not Connected");
+                RetryLater();
+            }
+        }
         return false;
     }
     Message("You are now connected.");
     // A work thread on another database is finished first (it drains what is queued).
     if (work_ && work_->DataBaseName() != settings_->DataBaseName()) DropWorkThread();
     if (!StartThreads()) return false;
+    connectTries_ = 0;
+    connectFailureShown_ = false;
+    timer_.setInterval(options_.intervalMs);
     timer_.start();
     return true;
 }
@@ -425,8 +529,7 @@ bool TCompanionCore::CloseQuery() {
             // A second before the bound the thread is told to go; at the bound it is left behind.
             if (!aborted_ && now + 1000 >= shutdownDeadline_) {
                 aborted_ = true;
-                AddMemo("Closing does not wait any longer for the database: what is not stored stays in the "
-                        "receive journal.");
+                AddMemo("Closing does not wait any longer: what is not stored stays in the receive journal.");
                 work_->Abort();
             }
             if (aborted_ && now >= shutdownDeadline_) return Abandon();

@@ -1,8 +1,8 @@
 #pragma once
 // The companion without its windows: start-up, the one-second timer with its first-connection and steady
-// paths, the receive journal, the receiver, the work thread and the sender of its answers, the activity
-// log, the caption as data and the two-phase shutdown, which waits a bounded time for the queue to be
-// stored. The main window shows what it signals; "lodemere --headless" prints it.
+// paths, the receive journal, the receiver, the work thread, the reader of views, searches and reports,
+// the sender of the answers, the activity log, the caption as data and the two-phase shutdown, which
+// waits a bounded time for the queue to be stored. The main window shows what it signals; "lodemere --headless" prints it.
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -19,6 +19,7 @@
 #include "companion/core/DMFB.h"
 #include "companion/core/LodemereThread.h"
 #include "companion/core/LodemereWorkThread.h"
+#include "companion/core/ReaderThread.h"
 #include "companion/core/ReceiveJournal.h"
 #include "companion/core/ReplySender.h"
 #include "companion/core/PromptService.h"
@@ -40,7 +41,10 @@ public:
     };
     enum class State { Starting, NotConnected, Connected, ShuttingDown, Closed };
 
+    // The log memo keeps the newest lines, at most this many and this many bytes (each line is cut to
+    // kLogLineBytes first).
     static constexpr size_t kMemoLines = 1000;
+    static constexpr size_t kMemoBytes = size_t{1} << 20;
     static constexpr const char* kShutdownPrefix = "Lodemere    Shutting down. Please standby. ";
     // The timer's interval while closing, so the bound on closing is kept closely.
     static constexpr int kShutdownTickMs = 100;
@@ -66,6 +70,8 @@ public:
     // True when closing could not wait for the work thread any longer: the process must end at once
     // (std::_Exit), leaving what is not stored in the receive journal.
     bool Abandoned() const { return abandoned_; }
+    // What the process should end with: 1 when it stopped because another companion serves the plugins.
+    int ExitCode() const { return exitCode_; }
     TReceiveJournal* Journal() { return journal_.get(); }
     TReplySender* Replies() { return replies_.get(); }
 
@@ -81,6 +87,7 @@ public:
     TDMFB& DataModule() { return *dm_; }
     TLodemereThread* LodemereThread() { return receiver_.get(); }
     TLodemereWorkThread* WorkThread() { return work_.get(); }
+    TReaderThread* Reader() { return reader_.get(); }
     shared::TLodemereMsgClass* MsgClass() { return receiver_ ? &receiver_->MsgClass() : nullptr; }
     platform::MessageTransport& Transport() { return *transport_; }
 
@@ -119,7 +126,10 @@ private:
     void Message(const std::string& text);
     bool StartThreads();
     void FirstConnection();
-    bool ConnectWithLogin();
+    void RetryLater();
+    bool StopForAnotherCompanion();
+    // False when no connection was made; *loginProblem then tells whether the login is what is missing.
+    bool ConnectWithLogin(bool* loginProblem = nullptr);
     void Steady();
     void DropWorkThread();
     bool OpenJournal();
@@ -136,6 +146,7 @@ private:
     std::vector<TJournalEntry> recovered_; // for the next work thread to store first
     std::unique_ptr<TLodemereThread> receiver_;
     std::unique_ptr<TReplySender> replies_;
+    std::unique_ptr<TReaderThread> reader_;
     std::unique_ptr<TLodemereWorkThread> work_;
     QTimer timer_;
     State state_ = State::Starting;
@@ -144,10 +155,14 @@ private:
     std::uint64_t shutdownDeadline_ = 0; // clock ticks
     bool aborted_ = false;
     bool abandoned_ = false;
+    int connectTries_ = 0;             // first-connection tries that failed in a row
+    bool connectFailureShown_ = false; // the failure was shown (once, not at every try)
+    int exitCode_ = 0;
     std::string caption_;
     std::string activityStatus_;
     std::string engineVersion_;
     std::deque<std::string> memo_;
+    size_t memoBytes_ = 0;
     TWorkOptions workOptions_;
     TPromptService* prompts_ = nullptr;
     bool viewMode_ = false;

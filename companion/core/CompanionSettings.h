@@ -63,6 +63,11 @@ public:
     int QueryTimeLimitSeconds() const { return IntOr("Companion", "QueryTimeLimitSeconds", 10, 1); }
     // At most this many items in an answer to a plugin (ResultRowCap; 1000).
     int ResultRowCap() const { return IntOr("Companion", "ResultRowCap", 1000, 1); }
+    // At most this many plugin connections at once; one more is refused at once (MaxConnections; 256).
+    int MaxConnections() const { return IntOr("Companion", "MaxConnections", 256, 1); }
+    // Megabytes held at most for messages still arriving, over all connections; a connection whose
+    // message would go past it is closed and its send fails (ReceivingMegabytes; 128).
+    int ReceivingMegabytes() const { return IntOr("Companion", "ReceivingMegabytes", 128, 1); }
     // The receive journal (section Journal): on unless Enabled=0; MaxMegabytes of messages not stored yet
     // (256) past which a plugin's send is refused.
     bool JournalEnabled() const { return Bool("Journal", "Enabled", true); }

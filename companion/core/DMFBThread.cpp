@@ -106,6 +106,7 @@ bool TDMFBThread::ConnectThreadDatabase(std::string& error) {
         for (const auto& n : toonColumns_) sets.push_back(" " + n + "=:" + n);
         updateToonSql_ = "UPDATE Toons SET" + Joined(sets, "", ",") + " WHERE Toon=:Toon and Server=:Server";
         hasReceiveMarks_ = TableExists(cnAsheron_, "RECEIVEMARKS");
+        sharesDatabase_ = cnAsheron_.Target().remote && TableExists(cnAsheron_, "STORELOCKS");
         return true;
     } catch (const std::exception& e) {
         error = e.what();
@@ -119,7 +120,8 @@ void TDMFBThread::Disconnect() {
     if (tx_) {
         try {
             if (cnAsheron_.IsOpen()) tx_->Rollback();
-        } catch (const std::exception&) {
+        } catch (...) {
+            // Nothing of it was committed; the connection goes next.
         }
         tx_.reset();
     }
@@ -127,7 +129,13 @@ void TDMFBThread::Disconnect() {
 }
 
 void TDMFBThread::BeginBurst() {
-    if (!tx_) tx_ = std::make_unique<db::FbTransaction>(cnAsheron_);
+    if (tx_) return;
+    // Another connection (the main window's, or another companion's on a server) may hold what this burst
+    // needs while it waits for what this one holds; the engine does not always see such a ring. So a wait
+    // is bounded and ends as a conflict, which the work thread answers by committing its burst (ending
+    // the other's wait) and running the message again.
+    constexpr int kLockWaitSeconds = 2;
+    tx_ = std::make_unique<db::FbTransaction>(cnAsheron_, db::TxMode::ReadWrite, kLockWaitSeconds);
 }
 
 void TDMFBThread::CommitBurst() {
@@ -141,7 +149,7 @@ void TDMFBThread::RollbackBurst() {
     auto tx = std::move(tx_);
     try {
         tx->Rollback();
-    } catch (const std::exception&) {
+    } catch (...) {
     }
 }
 
@@ -186,6 +194,25 @@ void TDMFBThread::WriteReceiveMark(const std::string& journalId, std::uint64_t s
                                ":StoredSeq) MATCHING (JournalID)");
     st.SetText("JournalID", journalId);
     st.SetInt64("StoredSeq", static_cast<std::int64_t>(seq));
+    st.Execute();
+}
+
+bool TDMFBThread::MetOthersWork(const std::exception& e) const {
+    const auto* fb = dynamic_cast<const db::FbError*>(&e);
+    return fb && (fb->IsConflict() || (sharesDatabase_ && fb->IsDuplicateKey()));
+}
+
+void TDMFBThread::LockKey(const std::string& key) {
+    if (!sharesDatabase_) return;
+    FbStatement& st = Prepared("INSERT INTO STORELOCKS (LockKey) VALUES (:LockKey)");
+    st.SetText("LockKey", key);
+    st.Execute();
+}
+
+void TDMFBThread::UnlockKey(const std::string& key) {
+    if (!sharesDatabase_) return;
+    FbStatement& st = Prepared("DELETE FROM STORELOCKS WHERE LockKey=:LockKey");
+    st.SetText("LockKey", key);
     st.Execute();
 }
 
@@ -249,6 +276,19 @@ bool TDMFBThread::IsChestItem(const std::string& server, const std::string& guid
     st.SetText("Server", server);
     st.SetText("Guid", guid);
     return CountOf(st) > 0;
+}
+
+std::string TDMFBThread::ItemOwner(const std::string& server, const std::string& guid) {
+    FbStatement& st = Prepared("Select InvToonName FROM Inventory WHERE Server=:Server and Guid=:Guid");
+    st.SetText("Server", server);
+    st.SetText("Guid", Trim(guid));
+    FbCursor cur = st.Open();
+    std::string owner;
+    if (cur.Next()) {
+        owner = cur.Text(size_t{0});
+        cur.Close();
+    }
+    return owner;
 }
 
 void TDMFBThread::OpenSlot(const std::string& server, const std::string& container, const std::string& slot) {
@@ -418,6 +458,16 @@ void TDMFBThread::UpdateItem(InventoryInfo item) {
 }
 
 void TDMFBThread::StoreItem(InventoryInfo item, bool positional) {
+    std::string slot, container;
+    bool found = FindItemPosition(item, slot, container);
+    std::string lockKey;
+    if (!found && sharesDatabase_) {
+        // Another companion may be storing the same item now (one in a chest both characters see): its
+        // key makes the two go one after the other, and the second finds the first one's row.
+        lockKey = "ITEM " + item.Server + " " + Trim(item.GUID);
+        LockKey(lockKey);
+        found = FindItemPosition(item, slot, container);
+    }
     {
         // Every item has exactly one comment row ready for the user's notes.
         FbStatement& comment = Prepared(
@@ -432,8 +482,7 @@ void TDMFBThread::StoreItem(InventoryInfo item, bool positional) {
     StoreItemColours(item);
     const auto newSlot = shared::ParseInt(Trim(item.ContainerSlot));
     const bool placed = positional && newSlot && *newSlot >= 0;
-    std::string slot, container;
-    if (FindItemPosition(item, slot, container)) {
+    if (found) {
         if (placed && (Trim(item.ContainerSlot) != Trim(slot) || Trim(item.Container) != Trim(container))) {
             CloseSlot(item.Server, container, slot);
             OpenSlot(item.Server, item.Container, item.ContainerSlot);
@@ -443,6 +492,7 @@ void TDMFBThread::StoreItem(InventoryInfo item, bool positional) {
         if (placed) OpenSlot(item.Server, item.Container, item.ContainerSlot);
         InsertItem(std::move(item));
     }
+    if (!lockKey.empty()) UnlockKey(lockKey);
 }
 
 void TDMFBThread::StoreItemColours(const InventoryInfo& item) {
@@ -462,9 +512,21 @@ void TDMFBThread::StoreItemColours(const InventoryInfo& item) {
         r.Texture = number(*set[2]);
         r.TextureOld = number(*set[3]);
         r.TextureNew = number(*set[4]);
+        if (r.Color == 0) continue;
         try {
+            // A new colour row is made under its key, so two companions never make it twice.
+            std::string lockKey;
+            TDcsInfo known = r;
+            if (sharesDatabase_ && !dcs_.FindDcsRecord(known)) {
+                lockKey = "DCS " + std::to_string(r.Color) + " " + std::to_string(r.Model) + " " +
+                          std::to_string(r.Mtrl) + " " + std::to_string(r.TextureNew);
+                LockKey(lockKey);
+            }
             dcs_.StoreDcsRecord(r);
+            if (!lockKey.empty()) UnlockKey(lockKey);
         } catch (const std::exception& e) {
+            // Another companion's work in the way is the message's to run again, not a lost row.
+            if (MetOthersWork(e) || !cnAsheron_.IsOpen()) throw;
             if (log_) log_("Colour row " + std::to_string(r.Color) + " of item " + item.GUID + " not stored: " + e.what());
         }
     }
@@ -557,6 +619,8 @@ bool TDMFBThread::StorePaperDollImage(const std::string& guid, const std::string
 }
 
 void TDMFBThread::StoreSpells(const std::vector<std::vector<std::string>>& rows) {
+    // Every plugin sends the same table; two companions store it one after the other.
+    LockKey("SPELLS");
     FbStatement& st = Prepared(
         "UPDATE OR INSERT INTO Spells(SpellName,SpellDescript,SpellSchool,SpellID,Difficulty,SpellVersion,"
         "SpellType,Flags,EffectOnCaster,EffectOnTarget,Effect,Component) Values (:SpellName,:SpellDescript,"
@@ -575,6 +639,7 @@ void TDMFBThread::StoreSpells(const std::vector<std::vector<std::string>>& rows)
         }
         st.Execute();
     }
+    UnlockKey("SPELLS");
 }
 
 void TDMFBThread::StoreKnownSpells(const std::vector<std::pair<std::string, std::string>>& rows) {

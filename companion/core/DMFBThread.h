@@ -61,6 +61,8 @@ public:
     bool DeleteItem(const std::string& server, const std::string& guid);
     bool DeleteItemClosingGap(const std::string& server, const std::string& guid);
     bool IsChestItem(const std::string& server, const std::string& guid);
+    // The InvToonName of the item's row; empty when there is none.
+    std::string ItemOwner(const std::string& server, const std::string& guid);
     void OpenSlot(const std::string& server, const std::string& container, const std::string& slot);
     void CloseSlot(const std::string& server, const std::string& container, const std::string& slot);
     void SetContainerSlots(const std::string& server, const std::string& container, int slot);
@@ -104,6 +106,19 @@ public:
     std::uint64_t ReadReceiveMark(const std::string& journalId);
     void WriteReceiveMark(const std::string& journalId, std::uint64_t seq);
 
+    // ---- another companion on the same database server
+    bool SharesDatabase() const { return sharesDatabase_; }
+    // True when the failure is another connection's work in the way, which running the work again after
+    // that one's transaction has ended can get past: a conflict, or on a shared database a key that
+    // another companion stored meanwhile.
+    bool MetOthersWork(const std::exception& e) const;
+    // Keys held while storing a new row that another companion may store at the same time (table
+    // STORELOCKS): Lock waits (a bounded time) while another transaction holds the key; the key is free
+    // again for others when this transaction ends. Nothing on an embedded database, which one companion
+    // alone can open.
+    void LockKey(const std::string& key);
+    void UnlockKey(const std::string& key);
+
     // A statement on the burst's transaction, prepared on first use and kept.
     db::FbStatement& Prepared(const std::string& sql);
 
@@ -125,6 +140,7 @@ private:
     std::vector<std::string> toonColumns_;  // record fields that TOONS has, in record order
     std::string insertItemSql_, updateItemSql_, insertToonSql_, updateToonSql_;
     bool hasReceiveMarks_ = false;
+    bool sharesDatabase_ = false; // a server's database with table STORELOCKS
     TDMSupportCommon common_;
     TDMSupportToonQueue toonQueue_;
     TDMSupportDCS dcs_;

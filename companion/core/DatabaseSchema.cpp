@@ -148,6 +148,11 @@ std::vector<TableDefinition> BuildTables() {
     // The receive journal's stored mark of each companion home (one row per journal).
     t.push_back({"RECEIVEMARKS", Join(Stamps(), {"JournalID VARCHAR(40) NOT NULL", "StoredSeq BIGINT"}),
                  {"CREATE UNIQUE INDEX ReceiveMarks_IDX1 ON RECEIVEMARKS (JournalID);"}});
+    // Keys that companions sharing one database server hold while they store a new row of something all
+    // of them may store (an item in a shared chest, a colour row, the spell table): a row is added and
+    // removed in the storing transaction, so another's insert of the same key waits for it. Always empty.
+    t.push_back({"STORELOCKS", Join(Stamps(), {"LockKey VARCHAR(80) NOT NULL"}),
+                 {"CREATE UNIQUE INDEX StoreLocks_IDX1 ON STORELOCKS (LockKey);"}});
     return t;
 }
 
@@ -349,6 +354,7 @@ constexpr const char* kCommentTextIndex = "ITEMCOMMENTS_IDX2";
 bool SchemaIsCurrent(FbConnection& connection) {
     if (!ColumnExists(connection, "MULETO", "MuleRule")) return false;
     if (!TableExists(connection, "RECEIVEMARKS")) return false;
+    if (!TableExists(connection, "STORELOCKS")) return false;
     if (!IndexExists(connection, kCommentTextIndex)) return false;
     for (const auto& c : TableColumns(connection, "INVENTORY"))
         if (c.name == "SPECIALPROPS2") return c.typeName == "INT64";

@@ -39,7 +39,7 @@ void ItemSeen(TWorkContext& w) {
 }
 
 void ScanStart(TWorkContext& w) {
-    w.Log("Delete All " + w.message.Text);
+    w.Log("Delete All " + CutForLog(w.message.Text));
     if (!shared::IsBlank(w.message.Text)) w.dm.DeleteCharacterItems(w.message.Text);
 }
 
@@ -50,8 +50,13 @@ void ItemGone(TWorkContext& w) {
         return;
     }
     const std::string server = ServerOfKey(gone->InvToonName);
+    // An item handed to a character whose plugin reported it first (on another machine, through another
+    // companion) is that character's now: the giver's "gone" must not delete it.
+    const std::string owner = w.dm.ItemOwner(server, gone->Guid);
     if (w.dm.IsChestItem(server, gone->Guid))
         w.Log("Delete for chest item. Ignored. " + gone->InvToonName + " [" + gone->Guid + "]");
+    else if (!shared::IsBlank(owner) && !shared::SameText(owner, gone->InvToonName))
+        w.Log("Delete for an item now with " + owner + ". Ignored. " + gone->InvToonName + " [" + gone->Guid + "]");
     else if (w.dm.DeleteItemClosingGap(server, gone->Guid))
         w.Log("Delete " + gone->InvToonName + " " + gone->Guid);
     else
@@ -87,7 +92,7 @@ void ItemMoved(TWorkContext& w) {
 void ItemCount(TWorkContext& w) {
     if (shared::IsBlank(w.message.Text)) return;
     const std::string n = w.dm.CountPackItems(w.message.Text);
-    w.Log("Inventory Item Count " + w.message.Text + " " + n);
+    w.Log("Inventory Item Count " + CutForLog(w.message.Text) + " " + n);
     w.Reply(shared::BuildItemCountAnswer(n));
 }
 

@@ -1,6 +1,7 @@
 #include "companion/core/LodemereWorkThread.h"
 
 #include <algorithm>
+#include <random>
 
 #include "companion/core/WorkRoutes.h"
 #include "companion/core/db/FbError.h"
@@ -150,10 +151,14 @@ void TLodemereWorkThread::Execute() {
         std::lock_guard lock(mutex_);
         left = carried_.size();
     }
+    // Carried messages wait for a database that cannot be reached; queued ones only for their turn.
+    const bool unreachable = left > 0 || !dm_->Connected();
     left += msgClass_.Count();
     if (left > 0) {
         const std::string line =
-            std::to_string(left) + " messages are not stored: the database could not be reached in time" +
+            std::to_string(left) + " messages are not stored: " +
+            (unreachable ? "the database could not be reached in time"
+                         : "closing could not wait until the queue was stored") +
             (options_.journal ? "; they stay in the receive journal and are stored at the next start." : ".");
         Activity(line);
         WorkLog(line);
@@ -208,8 +213,15 @@ void TLodemereWorkThread::DrainQueue() {
         bool added = false;
         try {
             const TWorkRoute* route = WorkRouteOf(m.Code);
-            if (route && route->readsCommitted) Commit(pending, skippedUpTo);
+            if (route && route->reads) {
+                Commit(pending, skippedUpTo);
+                if (options_.reader) {
+                    HandOver(m);
+                    continue;
+                }
+            }
             int losses = 0;
+            int conflicts = 0;
             bool skipped = false;
             for (;;) {
                 try {
@@ -220,6 +232,25 @@ void TLodemereWorkThread::DrainQueue() {
                     }
                     HandleGuarded(m, c.answered);
                     break;
+                } catch (const Conflict& conflict) {
+                    // Another connection's work (another companion on the same server) stood in the way.
+                    // What this burst did so far is committed, so that one's wait on it ends; then this
+                    // message runs again in a new transaction, which sees that one's work.
+                    if (++conflicts > kConflictTries) {
+                        ++failed_;
+                        const std::string line = "Message " + std::to_string(m.Code) + " from " +
+                                                 std::to_string(m.Sender) + " failed: another connection's work " +
+                                                 "stood in its way " + std::to_string(kConflictTries) +
+                                                 " times: " + conflict.what;
+                        Activity(line);
+                        WorkLog(line);
+                        break;
+                    }
+                    ++conflicts_;
+                    Commit(pending, skippedUpTo);
+                    // Even with nothing stored, the transaction is ended: the other waits for its end.
+                    if (dm_->InBurst()) dm_->CommitBurst();
+                    ConflictPause(conflicts);
                 } catch (const ConnectionLost&) {
                     if (++losses > 3) {
                         ++failed_;
@@ -279,12 +310,23 @@ std::vector<TJournalEntry> TLodemereWorkThread::TakeCarried() {
     return entries;
 }
 
+// A read goes to the reader with its sender's window; when too many wait there it is answered at once.
+void TLodemereWorkThread::HandOver(const TMsgInfo& m) {
+    ++handled_;
+    if (options_.reader->Post(m, state_.senders.Caption(m.Sender))) return;
+    TWorkOutbox out;
+    TWorkContext w(m, *dm_, verbage_, state_, watchdog_, clock_, out);
+    AnswerUnread(w, "the companion is busy with " + std::to_string(options_.reader->Waiting()) +
+                        " other views and searches; ask again in a moment");
+    Flush(out);
+}
+
 void TLodemereWorkThread::Dispatch(const TMsgInfo& m, TWorkOutbox& out) {
     TWorkContext w(m, *dm_, verbage_, state_, watchdog_, clock_, out);
     w.Log("Activity: " + state_.currentToon);
     const TWorkRoute* route = WorkRouteOf(m.Code);
     if (route) route->handle(w);
-    if (!route || route->logsText) w.Log(m.Text);
+    if (!route || route->logsText) w.LogText();
 }
 
 void TLodemereWorkThread::HandleGuarded(const TMsgInfo& m, bool replay) {
@@ -307,6 +349,8 @@ void TLodemereWorkThread::HandleGuarded(const TMsgInfo& m, bool replay) {
             if (!dm_->Connected()) throw ConnectionLost{};
             throw;
         }
+        // Run again by the caller once the other transaction has ended; nothing of it stands meanwhile.
+        if (dm_->MetOthersWork(e)) throw Conflict{e.what()};
         if (replay) return;
         ++failed_;
         const std::string line = "Message " + std::to_string(m.Code) + " from " + std::to_string(m.Sender) + " (" +
@@ -319,15 +363,31 @@ void TLodemereWorkThread::HandleGuarded(const TMsgInfo& m, bool replay) {
 }
 
 void TLodemereWorkThread::Replay(std::vector<TMsgInfo>& pending) {
-    for (int attempt = 0;; ++attempt) {
+    for (int attempt = 0, conflicts = 0;; ++attempt) {
         try {
             for (const auto& p : pending) HandleGuarded(p, true);
             return;
         } catch (const ConnectionLost&) {
             if (attempt >= 3) throw db::FbError("the database connection was lost while running the burst again");
             Reconnect();
+        } catch (const Conflict&) {
+            // None of it is committed yet: it all goes back, and runs again after a pause.
+            if (++conflicts > kConflictTries)
+                throw db::FbError("another connection's work stood in the way each time the burst ran again");
+            ++conflicts_;
+            dm_->RollbackBurst();
+            ConflictPause(conflicts);
         }
     }
+}
+
+void TLodemereWorkThread::ConflictPause(int tries) {
+    // Growing and uneven, so two companions that met do not meet again at once; a stop ends it early.
+    thread_local std::minstd_rand random{std::random_device{}()};
+    const int most = std::min(1000, 10 << std::min(tries, 7));
+    const auto pause = std::chrono::milliseconds(most / 2 + static_cast<int>(random() % static_cast<unsigned>(most / 2 + 1)));
+    std::unique_lock lock(mutex_);
+    wake_.wait_for(lock, pause, [this] { return abort_; });
 }
 
 void TLodemereWorkThread::Commit(std::vector<TMsgInfo>& pending, std::uint64_t& alsoStored) {

@@ -2,14 +2,17 @@
 // The work thread: drains the channel's queue in bursts, turns every message into database work on a
 // connection of its own (TDMFBThread), hands the answers to the reply sender and writes activity lines for
 // the main window. Between bursts it waits until the main thread's timer (or an arriving message) wakes
-// it. What each code does is in the handlers of WorkRoutes.h; this class runs them.
+// it. What each code does is in the handlers of WorkRoutes.h; this class runs them, except the reads
+// (views, searches, reports), which it hands to the reader in their turn.
 //
 // A burst runs in one transaction with a savepoint per message: a message that fails is undone alone and
 // logged with its code and sender, and the burst goes on. Each commit also writes the receive journal's
 // stored mark, and once committed the journal is told, so a message is stored exactly once however the
 // companion ends. When the connection is lost the thread connects again and runs the messages of the
 // uncommitted part of the burst again, answers held back, so none is dropped; while the database cannot be
-// reached they wait, in order, for the next burst.
+// reached they wait, in order, for the next burst. A message that meets another connection's work (a
+// second companion on the same database server) is undone, the burst so far committed, and the message
+// run again after a short pause.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "companion/core/DMFBThread.h"
+#include "companion/core/ReaderThread.h"
 #include "companion/core/ReceiveJournal.h"
 #include "companion/core/ReplySender.h"
 #include "companion/core/WorkContext.h"
@@ -49,6 +53,7 @@ public:
         TQueryLimits limits;             // views, searches and reports
         TReceiveJournal* journal = nullptr; // told what each commit stored; null: no journal
         TReplySender* replies = nullptr;    // null: answers are sent from the work thread itself
+        TReaderThread* reader = nullptr;    // views, searches, reports; null: they run on this thread
     };
 
     TLodemereWorkThread(Options options, shared::TLodemereMsgClass& msgClass, const platform::Clock& clock);
@@ -90,6 +95,8 @@ public:
     std::uint64_t Handled() const { return handled_.load(); }
     std::uint64_t Failed() const { return failed_.load(); }
     std::uint64_t Commits() const { return commits_.load(); }
+    // Messages (or bursts) run again because another connection's work stood in their way.
+    std::uint64_t Conflicts() const { return conflicts_.load(); }
 
     // True while messages wait for the database to come back (or to be recovered).
     bool HasCarried() const;
@@ -101,6 +108,11 @@ public:
 
 private:
     struct ConnectionLost {};
+    struct Conflict {
+        std::string what;
+    };
+    // A message met another connection's work this many times in a row: it is given up and logged.
+    static constexpr int kConflictTries = 10;
     struct Carried {
         shared::TMsgInfo message;
         bool answered = false;   // its answers went out already (or belong to an earlier run)
@@ -109,9 +121,11 @@ private:
 
     void Execute();
     void Dispatch(const shared::TMsgInfo& m, TWorkOutbox& out);
+    void HandOver(const shared::TMsgInfo& m);
     void HandleGuarded(const shared::TMsgInfo& m, bool replay);
     void Commit(std::vector<shared::TMsgInfo>& pending, std::uint64_t& alsoStored);
     void Reconnect();
+    void ConflictPause(int tries);
     void Replay(std::vector<shared::TMsgInfo>& pending);
     void Flush(TWorkOutbox& out);
     bool SkipStored(const Carried& c);
@@ -141,7 +155,7 @@ private:
     std::thread thread_;
     std::atomic<bool> suspended_{false};
     std::atomic<bool> running_{false};
-    std::atomic<std::uint64_t> handled_{0}, failed_{0}, commits_{0};
+    std::atomic<std::uint64_t> handled_{0}, failed_{0}, commits_{0}, conflicts_{0};
 };
 
 } // namespace lodemere

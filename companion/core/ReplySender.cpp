@@ -2,16 +2,21 @@
 
 namespace lodemere {
 
+namespace {
+// A lane sends at most this many answers of one window before it lets the next waiting window go first.
+constexpr size_t kTurn = 16;
+} // namespace
+
 TReplySender::TReplySender(shared::TLodemereMsgClass& channel, size_t maxQueuedPerWindow,
-                           std::chrono::milliseconds idleEnd)
-    : channel_(channel), maxQueued_(maxQueuedPerWindow), idleEnd_(idleEnd) {}
+                           std::chrono::milliseconds idleEnd, size_t maxLanes)
+    : channel_(channel), maxQueued_(maxQueuedPerWindow), idleEnd_(idleEnd), maxLanes_(maxLanes < 1 ? 1 : maxLanes) {}
 
 TReplySender::~TReplySender() {
     Stop(std::chrono::milliseconds(0));
     std::vector<std::thread> threads;
     {
         std::lock_guard lock(mutex_);
-        for (auto& [caption, lane] : lanes_) threads.push_back(std::move(lane->thread));
+        for (auto& lane : lanes_) threads.push_back(std::move(lane->thread));
     }
     for (auto& t : threads)
         if (t.joinable()) t.join();
@@ -21,48 +26,76 @@ void TReplySender::Post(const std::string& caption, shared::TMessage message) {
     std::lock_guard lock(mutex_);
     if (stopping_) return;
     JoinEnded();
-    auto& lane = lanes_[caption];
-    if (!lane) lane = std::make_unique<Lane>();
-    if (lane->queue.size() >= maxQueued_) {
-        lane->queue.pop_front();
-        if (lane->dropped++ == 0)
+    Window& w = windows_[caption];
+    if (w.queue.size() >= maxQueued_) {
+        w.queue.pop_front();
+        if (w.dropped++ == 0)
             notes_.push_back("Answers to \"" + caption + "\" are dropped: it has not taken the last " +
                              std::to_string(maxQueued_));
     }
-    lane->queue.push_back(std::move(message));
-    if (!lane->thread.joinable()) {
+    w.queue.push_back(std::move(message));
+    if (w.serving || w.waiting) return; // its lane, or the lane that takes it, sends it
+    w.waiting = true;
+    ready_.push_back(caption);
+    if (ready_.size() > idleLanes_ && lanes_.size() < maxLanes_) {
+        auto lane = std::make_unique<Lane>();
         Lane* l = lane.get();
-        lane->thread = std::thread([this, caption, l] { Run(caption, l); });
+        lanes_.push_back(std::move(lane));
+        peakLanes_ = std::max(peakLanes_, lanes_.size());
+        l->thread = std::thread([this, l] { Run(l); });
+        return;
     }
-    changed_.notify_all();
+    work_.notify_one();
 }
 
-void TReplySender::Run(const std::string& caption, Lane* lane) {
+void TReplySender::Run(Lane* lane) {
     std::unique_lock lock(mutex_);
     for (;;) {
-        if (!changed_.wait_for(lock, idleEnd_, [&] { return stopping_ || !lane->queue.empty(); })) break;
-        if (lane->queue.empty()) break; // stopping with nothing left
-        shared::TMessage message = std::move(lane->queue.front());
-        lane->queue.pop_front();
-        lane->sending = true;
-        lock.unlock();
-        channel_.SendToPlugin(caption, message);
-        lock.lock();
-        lane->sending = false;
-        changed_.notify_all();
-        if (lane->queue.empty() && lane->dropped > 0) {
-            notes_.push_back(std::to_string(lane->dropped) + " answers to \"" + caption + "\" were dropped");
-            lane->dropped = 0;
-        }
+        ++idleLanes_;
+        work_.wait_for(lock, idleEnd_, [&] { return stopping_ || !ready_.empty(); });
+        --idleLanes_;
+        if (ready_.empty()) break; // idle for a while, or stopping with nothing left
+        std::string caption = std::move(ready_.front());
+        ready_.pop_front();
+        Serve(lock, caption);
     }
     lane->ended = true;
     changed_.notify_all();
 }
 
+// Under the lock: sends up to a turn of the window's answers, unlocking around each send. A window with
+// more goes to the back of the line.
+void TReplySender::Serve(std::unique_lock<std::mutex>& lock, const std::string& caption) {
+    const auto it = windows_.find(caption);
+    if (it == windows_.end()) return;
+    Window& w = it->second; // a map's entries stay put; only the lane serving a window erases it
+    w.waiting = false;
+    w.serving = true;
+    for (size_t sent = 0; sent < kTurn && !w.queue.empty(); ++sent) {
+        shared::TMessage message = std::move(w.queue.front());
+        w.queue.pop_front();
+        lock.unlock();
+        channel_.SendToPlugin(caption, message);
+        lock.lock();
+    }
+    w.serving = false;
+    if (w.queue.empty() && w.dropped > 0) {
+        notes_.push_back(std::to_string(w.dropped) + " answers to \"" + caption + "\" were dropped");
+        w.dropped = 0;
+    }
+    if (w.queue.empty()) {
+        windows_.erase(it);
+    } else {
+        w.waiting = true;
+        ready_.push_back(caption);
+    }
+    changed_.notify_all();
+}
+
 void TReplySender::JoinEnded() {
     for (auto it = lanes_.begin(); it != lanes_.end();) {
-        if (it->second->ended && it->second->queue.empty()) {
-            if (it->second->thread.joinable()) it->second->thread.join();
+        if ((*it)->ended) {
+            if ((*it)->thread.joinable()) (*it)->thread.join();
             it = lanes_.erase(it);
         } else {
             ++it;
@@ -72,22 +105,21 @@ void TReplySender::JoinEnded() {
 
 bool TReplySender::Stop(std::chrono::milliseconds wait) {
     std::unique_lock lock(mutex_);
-    const bool sent = changed_.wait_for(lock, wait, [this] {
-        for (const auto& [caption, lane] : lanes_)
-            if (!lane->queue.empty() || lane->sending) return false;
-        return true;
-    });
+    const bool sent = changed_.wait_for(lock, wait, [this] { return windows_.empty(); });
     stopping_ = true;
-    for (auto& [caption, lane] : lanes_) lane->queue.clear();
-    changed_.notify_all();
+    for (auto it = windows_.begin(); it != windows_.end();) {
+        // A window in a send stays until its lane is back; the rest of its answers go.
+        it->second.queue.clear();
+        it = it->second.serving ? std::next(it) : windows_.erase(it);
+    }
+    ready_.clear();
+    work_.notify_all();
     return sent;
 }
 
 bool TReplySender::Idle() const {
     std::lock_guard lock(mutex_);
-    for (const auto& [caption, lane] : lanes_)
-        if (!lane->queue.empty() || lane->sending) return false;
-    return true;
+    return windows_.empty();
 }
 
 std::vector<std::string> TReplySender::TakeNotes() {
@@ -95,6 +127,18 @@ std::vector<std::string> TReplySender::TakeNotes() {
     std::vector<std::string> notes;
     notes.swap(notes_);
     return notes;
+}
+
+size_t TReplySender::Lanes() const {
+    std::lock_guard lock(mutex_);
+    size_t running = 0;
+    for (const auto& lane : lanes_) running += lane->ended ? 0 : 1;
+    return running;
+}
+
+size_t TReplySender::PeakLanes() const {
+    std::lock_guard lock(mutex_);
+    return peakLanes_;
 }
 
 } // namespace lodemere

@@ -1,12 +1,15 @@
 #pragma once
-// Sends the work thread's answers to the plugins from threads of their own: one lane per plugin window,
-// each sending its answers in order. A plugin that does not take its messages (a stopped game client)
-// delays only its own answers, never the storing nor another plugin's answers. A lane keeps at most a
-// bound of answers; past it the oldest are dropped and logged. A lane with nothing to send for a while ends.
+// Sends the work thread's answers to the plugins from threads of their own. Each plugin window has its
+// queue, sent in order by one lane (a thread) at a time; a lane takes the next window that has answers
+// when it is done with one, so a plugin that does not take its messages (a stopped game client) delays
+// only its own answers, never the storing nor another plugin's answers. There are at most a bound of
+// lanes, a lane with nothing to send for a while ends, and an answer wakes one lane only. A window keeps
+// at most a bound of answers; past it the oldest are dropped and logged.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,7 +24,7 @@ namespace lodemere {
 class TReplySender {
 public:
     explicit TReplySender(shared::TLodemereMsgClass& channel, size_t maxQueuedPerWindow = 1000,
-                          std::chrono::milliseconds idleEnd = std::chrono::seconds(30));
+                          std::chrono::milliseconds idleEnd = std::chrono::seconds(30), size_t maxLanes = 16);
     // Stop(0): answers not sent yet are dropped; a send in progress is waited for.
     ~TReplySender();
     TReplySender(const TReplySender&) = delete;
@@ -35,24 +38,37 @@ public:
     bool Idle() const;
     // Lines about dropped answers since the last call.
     std::vector<std::string> TakeNotes();
+    // The lanes running now, and the most that ever ran at once.
+    size_t Lanes() const;
+    size_t PeakLanes() const;
 
 private:
-    struct Lane {
+    struct Window {
         std::deque<shared::TMessage> queue;
-        bool sending = false;
-        bool ended = false;
+        bool waiting = false; // listed in ready_
+        bool serving = false; // a lane sends its answers
         std::uint64_t dropped = 0;
-        std::thread thread;
     };
-    void Run(const std::string& caption, Lane* lane);
+    struct Lane {
+        std::thread thread;
+        bool ended = false;
+    };
+    void Run(Lane* lane);
+    void Serve(std::unique_lock<std::mutex>& lock, const std::string& caption);
     void JoinEnded(); // under mutex_: joins lanes whose threads have ended and forgets them
 
     shared::TLodemereMsgClass& channel_;
     const size_t maxQueued_;
     const std::chrono::milliseconds idleEnd_;
+    const size_t maxLanes_;
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    std::map<std::string, std::unique_ptr<Lane>> lanes_;
+    std::condition_variable work_;    // an idle lane waits here for a window with answers
+    std::condition_variable changed_; // Stop waits here for the queues to empty
+    std::map<std::string, Window> windows_; // only windows with answers queued or being sent
+    std::deque<std::string> ready_;         // windows with answers and no lane, in the order they got them
+    std::list<std::unique_ptr<Lane>> lanes_;
+    size_t idleLanes_ = 0;
+    size_t peakLanes_ = 0;
     std::vector<std::string> notes_;
     bool stopping_ = false;
 };

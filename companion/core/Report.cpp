@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <map>
 
 #include "companion/core/db/FbCursor.h"
@@ -10,6 +11,7 @@
 #include "platform/Clock.h"
 #include "shared/LodemereMsgClass.h"
 #include "shared/MessageCatalogue.h"
+#include "shared/NumberFormat.h"
 #include "shared/TextHelpers.h"
 
 namespace lodemere {
@@ -80,22 +82,62 @@ std::vector<std::string> DatabaseReport(TCompanionSettings& settings) {
     }
 }
 
-std::optional<std::vector<std::string>> AskRunningCompanion(platform::MessageTransport& transport,
-                                                            std::chrono::milliseconds wait) {
-    if (!transport.WindowExists(shared::kCompanionWindowTitle)) return std::nullopt;
+TAskedReport AskRunningCompanion(platform::MessageTransport& transport, std::chrono::milliseconds stall,
+                                 const std::function<void(const std::string&)>& progress) {
+    using Clock = std::chrono::steady_clock;
+    TAskedReport result;
+    if (!transport.WindowExists(shared::kCompanionWindowTitle)) return result;
     shared::TLodemereMsgClass channel(transport, platform::RealClock::Instance());
     channel.SetEnabled(true);
     const std::string title = kReportWindowPrefix + std::to_string(::getpid());
     auto window = channel.OpenEndpoint(title);
-    if (!window || !channel.SendToTitle(shared::kCompanionWindowTitle, kReportCode, title)) return std::nullopt;
-    const auto until = std::chrono::steady_clock::now() + wait;
+    // Refused (its receive journal is full, say) or gone between the two looks.
+    const auto notTaken = [&] {
+        if (transport.WindowExists(shared::kCompanionWindowTitle)) result.outcome = TAskedReport::Outcome::Busy;
+        return result;
+    };
+    if (!window || !channel.SendToTitle(shared::kCompanionWindowTitle, kReportCode, title)) return notTaken();
+    // The report waits behind what was sent before it; the companion says how many messages are queued,
+    // and the wait goes on as long as that number goes down.
+    auto lastProgress = Clock::now();
+    auto nextAsk = lastProgress;
+    auto lastShown = lastProgress - std::chrono::hours(1);
+    size_t fewest = SIZE_MAX, shown = 0;
     shared::TMsgInfo answer;
-    while (std::chrono::steady_clock::now() < until) {
-        if (!channel.WaitForMessage(std::chrono::milliseconds(100))) continue;
-        while (channel.Pop(answer))
-            if (answer.Code == kReportCode) return shared::ParseLines(answer.Text);
+    for (;;) {
+        const auto now = Clock::now();
+        if (now >= nextAsk) {
+            if (!channel.SendToTitle(shared::kCompanionWindowTitle, kReportProgressCode, title) &&
+                !transport.WindowExists(shared::kCompanionWindowTitle))
+                return TAskedReport{}; // it has stopped: the database is free to read
+            nextAsk = now + std::chrono::seconds(1);
+        }
+        channel.WaitForMessage(std::chrono::milliseconds(200));
+        while (channel.Pop(answer)) {
+            if (answer.Code == kReportCode) {
+                result.outcome = TAskedReport::Outcome::Answered;
+                result.lines = shared::ParseLines(answer.Text);
+                return result;
+            }
+            if (answer.Code != kReportProgressCode) continue;
+            const size_t queued = static_cast<size_t>(shared::IntOrDefault(answer.Text, 0));
+            result.queued = queued;
+            if (queued < fewest) {
+                fewest = queued;
+                lastProgress = Clock::now();
+            }
+            if (progress && queued > 0 && queued != shown && Clock::now() - lastShown >= std::chrono::seconds(2)) {
+                progress("Waiting for the running Lodemere: " + std::to_string(queued) +
+                         " messages to store before the report.");
+                shown = queued;
+                lastShown = Clock::now();
+            }
+        }
+        if (Clock::now() - lastProgress > stall) {
+            result.outcome = TAskedReport::Outcome::Busy;
+            return result;
+        }
     }
-    return std::nullopt;
 }
 
 } // namespace lodemere

@@ -1,13 +1,15 @@
-// The work thread's handlers that read for an asker: a plugin's saved view or search (24), and the
-// report "lodemere --report" asks of a running companion. Each read runs under the time limit: past it
-// the statement is cancelled and the asker gets an answer that says so, and the storing goes on. A
-// plugin's answer holds at most the row cap of items, and says when there were more.
+// The handlers that read for an asker: a plugin's saved view or search (24), and the report
+// "lodemere --report" asks of a running companion. They run on the reader (ReaderThread.h), each in a
+// read-only transaction of its own and under the time limit: past it the statement is cancelled and the
+// asker gets an answer that says so. A plugin's answer holds at most the row cap of items, and says when
+// there were more; one that cannot be given says why.
 #include <chrono>
 
 #include "companion/core/InventorySearch.h"
 #include "companion/core/Report.h"
 #include "companion/core/WorkRoutes.h"
 #include "companion/core/db/FbError.h"
+#include "companion/core/db/FbTransaction.h"
 #include "shared/TextHelpers.h"
 
 namespace lodemere {
@@ -41,7 +43,8 @@ void Search(TWorkContext& w) {
             found = search.RunView(s->Server, s->Toon, request, true);
             what = "ViewHot " + s->Toon + " " + request;
         } else {
-            found = search.RunSearch(w.dm.Tx(), s->Server, s->Request);
+            db::FbTransaction tx(w.dm.Connection(), db::TxMode::ReadOnly);
+            found = search.RunSearch(tx, s->Server, s->Request);
             what = "Search " + s->Toon + " " + s->Request;
         }
     }
@@ -54,7 +57,15 @@ void Search(TWorkContext& w) {
         w.Reply(shared::BuildSearchResult({Notice(text)}));
         return;
     }
-    if (!search.Problem().empty()) w.Log("  " + search.Problem());
+    if (!search.Problem().empty()) {
+        // A view that is unknown, refused or fails is answered with the reason, never with an empty list
+        // the player would take for "nothing found".
+        const std::string text = (what.rfind("Search", 0) == 0 ? "The search" : "The view " + request) +
+                                 " could not run: " + search.Problem();
+        w.Log("  " + search.Problem());
+        w.Reply(shared::BuildSearchResult({Notice(text)}));
+        return;
+    }
     if (search.Truncated()) {
         const std::string text = "Only the first " + std::to_string(limits.rowCap) + " items are shown.";
         w.Log("  " + text);
@@ -82,6 +93,21 @@ void Report(TWorkContext& w) {
 }
 
 } // namespace
+
+void AnswerUnread(TWorkContext& w, const std::string& reason) {
+    if (w.message.Code == kReportCode) {
+        if (w.message.Text.rfind(kReportWindowPrefix, 0) == 0)
+            w.ReplyTo(w.message.Text, shared::BuildLinesMessage(kReportCode, {"Unable to read the database: " + reason}));
+        return;
+    }
+    const auto s = shared::ParseSearchRequest(w.message.Text);
+    if (!s || shared::IsBlank(s->Toon)) return;
+    std::string request = s->Request;
+    const bool view = shared::CutPrefix("View ", request) || shared::CutPrefix("ViewHot ", request);
+    const std::string text = (view ? "The view " + request : std::string("The search")) + " could not run: " + reason;
+    w.Log("  " + text);
+    w.Reply(shared::BuildSearchResult({Notice(text)}));
+}
 
 std::vector<TWorkRoute> ViewRoutes() {
     return {

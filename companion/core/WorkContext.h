@@ -14,6 +14,7 @@
 
 #include "companion/core/DMFBThread.h"
 #include "companion/core/WorkOptions.h"
+#include "companion/core/WorkTexts.h"
 #include "companion/core/db/FbWatchdog.h"
 #include "plugin/items/VerbageClass.h"
 #include "platform/Clock.h"
@@ -64,8 +65,10 @@ public:
     void Reply(const shared::TMessage& m) { out_.replies.emplace_back(state.senders.Caption(message.Sender), m); }
     // An answer to a window by its title.
     void ReplyTo(const std::string& title, const shared::TMessage& m) { out_.replies.emplace_back(title, m); }
-    // A line for the main window's activity log.
-    void Log(const std::string& line) { out_.activity.push_back(line); }
+    // A line for the main window's activity log (a very long one is cut).
+    void Log(const std::string& line) { out_.activity.push_back(CutForLog(line, kLogLineBytes)); }
+    // The received text for the log, cut to what a reader can use.
+    void LogText() { Log(CutForLog(message.Text)); }
     TWorkOptions Options() const { return state.options ? state.options() : TWorkOptions{}; }
 
 private:

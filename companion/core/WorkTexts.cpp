@@ -139,4 +139,9 @@ TAugmentationDump ReadAugmentationDump(const std::vector<std::string>& lines, co
     return dump;
 }
 
+std::string CutForLog(std::string_view text, size_t limit) {
+    if (text.size() <= limit) return std::string(text);
+    return std::string(text.substr(0, limit)) + " ... (" + std::to_string(text.size()) + " bytes)";
+}
+
 } // namespace lodemere

@@ -100,6 +100,7 @@ TEST(CompanionCore, NoServerShowsTheConfigurationAndASuccessfulSetStartsBothThre
     EXPECT_EQ(c.core->Caption(), "Lodemere not Connected");
     EXPECT_EQ(c.configurationShown, 1);
     EXPECT_TRUE(Contains(c.messages, TDMFB::kUnableToConnect));
+    // Without a login for the server there is nothing to try again with: it waits for "Set".
     EXPECT_FALSE(c.core->TimerActive());
     EXPECT_FALSE(transport.WindowExists(shared::kCompanionWindowTitle));
 
@@ -163,6 +164,108 @@ TEST(CompanionCore, ShowActivityKeepsTheNewestThousandLinesAndTheLastStatus) {
     EXPECT_EQ(memo.back(), "*Toon Switch");
     EXPECT_EQ(c.core->ActivityStatus().substr(0, 20), "Activity: 0 Srv-Bob ");
     EXPECT_EQ(info, std::vector<std::string>{"Toon Switch"});
+}
+
+// Character messages of many megabytes must not fill the memory through the log: a long line is cut, and
+// the memo keeps at most a bound of bytes besides its thousand lines.
+TEST(CompanionCore, TheMemoIsBoundedByBytesAndCutsLongLines) {
+    testsupport::TempDir dir;
+    platform::InProcessTransport transport;
+    Core c(dir.Path() / "home", transport);
+    c.core->ShowActivity({std::string(10u << 20, 'x')});
+    ASSERT_EQ(c.core->Memo().size(), 1u);
+    EXPECT_LE(c.core->Memo().back().size(), 4200u);
+    EXPECT_NE(c.core->Memo().back().find("(10485760 bytes)"), std::string::npos);
+    c.core->ShowActivity(std::vector<std::string>(900, std::string(3000, 'y')));
+    size_t bytes = 0;
+    for (const auto& line : c.core->Memo()) bytes += line.size();
+    EXPECT_LE(bytes, TCompanionCore::kMemoBytes);
+    EXPECT_EQ(c.core->Memo().back(), std::string(3000, 'y'));
+}
+
+// The database cannot be read at the first tick (a damaged file): the companion tries again and stores
+// once it can; a companion that finds another one serving the plugins stops instead, with exit code 1.
+TEST(CompanionCore, TheFirstConnectionIsTriedAgainAndAnotherCompanionStopsIt) {
+    testsupport::TempDir dir;
+    platform::InProcessTransport transport;
+    const std::string db = dir.File("AsheronCall.FDB");
+    testsupport::WriteAll(db, "not a database");
+    Core c(dir.Path() / "home", transport, db);
+    ASSERT_TRUE(c.core->Start());
+    c.core->Tick();
+    EXPECT_EQ(c.core->GetState(), TCompanionCore::State::NotConnected);
+    EXPECT_TRUE(c.core->TimerActive());
+    c.core->Tick();
+    const std::vector<std::string> memo(c.core->Memo().begin(), c.core->Memo().end());
+    EXPECT_TRUE(Contains(memo, "trying again in 1 s"));
+    EXPECT_TRUE(Contains(memo, "trying again in 2 s"));
+    EXPECT_EQ(c.configurationShown, 1) << "shown once, not at every try";
+    std::filesystem::remove(db);
+    MakeCompanionDatabase(db);
+    c.core->Tick();
+    EXPECT_EQ(c.core->GetState(), TCompanionCore::State::Connected);
+    EXPECT_TRUE(transport.WindowExists(shared::kCompanionWindowTitle));
+    c.Close();
+
+    // Both pass the check at start; the other one opens the window first.
+    Core late(dir.Path() / "home", transport, db);
+    int closeAsked = 0;
+    QObject::connect(late.core.get(), &TCompanionCore::CloseRequested, [&] { ++closeAsked; });
+    ASSERT_TRUE(late.core->Start());
+    shared::TLodemereMsgClass other(transport, platform::RealClock::Instance());
+    auto window = other.OpenEndpoint(shared::kCompanionWindowTitle);
+    ASSERT_NE(window, nullptr);
+    late.core->Tick();
+    EXPECT_EQ(late.core->ExitCode(), 1);
+    EXPECT_EQ(closeAsked, 1);
+    EXPECT_TRUE(Contains(late.messages, "Another Lodemere is already running"));
+    late.Close();
+    window->Close();
+}
+
+// "Set" with a text that cannot be connected to keeps the database the companion had: still connected,
+// still storing, and the next start uses it.
+TEST(CompanionCore, AFailedSetKeepsTheDatabaseItHad) {
+    testsupport::TempDir dir;
+    platform::InProcessTransport transport;
+    const std::string db = dir.File("AsheronCall.FDB");
+    MakeCompanionDatabase(db);
+    const auto home = dir.Path() / "home";
+    Core c(home, transport, db);
+    ASSERT_TRUE(c.core->Start());
+    c.core->Tick();
+    ASSERT_EQ(c.core->GetState(), TCompanionCore::State::Connected);
+    EXPECT_FALSE(c.core->SetDatabase(dir.File("missing/AsheronCall.FDB")));
+    EXPECT_TRUE(Contains(c.messages, "Not able to connect."));
+    EXPECT_TRUE(c.core->Connected());
+    EXPECT_TRUE(c.core->DataModule().Connected());
+    EXPECT_EQ(c.core->Caption(), "Lodemere");
+    EXPECT_EQ(c.core->DataBaseName(), db);
+    EXPECT_EQ(TCompanionSettings(home).DataBaseName(), db);
+    PluginStandIn plugin(transport, "Srv", "Alice", 42);
+    shared::TLodemereMsgClass pluginChannel(transport, platform::RealClock::Instance(), 42);
+    pluginChannel.SetEnabled(true);
+    pluginChannel.Send(shared::BuildHeartbeat(plugin.Caption()));
+    pluginChannel.Send(shared::BuildItemSeen(Item("Srv", "Alice", "1")));
+    pluginChannel.Send(shared::BuildItemCountRequest("Srv-Alice"));
+    EXPECT_TRUE(testsupport::WaitFor([&] {
+        c.core->Tick();
+        return plugin.TextsOf(shared::ToPlugin::ItemCount) == std::vector<std::string>{"1"};
+    }));
+    c.Close();
+}
+
+// Every folder the home needs is made, and one that cannot be is named (a later one does not hide it).
+TEST(CompanionCore, AFolderThatCannotBeMadeIsNamed) {
+    testsupport::TempDir dir;
+    platform::InProcessTransport transport;
+    const auto home = dir.Path() / "home";
+    std::filesystem::create_directories(home);
+    testsupport::WriteAll((home / "Exports").string(), "a file where the folder goes");
+    Core c(home, transport);
+    EXPECT_FALSE(c.core->Start());
+    ASSERT_EQ(c.messages.size(), 1u);
+    EXPECT_NE(c.messages[0].find((home / "Exports").string()), std::string::npos) << c.messages[0];
 }
 
 } // namespace

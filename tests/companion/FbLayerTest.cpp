@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "companion/core/db/FbCursor.h"
 #include "companion/core/db/FbError.h"
 #include "companion/core/db/FbStatement.h"
@@ -145,6 +148,58 @@ TEST(FbTransaction, ReadOnlyRefusesWritesAndScopeEndRollsBack) {
     FbCursor cur = sel.Open();
     ASSERT_TRUE(cur.Next());
     EXPECT_EQ(cur.Int64(size_t{0}), 1);
+}
+
+// What two companions storing into one database rely on: a key that an open transaction added (and
+// removed again) holds another connection's insert of it until that transaction ends, an update of a row
+// another transaction changed fails as a conflict once that one commits, and a bounded wait ends as a
+// conflict while the other still holds the row.
+TEST(FbTransaction, ConcurrentWritersWaitAndConflictsAreTold) {
+    dbtest::TempDatabase db;
+    db.Connection().ExecuteImmediate("CREATE TABLE K (KEYTEXT VARCHAR(20) NOT NULL, N INTEGER)");
+    db.Connection().ExecuteImmediate("CREATE UNIQUE INDEX K_IDX ON K (KEYTEXT)");
+    db.Connection().ExecuteImmediate("INSERT INTO K (KEYTEXT, N) VALUES ('row', 0)");
+    FbConnection inserter, updater;
+    inserter.Open(db.Path(), dbtest::EmbeddedCredentials());
+    updater.Open(db.Path(), dbtest::EmbeddedCredentials());
+    FbTransaction holder(db.Connection());
+    holder.Execute("INSERT INTO K (KEYTEXT) VALUES ('x')");
+    holder.Execute("DELETE FROM K WHERE KEYTEXT = 'x'");
+    holder.Execute("UPDATE K SET N = 1 WHERE KEYTEXT = 'row'");
+    {
+        FbConnection bounded;
+        bounded.Open(db.Path(), dbtest::EmbeddedCredentials());
+        FbTransaction tx(bounded, TxMode::ReadWrite, 1);
+        try {
+            tx.Execute("UPDATE K SET N = 3 WHERE KEYTEXT = 'row'");
+            ADD_FAILURE() << "the update did not wait for the holder";
+        } catch (const FbError& e) {
+            EXPECT_TRUE(e.IsConflict()) << e.what();
+        }
+    }
+    std::atomic<bool> inserted{false}, updated{false};
+    std::string updateError;
+    std::thread insert([&] {
+        FbTransaction tx(inserter);
+        tx.Execute("INSERT INTO K (KEYTEXT) VALUES ('x')");
+        inserted = true;
+        tx.Commit();
+    });
+    std::thread update([&] {
+        FbTransaction tx(updater);
+        try {
+            tx.Execute("UPDATE K SET N = 2 WHERE KEYTEXT = 'row'");
+        } catch (const FbError& e) {
+            updateError = e.IsConflict() ? "conflict" : e.what();
+        }
+        updated = true;
+    });
+    EXPECT_FALSE(testsupport::WaitFor([&] { return inserted || updated; }, std::chrono::milliseconds(300)));
+    holder.Commit();
+    insert.join();
+    update.join();
+    EXPECT_TRUE(inserted);
+    EXPECT_EQ(updateError, "conflict");
 }
 
 TEST(ConnectionText, PlainPathsAreLocal) {

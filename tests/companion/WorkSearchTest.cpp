@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "companion/core/LodemereWorkThread.h"
+#include "companion/core/ReaderThread.h"
 #include "companion/core/ViewStore.h"
 #include "shared/MessageCatalogue.h"
 #include "shared/TextHelpers.h"
@@ -92,6 +93,18 @@ protected:
         std::sort(out.begin(), out.end());
         return out;
     }
+    // A view that reads the inventory to the third power for each of 200 seed items: it would read for
+    // hours.
+    void SaveCartesianView() {
+        check.ExecuteImmediate("EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 200) DO BEGIN "
+                               "INSERT INTO INVENTORY (Server, GUID, ItemName) VALUES ('Seed', :i, 'Seed ' || :i); "
+                               "i = i + 1; END END");
+        ASSERT_TRUE(TViewStore(check).SaveView(
+            {"Cartesian",
+             "(exists(select 1 from inventory a, inventory b, inventory c where a.ItemName || b.ItemName || "
+             "c.ItemName = 'none'))\r\n",
+             "", "", ""}));
+    }
     static bool Has(const std::vector<std::string>& lines, const std::string& part) {
         return std::any_of(lines.begin(), lines.end(),
                            [&](const std::string& l) { return l.find(part) != std::string::npos; });
@@ -145,16 +158,20 @@ TEST_F(WorkSearch, ViewAndViewHotRunASavedViewByNameIgnoringCase) {
     EXPECT_EQ(Ask("ViewHot SWORDS O'MINE", &log, "alice"),
               (std::vector<std::string>{"Alice/60/Alice Sword"}));
     EXPECT_TRUE(Has(log, "ViewHot alice SWORDS O'MINE item count=1"));
-    // An unknown view answers an empty list.
-    EXPECT_TRUE(Ask("View no such view", &log).empty());
+    // An unknown view is answered with the reason, in the notice line answer 24 gives.
+    EXPECT_EQ(Ask("View no such view", &log),
+              (std::vector<std::string>{"Lodemere/0/The view no such view could not run: no view named no such view"}));
     EXPECT_TRUE(Has(log, "View Alice no such view item count=0"));
 }
 
-TEST_F(WorkSearch, ARefusedViewAnswersNothingAndSaysWhy) {
+TEST_F(WorkSearch, ARefusedViewIsAnsweredWithTheReason) {
     TViewStore store(check);
     ASSERT_TRUE(store.SaveView({"Bad", "(1=1); delete from inventory\r\n", "", "", ""}));
     std::vector<std::string> log;
-    EXPECT_TRUE(Ask("View Bad", &log).empty());
+    const auto answer = Ask("View Bad", &log);
+    ASSERT_EQ(answer.size(), 1u);
+    EXPECT_EQ(answer[0].rfind("Lodemere/0/The view Bad could not run: ", 0), 0u) << answer[0];
+    EXPECT_NE(answer[0].find("\";\" would end the statement"), std::string::npos) << answer[0];
     EXPECT_TRUE(Has(log, "refused: \";\" would end the statement")) << shared::JoinText(log, "\n");
     EXPECT_EQ(Count(check, "SELECT COUNT(*) FROM INVENTORY"), 5);
     // The next request is answered as usual.
@@ -164,14 +181,7 @@ TEST_F(WorkSearch, ARefusedViewAnswersNothingAndSaysWhy) {
 // A view that would read for hours is cancelled at the time limit from the watchdog's thread: the asker
 // is told, the connection stays usable and the next messages are stored.
 TEST_F(WorkSearch, AViewPastTheTimeLimitIsCancelledAndTheAskerIsTold) {
-    check.ExecuteImmediate("EXECUTE BLOCK AS DECLARE i INTEGER = 0; BEGIN WHILE (i < 200) DO BEGIN "
-                           "INSERT INTO INVENTORY (Server, GUID, ItemName) VALUES ('Seed', :i, 'Seed ' || :i); "
-                           "i = i + 1; END END");
-    ASSERT_TRUE(TViewStore(check).SaveView(
-        {"Cartesian",
-         "(exists(select 1 from inventory a, inventory b, inventory c where a.ItemName || b.ItemName || c.ItemName "
-         "= 'none'))\r\n",
-         "", "", ""}));
+    SaveCartesianView();
     TLodemereWorkThread::Options o;
     o.dataBaseName = dbPath;
     o.credentials = dbtest::EmbeddedCredentials();
@@ -204,6 +214,58 @@ TEST_F(WorkSearch, AViewPastTheTimeLimitIsCancelledAndTheAskerIsTold) {
     ASSERT_TRUE(capped && capped->size() == 3);
     EXPECT_EQ(capped->back().Name, "Only the first 2 items are shown.");
     EXPECT_EQ(work->Failed(), 0u);
+}
+
+// With a reader the work thread hands views over in their turn and stores on: the item sent after three
+// heavy views is counted before any of them is answered, a view past the reader's bound of waiting ones
+// is answered at once that the companion is busy, and the others at their time limit.
+TEST_F(WorkSearch, ViewsRunOnTheReaderWhileStoringGoesOn) {
+    SaveCartesianView();
+    TReaderThread::Options ro;
+    ro.dataBaseName = dbPath;
+    ro.credentials = dbtest::EmbeddedCredentials();
+    ro.home = dir.Path();
+    ro.limits.timeLimit = std::chrono::milliseconds(3000);
+    ro.maxWaiting = 1;
+    TReaderThread reader(ro, channel, platform::RealClock::Instance());
+    reader.Start();
+    TLodemereWorkThread::Options o;
+    o.dataBaseName = dbPath;
+    o.credentials = dbtest::EmbeddedCredentials();
+    o.home = dir.Path();
+    o.reader = &reader;
+    work = std::make_unique<TLodemereWorkThread>(o, channel, platform::RealClock::Instance());
+    std::string error;
+    ASSERT_TRUE(work->ConnectThreadDatabase(error)) << error;
+    Put(kAlice, shared::BuildHeartbeat(alice.Caption()));
+    Drain();
+    alice.Received();
+
+    for (int i = 0; i < 3; ++i) Put(kAlice, shared::BuildSearchRequest({kSrv, "Alice", "View Cartesian"}));
+    Put(kAlice, shared::BuildItemSeen(Named(Item(kSrv, "Alice", "900"), "", "After the views")));
+    Put(kAlice, shared::BuildItemCountRequest(kSrv + "-Alice"));
+    Drain();
+    std::vector<std::string> counts, answers;
+    const auto collect = [&] {
+        for (const auto& m : alice.Received()) {
+            if (m.Code == P::ItemCount) counts.push_back(m.Text);
+            if (m.Code == P::SearchResult) answers.push_back(shared::ParseSearchResult(m.Text)->at(0).Name);
+        }
+    };
+    collect();
+    EXPECT_EQ(counts, std::vector<std::string>{"1"});
+    for (const auto& a : answers) EXPECT_EQ(a.find("took longer"), std::string::npos) << "answered before the count";
+    ASSERT_TRUE(testsupport::WaitFor([&] {
+        collect();
+        return answers.size() == 3;
+    }, std::chrono::seconds(30)));
+    const auto busy = std::count_if(answers.begin(), answers.end(), [](const std::string& a) {
+        return a.rfind("The view Cartesian could not run: the companion is busy", 0) == 0;
+    });
+    EXPECT_GE(busy, 1);
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), "The view took longer than 3 s and was stopped."),
+              3 - busy);
+    EXPECT_EQ(reader.Waiting(), 0u);
 }
 
 TEST_F(WorkSearch, RequestsWithoutARequesterAreNotAnswered) {

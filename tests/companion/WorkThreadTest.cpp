@@ -8,10 +8,12 @@
 #include "companion/core/LodemereWorkThread.h"
 #include "companion/core/ReceiveJournal.h"
 #include "companion/core/ReplySender.h"
+#include "companion/core/WorkTexts.h"
 #include "companion/core/db/FbCursor.h"
 #include "companion/core/db/FbStatement.h"
 #include "companion/core/db/FbTransaction.h"
 #include "shared/MessageCatalogue.h"
+#include "shared/TextHelpers.h"
 #include "tests/companion/support/WorkSupport.h"
 
 using namespace lodemere;
@@ -164,6 +166,28 @@ TEST_F(WorkThread, SlotArithmeticKeepsEachContainerDense) {
     EXPECT_EQ(Slots("5000"), "31: 30:-1 10:0 20:1 13:2 12:3 14:4 15:5 ");
 }
 
+// Another connection (the other companion on a shared server, or the main window) holds the row a message
+// updates: the message's bounded wait ends as a conflict, the burst so far is committed and the message
+// runs again after a pause, until the other has committed; it is stored, not failed.
+TEST_F(WorkThread, AMessageThatMeetsAnotherTransactionsWorkRunsAgain) {
+    Store(Item("Srv", "Alice", "77", "5000", "0", "First"));
+    Drain();
+    db::FbConnection other;
+    other.Open(dbPath, dbtest::EmbeddedCredentials());
+    auto holder = std::make_unique<db::FbTransaction>(other);
+    holder->Execute("UPDATE INVENTORY SET ItemName = 'Held' WHERE GUID = '77'");
+    Store(Item("Srv", "Alice", "77", "5000", "0", "Second"));
+    auto drained = std::async(std::launch::async, [&] { return Drain(); });
+    EXPECT_TRUE(testsupport::WaitFor([&] { return work->Conflicts() > 0; }, std::chrono::seconds(30)));
+    holder->Commit();
+    holder.reset();
+    const auto log = drained.get();
+    EXPECT_EQ(work->Failed(), 0u);
+    EXPECT_FALSE(Has(log, "failed"));
+    EXPECT_EQ(Value(check, "SELECT ItemName FROM INVENTORY WHERE GUID='77'"), "Second");
+    other.Close();
+}
+
 TEST_F(WorkThread, DuplicateRowsAreReplacedByOneAndChestItemsSurviveGone) {
     Store(Item("Srv", "Alice", "77"));
     Drain();
@@ -179,6 +203,11 @@ TEST_F(WorkThread, DuplicateRowsAreReplacedByOneAndChestItemsSurviveGone) {
     EXPECT_EQ(Value(check, "SELECT ItemName FROM INVENTORY WHERE GUID='77'"), "Fresh");
     EXPECT_EQ(Count(check, "SELECT COUNT(*) FROM INVENTORY WHERE GUID='88'"), 1);
     EXPECT_TRUE(Has(log, "Delete for chest item. Ignored. Srv-Alice [88]"));
+    // Handed over: the receiver's plugin reported it first; the giver's "gone" comes later and keeps it.
+    Put(kBob, shared::BuildItemSeen(Item("Srv", "Bob", "77", "7000", "0", "Given")));
+    Put(kAlice, shared::BuildItemGone({"Srv-Alice", "77"}));
+    EXPECT_TRUE(Has(Drain(), "Delete for an item now with Srv-Bob. Ignored. Srv-Alice [77]"));
+    EXPECT_EQ(Value(check, "SELECT InvToonName FROM INVENTORY WHERE GUID='77'"), "Srv-Bob");
     EXPECT_EQ(Count(check, "SELECT COUNT(*) FROM ITEMCOMMENTS WHERE GUID='77'"), 1);
 }
 
@@ -442,6 +471,68 @@ TEST(ReplySender, AWindowThatDoesNotReadDelaysOnlyItsOwnAnswers) {
     const auto notes = sender.TakeNotes();
     ASSERT_FALSE(notes.empty());
     EXPECT_NE(notes[0].find("dropped"), std::string::npos);
+}
+
+// Thousands of plugins say hello at once: their answers go out through a bounded number of threads (the
+// process's threads are counted, so unbounded lanes show however they are made), and every one is sent.
+TEST(ReplySender, ManyWindowsShareABoundedNumberOfLanes) {
+    const auto threads = [] {
+        size_t n = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+        return n;
+    };
+    platform::InProcessTransport transport;
+    shared::TLodemereMsgClass channel(transport, platform::RealClock::Instance());
+    channel.SetEnabled(true);
+    std::atomic<int> got{0};
+    std::vector<std::unique_ptr<platform::ReceiveEndpoint>> windows;
+    for (int i = 0; i < 3000; ++i)
+        windows.push_back(transport.Open("Plimo SQL:Srv-T" + std::to_string(i), [&](uint32_t, uint32_t, std::string) {
+            ++got;
+            return true;
+        }));
+    const size_t before = threads();
+    size_t most = 0;
+    {
+        TReplySender sender(channel);
+        for (int i = 0; i < 3000; ++i) {
+            for (int k = 0; k < 6; ++k) sender.Post("Plimo SQL:Srv-T" + std::to_string(i), {P::AutoScan, "N"});
+            if (i % 100 == 0) most = std::max(most, threads() - before);
+        }
+        most = std::max(most, threads() - before);
+        EXPECT_TRUE(sender.Stop(std::chrono::seconds(30)));
+        EXPECT_LE(sender.PeakLanes(), 16u);
+    }
+    EXPECT_LE(most, 16u) << "threads beside the test's own";
+    EXPECT_EQ(got.load(), 18000);
+}
+
+TEST_F(WorkThread, HugeMessageTextsAreCutInTheLog) {
+    const std::string huge(5u << 20, 'z');
+    Put(kAlice, C::CharacterStats, huge);
+    Put(kAlice, 5, huge); // a code without a handler logs its text
+    const auto log = Drain();
+    ASSERT_FALSE(log.empty());
+    size_t bytes = 0;
+    for (const auto& line : log) {
+        EXPECT_LE(line.size(), kLogLineBytes + 40);
+        bytes += line.size();
+    }
+    EXPECT_LT(bytes, 20000u);
+    EXPECT_TRUE(Has(log, "(5242880 bytes)"));
+}
+
+// Told to go while the queue is long and the database is fine: the line says that closing did not wait,
+// not that the database could not be reached.
+TEST_F(WorkThread, LeavingALongQueueSaysSoAndNotThatTheDatabaseWasAway) {
+    for (int i = 0; i < 500; ++i) Store(Item("Srv", "Alice", std::to_string(i)));
+    work->Abort();
+    work->Start();
+    work->Stop();
+    const auto log = work->TakeActivity();
+    EXPECT_TRUE(Has(log, "500 messages are not stored: closing could not wait until the queue was stored"))
+        << shared::JoinText(log, "\n");
+    EXPECT_FALSE(Has(log, "could not be reached"));
 }
 
 TEST_F(WorkThread, PositionsUseServerAndItemIdAndMassUpdatesAskForUnknownItems) {

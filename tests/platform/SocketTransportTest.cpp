@@ -9,7 +9,9 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -260,6 +262,110 @@ TEST(SocketTransport, BrokenFramesCloseTheConnectionUnansweredAndTheReceiverGoes
     EXPECT_EQ(inbox.Size(), 1u);
     EXPECT_FALSE(transport.Send("LodemerePipe", 1, 17, std::string(platform::kMaxFrameBytes + 1, 'x')))
         << "the sender never writes an oversized frame";
+}
+
+TEST(SocketTransport, ConnectionsPastTheCapAreRefusedUntilOneEnds) {
+    TempDir dir;
+    SocketTransport::Options o;
+    o.maxConnections = 3;
+    SocketTransport receiving(o);
+    Inbox inbox;
+    auto endpoint = receiving.Open("LodemerePipe", inbox.Handler());
+    ASSERT_NE(endpoint, nullptr);
+    int held[3];
+    for (int& fd : held) ASSERT_GE(fd = RawConnect(receiving.Folder(), "LodemerePipe"), 0);
+    // Each held connection is taken once the listener gets to it; then a fourth is refused, so its sender
+    // fails at once instead of waiting out its time.
+    SocketTransport sender({{}, 2000ms});
+    EXPECT_TRUE(WaitFor([&] { return !sender.Send("LodemerePipe", 1, 17, "refused"); }));
+    EXPECT_EQ(inbox.Size(), 0u);
+    ::close(held[0]);
+    EXPECT_TRUE(WaitFor([&] { return sender.Send("LodemerePipe", 1, 17, "taken"); }));
+    EXPECT_EQ(inbox.Size(), 1u);
+    ::close(held[1]);
+    ::close(held[2]);
+}
+
+// Two senders each stop in the middle of a large frame: together they would hold more than the bound, so
+// the one that goes past it is closed unanswered, and the other's frame still arrives whole.
+TEST(SocketTransport, PartialFramesAreBoundedInTotal) {
+    TempDir dir;
+    SocketTransport::Options o;
+    o.maxPartialBytes = 1u << 20;
+    SocketTransport receiving(o);
+    Inbox inbox;
+    auto endpoint = receiving.Open("LodemerePipe", inbox.Handler());
+    ASSERT_NE(endpoint, nullptr);
+    const size_t body = 900 * 1024;
+    const std::string payload(body, 'p');
+    const std::string header = platform::EncodeFrameHeader(1, 17, static_cast<uint32_t>(body));
+    const int first = RawConnect(receiving.Folder(), "LodemerePipe");
+    const int second = RawConnect(receiving.Folder(), "LodemerePipe");
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    const auto sendAll = [](int fd, const char* p, size_t n) {
+        while (n > 0) {
+            const ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
+            if (w <= 0) return false;
+            p += w;
+            n -= static_cast<size_t>(w);
+        }
+        return true;
+    };
+    ASSERT_TRUE(sendAll(first, header.data(), header.size()));
+    ASSERT_TRUE(sendAll(first, payload.data(), 600 * 1024));
+    ASSERT_TRUE(sendAll(second, header.data(), header.size()));
+    sendAll(second, payload.data(), 600 * 1024); // may fail once the receiver has closed it
+    char answer = 1;
+    const ssize_t got = ::recv(second, &answer, 1, 0);
+    EXPECT_TRUE(got == 0 || (got < 0 && errno == ECONNRESET)) << "closed without an answer";
+    ASSERT_TRUE(sendAll(first, payload.data() + 600 * 1024, body - 600 * 1024));
+    ASSERT_EQ(::recv(first, &answer, 1, 0), 1);
+    EXPECT_EQ(answer, 0);
+    ASSERT_EQ(inbox.Size(), 1u);
+    EXPECT_EQ(inbox.frames[0].bytes.size(), body);
+    ::close(first);
+    ::close(second);
+}
+
+// Out of file handles, connections wait in the listening socket's backlog. The listener pauses instead
+// of trying again at once (which would keep a core busy), and takes them once handles are free again.
+TEST(SocketTransport, OutOfFileHandlesTheListenerPausesAndLaterAccepts) {
+    TempDir dir;
+    SocketTransport receiving;
+    Inbox inbox;
+    auto endpoint = receiving.Open("LodemerePipe", inbox.Handler());
+    ASSERT_NE(endpoint, nullptr);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    // Every handle up to the new limit is taken, then one is given to a client socket: its connection
+    // waits in the backlog, and the listener finds no handle to accept it with.
+    int highest = ::dup(0);
+    ::close(highest);
+    rlimit low = old;
+    low.rlim_cur = static_cast<rlim_t>(highest + 16);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> fillers;
+    for (int fd; (fd = ::dup(0)) >= 0;) fillers.push_back(fd);
+    ::close(fillers.back());
+    fillers.pop_back();
+    const int client = RawConnect(receiving.Folder(), "LodemerePipe");
+    ASSERT_GE(client, 0);
+    const auto cpu = [] {
+        rusage u{};
+        ::getrusage(RUSAGE_SELF, &u);
+        return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+    };
+    const double before = cpu();
+    std::this_thread::sleep_for(1s); // the process idles while connections wait
+    const double used = cpu() - before;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &old), 0);
+    for (int fd : fillers) ::close(fd);
+    ::close(client);
+    EXPECT_LT(used, 0.3) << "seconds of processor time in one second of waiting";
+    SocketTransport sender;
+    EXPECT_TRUE(WaitFor([&] { return sender.Send("LodemerePipe", 1, 17, "after"); }));
 }
 
 TEST(SocketTransport, AnotherUsersProcessGetsNoFrameIn) {

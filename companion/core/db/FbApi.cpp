@@ -1,7 +1,12 @@
 #include "companion/core/db/FbApi.h"
 
 #include <ibase.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace lodemere::db::detail {
@@ -33,6 +38,24 @@ FbError MakeError(Firebird::IStatus* status) {
         else if (kind == isc_arg_cstring) ++v;  // length, then pointer
     }
     return FbError(message.empty() ? "database error" : message, std::move(codes));
+}
+
+bool EngineLockFolderUsable(std::string* why) {
+    // The engine maps its lock table file (fb_lock_...) into the process: its folder is the lock folder,
+    // wherever the configuration or FIREBIRD_LOCK put it.
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        const size_t at = line.find("/fb_lock_");
+        const size_t path = line.find('/');
+        if (at == std::string::npos || path > at) continue;
+        const std::string folder = line.substr(path, at - path);
+        // A folder that is gone is fine: the engine then has nothing to clean up there.
+        if (::access(folder.c_str(), R_OK | W_OK | X_OK) == 0 || errno == ENOENT) return true;
+        if (why) *why = folder + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 FbStatus::FbStatus() : BaseStatusWrapper(Master()->getStatus()) {}

@@ -14,6 +14,12 @@ Firebird::IProvider* Provider();
 // The status text and error codes of a failed call.
 FbError MakeError(Firebird::IStatus* status);
 
+// Whether the embedded engine can still work in the folder of its lock files. When that folder has become
+// something it cannot write (another user's, or a file in its place), the engine's last detach throws from
+// a place that cannot throw and ends the process; false then, with *why naming the folder and the reason.
+// True when the engine holds no lock files in this process.
+bool EngineLockFolderUsable(std::string* why);
+
 class FbStatus : public Firebird::BaseStatusWrapper<FbStatus> {
 public:
     FbStatus();

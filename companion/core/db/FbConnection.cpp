@@ -2,6 +2,7 @@
 
 #include <ibase.h>
 
+#include <atomic>
 #include <vector>
 
 #include "companion/core/db/FbApi.h"
@@ -13,6 +14,12 @@ namespace lodemere::db {
 
 using detail::FbStatus;
 using detail::Xpb;
+
+namespace {
+std::atomic<bool> engineShutdownUnsafe{false};
+} // namespace
+
+bool EngineShutdownUnsafe() { return engineShutdownUnsafe.load(); }
 
 ConnectionTarget ParseConnectionText(const std::string& text) {
     ConnectionTarget t;
@@ -93,21 +100,42 @@ void FbConnection::NotifyClosing() {
 void FbConnection::Close() {
     if (!attachment_) return;
     NotifyClosing();
+    std::string why;
+    if (!target_.remote && !detail::EngineLockFolderUsable(&why)) {
+        WriteLog("The database engine can no longer write its lock folder " + why + "; the connection to " +
+                 text_ + " ends with the process (everything is committed).");
+        std::lock_guard lock(cancelMutex_);
+        attachment_ = nullptr; // not released: releasing detaches too
+        engineShutdownUnsafe = true;
+        return;
+    }
+    // The engine can also throw exceptions of its own (not std::exception) from here: whatever comes, the
+    // attachment is dropped and the reason logged, and nothing leaves a close.
+    std::string problem;
     try {
         std::lock_guard lock(cancelMutex_);
         FbStatus status;
         attachment_->detach(&status);
         attachment_ = nullptr;
-    } catch (const std::exception&) {
-        ForceClose();
+        return;
+    } catch (const std::exception& e) {
+        problem = e.what();
+    } catch (...) {
+        problem = "the database engine failed";
     }
+    WriteLog("Closing the database connection " + text_ + " failed: " + problem);
+    ForceClose();
 }
 
 void FbConnection::ForceClose() {
     {
         std::lock_guard lock(cancelMutex_);
         if (!attachment_) return;
-        attachment_->release();
+        try {
+            attachment_->release();
+        } catch (...) {
+            // Released as far as the engine could; the handle is not used again.
+        }
         attachment_ = nullptr;
     }
     // The link is gone: the listeners release what they hold without talking to the server.

@@ -26,6 +26,11 @@ struct ConnectionTarget {
 // not start with "/", "." or "\" (so "C:\x.fdb" and "/a/b:c.fdb" are local paths).
 ConnectionTarget ParseConnectionText(const std::string& text);
 
+// True once a connection of the embedded engine had to be left open because the engine could no longer
+// clean up after itself (see Close): the engine is process-wide, so the process must then end without
+// running its exit handlers (std::_Exit) once everything is committed.
+bool EngineShutdownUnsafe();
+
 struct Credentials {
     std::string user;
     std::string password;
@@ -43,7 +48,9 @@ public:
     void Open(const std::string& connectionText, const Credentials& credentials);
     // Creates a new database (SQL dialect 3, character set NONE) and stays attached to it; throws FbError.
     void Create(const std::string& connectionText, const Credentials& credentials, int pageSize = 8192);
-    // Detaches; errors are swallowed and the connection is closed in every case.
+    // Detaches; errors are logged and the connection is closed in every case. An embedded connection
+    // whose engine can no longer write its lock folder is left to end with the process instead (its
+    // work is committed; detaching would end the process there), and EngineShutdownUnsafe becomes true.
     void Close();
     // Drops the attachment without talking to the server (after the link was lost).
     void ForceClose();

@@ -68,10 +68,14 @@ void FbCursor::Close() {
             FbStatus status;
             rs->close(&status);
             return;
-        } catch (const std::exception&) {
+        } catch (...) {
+            // Released below without the server.
         }
     }
-    rs->release();
+    try {
+        rs->release();
+    } catch (...) {
+    }
 }
 
 bool FbCursor::Next() {

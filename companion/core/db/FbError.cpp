@@ -11,6 +11,13 @@ constexpr std::intptr_t kNetWriteError = 335544727;    // error writing data to 
 constexpr std::intptr_t kAttachmentShutdown = 335544856;  // the server ended this attachment
 constexpr std::intptr_t kCancelled = 335544794;           // operation was cancelled
 constexpr std::intptr_t kLoginRefused = 335544472;        // user name and password are not defined
+constexpr std::intptr_t kDeadlock = 335544336;            // deadlock
+constexpr std::intptr_t kLockConflict = 335544345;        // lock conflict on no wait transaction
+constexpr std::intptr_t kNoDuplicate = 335544349;         // attempt to store duplicate value
+constexpr std::intptr_t kUpdateConflict = 335544451;      // update conflicts with concurrent update
+constexpr std::intptr_t kUniqueKeyViolation = 335544665;  // violation of PRIMARY or UNIQUE KEY constraint
+constexpr std::intptr_t kConcurrentTransaction = 335544878; // concurrent transaction number is ...
+constexpr std::intptr_t kLockTimeout = 335544510;         // lock time-out on wait transaction
 } // namespace
 
 FbError::FbError(const std::string& text, std::vector<std::intptr_t> codes)
@@ -27,5 +34,12 @@ bool FbError::IsConnectionLost() const {
 bool FbError::IsCancelled() const { return Has(kCancelled); }
 
 bool FbError::IsLoginRefused() const { return Has(kLoginRefused); }
+
+bool FbError::IsConflict() const {
+    return Has(kDeadlock) || Has(kLockConflict) || Has(kUpdateConflict) || Has(kConcurrentTransaction) ||
+           Has(kLockTimeout);
+}
+
+bool FbError::IsDuplicateKey() const { return Has(kNoDuplicate) || Has(kUniqueKeyViolation); }
 
 } // namespace lodemere::db

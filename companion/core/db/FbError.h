@@ -20,6 +20,12 @@ public:
     bool IsCancelled() const;
     // True when the server refused the user name and password.
     bool IsLoginRefused() const;
+    // True when another transaction's work stood in the way: an update conflict, a deadlock, a lock
+    // conflict or a wait on a lock that ran out of time. Running the work again after that transaction
+    // has ended can succeed.
+    bool IsConflict() const;
+    // True when a unique index already holds the key (which another transaction may have stored meanwhile).
+    bool IsDuplicateKey() const;
 
 private:
     std::vector<std::intptr_t> codes_;

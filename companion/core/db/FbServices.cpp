@@ -32,8 +32,11 @@ void FbServices::Detach() {
         FbStatus status;
         service_->detach(&status);
         service_ = nullptr;
-    } catch (const std::exception&) {
-        service_->release();
+    } catch (...) {
+        try {
+            service_->release();
+        } catch (...) {
+        }
         service_ = nullptr;
     }
 }

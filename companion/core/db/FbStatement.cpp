@@ -130,10 +130,14 @@ FbStatement::~FbStatement() {
             FbStatus status;
             statement_->free(&status);
             return;
-        } catch (const std::exception&) {
+        } catch (...) {
+            // Released below without the server.
         }
     }
-    statement_->release();
+    try {
+        statement_->release();
+    } catch (...) {
+    }
 }
 
 void FbStatement::Fail(const std::exception& e) { connection_.NoteError(e); }

@@ -9,7 +9,8 @@ namespace lodemere::db {
 
 using detail::FbStatus;
 
-FbTransaction::FbTransaction(FbConnection& connection, TxMode mode) : connection_(connection), mode_(mode) {
+FbTransaction::FbTransaction(FbConnection& connection, TxMode mode, int lockTimeoutSeconds)
+    : connection_(connection), mode_(mode) {
     if (!connection.IsOpen()) throw FbError("not connected");
     detail::Xpb tpb(Firebird::IXpbBuilder::TPB);
     // The builder writes the block's version byte itself.
@@ -17,6 +18,7 @@ FbTransaction::FbTransaction(FbConnection& connection, TxMode mode) : connection
         .Tag(isc_tpb_read_committed)
         .Tag(isc_tpb_rec_version)
         .Tag(isc_tpb_wait);
+    if (lockTimeoutSeconds > 0) tpb.Int(isc_tpb_lock_timeout, lockTimeoutSeconds);
     try {
         FbStatus status;
         handle_ = connection.Handle()->startTransaction(&status, tpb.Length(), tpb.Buffer());
@@ -29,7 +31,10 @@ FbTransaction::FbTransaction(FbConnection& connection, TxMode mode) : connection
 FbTransaction::~FbTransaction() {
     try {
         Rollback();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        connection_.WriteLog(std::string("Rolling back a transaction failed: ") + e.what());
+    } catch (...) {
+        connection_.WriteLog("Rolling back a transaction failed: the database engine failed");
     }
 }
 
@@ -68,8 +73,17 @@ void FbTransaction::Rollback() {
         FbStatus status;
         h->rollback(&status);
     } catch (const std::exception& e) {
-        h->release();
+        try {
+            h->release();
+        } catch (...) {
+        }
         connection_.NoteError(e);
+        throw;
+    } catch (...) {
+        try {
+            h->release();
+        } catch (...) {
+        }
         throw;
     }
 }

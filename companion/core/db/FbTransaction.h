@@ -1,6 +1,8 @@
 #pragma once
 // A transaction on one connection: read committed (record versions), waiting on lock conflicts; either
-// read-write or read-only. Rolled back when it goes out of scope still active.
+// read-write or read-only. Rolled back when it goes out of scope still active. A wait on another
+// transaction's lock may be bounded: past it the statement fails with the engine's lock time-out, which
+// FbError::IsConflict tells.
 #include <string>
 
 namespace Firebird {
@@ -15,7 +17,8 @@ enum class TxMode { ReadWrite, ReadOnly };
 
 class FbTransaction {
 public:
-    explicit FbTransaction(FbConnection& connection, TxMode mode = TxMode::ReadWrite);
+    // lockTimeoutSeconds 0 waits for the other transaction's end however long it takes.
+    explicit FbTransaction(FbConnection& connection, TxMode mode = TxMode::ReadWrite, int lockTimeoutSeconds = 0);
     ~FbTransaction();
     FbTransaction(const FbTransaction&) = delete;
     FbTransaction& operator=(const FbTransaction&) = delete;

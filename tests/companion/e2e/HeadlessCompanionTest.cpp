@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "companion/core/CompanionSettings.h"
 #include "platform/SocketTransport.h"
 #include "plugin/items/IDRequestor.h"
 #include "plugin/items/Inventory.h"
@@ -200,6 +201,34 @@ TEST(HeadlessCompanion, SigtermWhileABacklogIsStoredStoresAllOfItBeforeStopping)
     db.Open((home / "AsheronCall.FDB").string(), {"SYSDBA", "", ""});
     EXPECT_EQ(Count(db, "SELECT COUNT(*) FROM INVENTORY WHERE InvToonName=:k", {{"k", "Srv-Bob"}}), kItems);
     db.Close();
+}
+
+// The database cannot be read when the companion starts (a damaged file): it says so, tries again, and
+// serves the plugins once the file is good, instead of waiting for a "Set" no one can press.
+TEST(HeadlessCompanion, AFirstConnectionThatFailsIsTriedAgain) {
+    testsupport::TempDir dir;
+    const auto home = dir.Path() / "home";
+    const std::string db = dir.File("AsheronCall.FDB");
+    {
+        lodemere::TCompanionSettings settings(home);
+        settings.SetDatabaseCredentials(dbtest::EmbeddedCredentials());
+        settings.SetDataBaseName(db);
+    }
+    testsupport::WriteAll(db, "not a database");
+    Companion companion(home, dir.File("out.txt"));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return companion.Output().find("trying again in") != std::string::npos; },
+                                     std::chrono::seconds(60)))
+        << companion.Output();
+    std::filesystem::remove(db);
+    MakeCompanionDatabase(db);
+    ASSERT_TRUE(companion.WaitForWindow()) << companion.Output();
+    platform::SocketTransport transport;
+    TestPlugin alice(transport, "Srv", "Alice");
+    ASSERT_TRUE(alice.Send(shared::BuildHello(alice.Caption())));
+    ASSERT_TRUE(alice.Send(shared::BuildItemSeen(Item("Srv", "Alice", "1"))));
+    ASSERT_TRUE(alice.Send(shared::BuildItemCountRequest("Srv-Alice")));
+    EXPECT_EQ(alice.Answer(P::ItemCount), std::optional<std::string>("1")) << companion.Output();
+    EXPECT_EQ(companion.Terminate(), 0);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 
 #include "companion/core/CompanionSettings.h"
@@ -154,6 +155,31 @@ TEST_F(Reliability, AViewPastTheTimeLimitIsCancelledWhileAnotherPluginsItemsAreS
     EXPECT_EQ(companion->Terminate(), 0);
 }
 
+// Views that read until their time limit run beside the storing: another plugin's items are stored and
+// counted while they read, and each view is answered at its limit.
+TEST_F(Reliability, StoringGoesOnWhileHeavyViewsRead) {
+    SaveSlowView();
+    Settings().SetValue("Companion", "QueryTimeLimitSeconds", "8");
+    auto companion = Start("out.txt");
+    TestPlugin alice(transport, "Srv", "Alice");
+    ASSERT_TRUE(alice.Announce());
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(alice.Send(shared::BuildSearchRequest({"Srv", "Alice", "View Cartesian"})));
+    Peer bob({"items", shared::PluginCaption("Srv", "Bob"), "Srv", "Bob", "500", "300"}, dir.File("bob.txt"));
+    EXPECT_EQ(bob.Wait(), 0);
+    ASSERT_TRUE(alice.Send(shared::BuildItemCountRequest("Srv-Bob")));
+    EXPECT_EQ(alice.Answer(P::ItemCount), std::optional<std::string>("300")) << companion->Output();
+    for (uint8_t code : alice.Arrived()) EXPECT_NE(code, P::SearchResult) << "a view was answered before the count";
+    for (int i = 0; i < 2; ++i) {
+        const auto answer = alice.Answer(P::SearchResult);
+        ASSERT_TRUE(answer) << companion->Output();
+        const auto found = shared::ParseSearchResult(*answer);
+        ASSERT_TRUE(found && found->size() == 1) << *answer;
+        EXPECT_EQ((*found)[0].Name, "The view took longer than 8 s and was stopped.");
+    }
+    EXPECT_EQ(companion->Terminate(), 0);
+}
+
 TEST_F(Reliability, AStoppedGameClientDoesNotDelayAnotherPluginsAnswers) {
     auto companion = Start("out.txt");
     const std::string stoppedCaption = shared::PluginCaption("Srv", "Stopped");
@@ -194,6 +220,33 @@ TEST_F(Reliability, TheReportIsAnsweredByTheRunningCompanionAndSighupEndsIt) {
     // The terminal that started it goes away: it ends as on SIGTERM.
     EXPECT_EQ(companion->Signal(SIGHUP), 0);
     EXPECT_NE(companion->Output().find("Lodemere stopped."), std::string::npos);
+}
+
+// The database engine's lock folder is taken away while the companion runs (a file stands in its place):
+// the engine could no longer clean up at the last detach and would abort the process there. The
+// companion stores what it was sent, says why it leaves the connection to the process's end, and exits
+// as on any SIGTERM.
+TEST_F(Reliability, ALockFolderThatCannotBeWrittenAnyMoreDoesNotAbortTheShutdown) {
+    const fs::path lock = dir.Path() / "fblock";
+    fs::create_directories(lock);
+    // The child takes its own lock folder; this process's engine read its own at its first attachment.
+    const std::string before = std::getenv("FIREBIRD_LOCK") ? std::getenv("FIREBIRD_LOCK") : "";
+    setenv("FIREBIRD_LOCK", lock.c_str(), 1);
+    auto companion = Start("out.txt");
+    setenv("FIREBIRD_LOCK", before.c_str(), 1);
+    TestPlugin alice(transport, "Srv", "Alice");
+    ASSERT_TRUE(alice.Send(shared::BuildHello(alice.Caption())));
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(alice.Send(shared::BuildItemSeen(Item("Srv", "Alice", std::to_string(i)))));
+    ASSERT_TRUE(alice.Send(shared::BuildItemCountRequest("Srv-Alice")));
+    ASSERT_EQ(alice.Answer(P::ItemCount), std::optional<std::string>("20")) << companion->Output();
+
+    fs::remove_all(lock);
+    testsupport::WriteAll(lock.string(), "not a folder");
+    EXPECT_EQ(companion->Terminate(), 0) << companion->Output();
+    const std::string out = companion->Output();
+    EXPECT_NE(out.find("can no longer write its lock folder"), std::string::npos) << out;
+    EXPECT_NE(out.find("Lodemere stopped."), std::string::npos) << out;
+    EXPECT_EQ(CountNow("SELECT COUNT(*) FROM INVENTORY WHERE InvToonName = 'Srv-Alice'"), 20);
 }
 
 } // namespace

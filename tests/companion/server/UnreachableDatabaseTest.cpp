@@ -15,6 +15,8 @@
 #include "platform/SocketTransport.h"
 #include "shared/MessageCatalogue.h"
 #include "tests/companion/support/CompanionProcess.h"
+#include "tests/companion/support/DbTestSupport.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/companion/support/WorkSupport.h"
 
 using namespace lodemere;
@@ -28,27 +30,18 @@ namespace {
 class ServerAway : public ::testing::Test {
 protected:
     testsupport::TempDir dir;
-    fs::path serverDir;
-    std::string port;
+    dbtest::FixtureServer server;
     pid_t serverPid = -1;
     fs::path home = dir.Path() / "home";
     std::string text;
     platform::SocketTransport transport;
 
     void SetUp() override {
-        const char* d = std::getenv("PLM_FBSERVER_DIR");
-        if (!d) GTEST_SKIP() << "no server: run through ctest, which starts it (server/fbserver.sh)";
-        serverDir = d;
-        port = testsupport::ReadAll((serverDir / "port").string());
-        while (!port.empty() && (port.back() == '\n' || port.back() == ' ')) port.pop_back();
-        serverPid = std::atoi(testsupport::ReadAll((serverDir / "server.pid").string()).c_str());
-        const std::string file = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".fdb";
-        text = "127.0.0.1/" + port + ":" + (serverDir / "data" / file).string();
-        // A companion home whose settings name the server's database and hold its login.
-        fs::create_directories(home);
-        fs::copy_file(serverDir / "home" / "Lodemere.ini", home / "Lodemere.ini");
+        if (!server.Up()) GTEST_SKIP() << "no server: run through ctest, which starts it (server/fbserver.sh)";
+        serverPid = std::atoi(testsupport::ReadAll((server.Dir() / "server.pid").string()).c_str());
+        text = server.Text(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".fdb");
+        server.PrepareHome(home, text);
         TCompanionSettings settings(home);
-        settings.SetDataBaseName(text);
         settings.SetValue("Companion", "ShutdownSeconds", "3");
         db::FbConnection create;
         create.Create(text, settings.DatabaseCredentials());
@@ -140,6 +133,31 @@ TEST_F(ServerAway, SigtermWhileTheServerIsAwayEndsWithinTheBoundAndTheNextStartS
         << again->Output();
     EXPECT_EQ(again->Terminate(), 0);
     ExpectAllStoredOnce(400);
+}
+
+// "lodemere --report" behind a queue that does not move (the database server has stopped answering) says
+// plainly that the companion is busy, instead of waiting and then opening the database itself; once the
+// server is back the report comes with everything counted.
+TEST_F(ServerAway, AReportBehindAQueueThatDoesNotMoveSaysTheCompanionIsBusy) {
+    auto companion = Start("first.txt");
+    TestPlugin alice(transport, "Srv", "Alice");
+    ASSERT_TRUE(alice.Send(shared::BuildHello(alice.Caption())));
+    EXPECT_EQ(SendItems(alice, 0, 10), 11);
+    ASSERT_TRUE(alice.Send(shared::BuildItemCountRequest("Srv-Alice")));
+    ASSERT_EQ(alice.Answer(P::ItemCount), std::optional<std::string>("10")) << companion->Output();
+
+    StopServer();
+    EXPECT_EQ(SendItems(alice, 10, 40), 44); // answered from the journal
+    testsupport::ChildProcess busy({LODEMERE_PROGRAM, "--report", "--wait", "3", "--home", home.string()},
+                                   dir.File("busy.txt"));
+    EXPECT_EQ(busy.Wait(std::chrono::seconds(40)), 2) << busy.Output();
+    EXPECT_NE(busy.Output().find("The running Lodemere is busy"), std::string::npos) << busy.Output();
+    ResumeServer();
+
+    testsupport::ChildProcess report({LODEMERE_PROGRAM, "--report", "--home", home.string()}, dir.File("report.txt"));
+    EXPECT_EQ(report.Wait(), 0) << report.Output();
+    EXPECT_NE(report.Output().find("Srv-Alice: 50 items"), std::string::npos) << report.Output();
+    EXPECT_EQ(companion->Terminate(), 0);
 }
 
 } // namespace

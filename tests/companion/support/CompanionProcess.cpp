@@ -36,13 +36,21 @@ bool TestPlugin::Announce() { return Send(shared::BuildHeartbeat(caption_)); }
 
 std::optional<std::string> TestPlugin::Answer(uint8_t code, std::chrono::seconds wait) {
     const auto until = std::chrono::steady_clock::now() + wait;
-    shared::TMsgInfo m;
-    while (std::chrono::steady_clock::now() < until) {
-        while (channel_.Pop(m))
-            if (m.Code == code) return m.Text;
+    for (;;) {
+        shared::TMsgInfo m;
+        while (channel_.Pop(m)) {
+            arrived_.push_back(m.Code);
+            kept_.push_back(std::move(m));
+        }
+        for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+            if (it->Code != code) continue;
+            std::string text = std::move(it->Text);
+            kept_.erase(it);
+            return text;
+        }
+        if (std::chrono::steady_clock::now() >= until) return std::nullopt;
         channel_.WaitForMessage(std::chrono::milliseconds(50));
     }
-    return std::nullopt;
 }
 
 } // namespace worktest

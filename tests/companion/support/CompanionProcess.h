@@ -4,10 +4,12 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/MessageTransport.h"
 #include "shared/LodemereMsgClass.h"
@@ -45,14 +47,19 @@ public:
     bool Send(const shared::TMessage& m);
     // A heartbeat: the companion learns this plugin's window again (after a restart).
     bool Announce();
-    // The next answer of that code; nothing when none came within the wait.
+    // The oldest answer of that code not taken yet; nothing when none came within the wait. Answers of
+    // other codes stay for later calls.
     std::optional<std::string> Answer(uint8_t code, std::chrono::seconds wait = std::chrono::seconds(60));
+    // The codes of the answers received so far, in the order they came.
+    const std::vector<uint8_t>& Arrived() const { return arrived_; }
     const std::string& Caption() const { return caption_; }
 
 private:
     std::string caption_;
     shared::TLodemereMsgClass channel_;
     std::unique_ptr<platform::ReceiveEndpoint> window_;
+    std::deque<shared::TMsgInfo> kept_;
+    std::vector<uint8_t> arrived_;
 };
 
 } // namespace worktest

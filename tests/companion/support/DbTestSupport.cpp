@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "companion/core/CompanionSettings.h"
+
 namespace dbtest {
 
 namespace {
@@ -36,5 +38,28 @@ lodemere::db::Credentials EmbeddedCredentials() { return {"SYSDBA", "", ""}; }
 TempDatabase::TempDatabase() : path_(dir_.File("test.fdb")) { connection_.Create(path_, EmbeddedCredentials()); }
 
 TempDatabase::~TempDatabase() { connection_.Close(); }
+
+FixtureServer::FixtureServer() {
+    const char* d = std::getenv("PLM_FBSERVER_DIR");
+    if (!d) return;
+    dir_ = d;
+    port_ = testsupport::ReadAll((dir_ / "port").string());
+    while (!port_.empty() && (port_.back() == '\n' || port_.back() == ' ')) port_.pop_back();
+}
+
+std::string FixtureServer::Text(const std::string& file) const {
+    return "127.0.0.1/" + port_ + ":" + (dir_ / "data" / file).string();
+}
+
+lodemere::db::Credentials FixtureServer::Login() const {
+    return lodemere::TCompanionSettings(dir_ / "home").DatabaseCredentials();
+}
+
+void FixtureServer::PrepareHome(const std::filesystem::path& home, const std::string& text) const {
+    std::filesystem::create_directories(home);
+    std::filesystem::copy_file(dir_ / "home" / "Lodemere.ini", home / "Lodemere.ini",
+                               std::filesystem::copy_options::overwrite_existing);
+    lodemere::TCompanionSettings(home).SetDataBaseName(text);
+}
 
 } // namespace dbtest

@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the database tests: the embedded engine's lock and sort folders in a private place, and a fresh
 // database file per test.
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,25 @@ private:
     testsupport::TempDir dir_;
     std::string path_;
     lodemere::db::FbConnection connection_;
+};
+
+// The private Firebird server that ctest starts for the server tests (server/fbserver.sh), named in
+// PLM_FBSERVER_DIR: its folder, its loopback port and the login its companion home holds.
+class FixtureServer {
+public:
+    FixtureServer(); // not Up() without PLM_FBSERVER_DIR
+    bool Up() const { return !port_.empty(); }
+    const std::filesystem::path& Dir() const { return dir_; }
+    const std::string& Port() const { return port_; }
+    // A connection text naming a database file in the server's data folder.
+    std::string Text(const std::string& file) const;
+    lodemere::db::Credentials Login() const;
+    // A companion home whose settings hold the server's login and name the database `text`.
+    void PrepareHome(const std::filesystem::path& home, const std::string& text) const;
+
+private:
+    std::filesystem::path dir_;
+    std::string port_;
 };
 
 } // namespace dbtest
